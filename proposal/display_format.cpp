@@ -1,0 +1,145 @@
+#include "display_format.h"
+
+#include "text_forms.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace orcavix {
+
+namespace {
+
+struct Pattern
+{
+    bool grouped = false;
+    int minIntegerDigits = 0;
+    int minDecimals = 0;
+    int maxDecimals = 0;
+};
+
+Pattern readPattern(std::string_view pattern)
+{
+    Pattern p;
+    bool afterPoint = false;
+    for (char c : pattern) {
+        if (c == '.') {
+            afterPoint = true;
+        } else if (afterPoint) {
+            if (c == '0' || c == '#')
+                ++p.maxDecimals;
+            if (c == '0')
+                ++p.minDecimals;
+        } else if (c == ',') {
+            p.grouped = true;
+        } else if (c == '0') {
+            ++p.minIntegerDigits;
+        }
+    }
+    return p;
+}
+
+std::string nonFiniteText(double value)
+{
+    if (std::isnan(value))
+        return "NAN";
+    return value < 0 ? "-INF" : "INF";
+}
+
+// Digits of round(|value| * 10^decimals) as a string, working on the 18-digit
+// expansion so that values up to the double range need no integer type.
+std::string scaledDigits(double value, int decimals)
+{
+    const DecimalDigits d = decimalDigits(value, 18);
+    const long long kept = static_cast<long long>(d.exponent) + 1 + decimals;
+    if (kept <= 0)
+        return kept == 0 && d.digits[0] >= '5' ? "1" : "0";
+    if (kept >= static_cast<long long>(d.digits.size()))
+        return d.digits + std::string(kept - d.digits.size(), '0');
+    std::string n = d.digits.substr(0, kept);
+    if (d.digits[kept] >= '5') {
+        size_t i = n.size();
+        while (i > 0 && n[i - 1] == '9')
+            n[--i] = '0';
+        if (i == 0)
+            n.insert(n.begin(), '1');
+        else
+            ++n[i - 1];
+    }
+    return n;
+}
+
+std::string grouped(std::string_view digits, const std::string &thousands)
+{
+    std::string out;
+    out.reserve(digits.size() + digits.size() / 3 * thousands.size());
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += thousands;
+        out += digits[i];
+    }
+    return out;
+}
+
+} // namespace
+
+std::string formatFloat(double value, std::string_view pattern, const NumberSeparators &seps)
+{
+    if (!std::isfinite(value))
+        return nonFiniteText(value);
+    if (pattern.empty())
+        return defaultFloatText(value, seps);
+    const Pattern p = readPattern(pattern);
+    std::string n = scaledDigits(value, p.maxDecimals);
+    if (n.size() <= static_cast<size_t>(p.maxDecimals))
+        n.insert(0, p.maxDecimals + 1 - n.size(), '0');
+    std::string_view integer(n.data(), n.size() - p.maxDecimals);
+    std::string_view fraction(n.data() + integer.size(), p.maxDecimals);
+
+    const size_t firstNonZero = integer.find_first_not_of('0');
+    integer.remove_prefix(firstNonZero == std::string_view::npos ? integer.size() : firstNonZero);
+    std::string integerText(p.minIntegerDigits > static_cast<int>(integer.size())
+                                ? p.minIntegerDigits - integer.size()
+                                : 0,
+                            '0');
+    integerText.append(integer);
+    while (fraction.size() > static_cast<size_t>(p.minDecimals) && fraction.back() == '0')
+        fraction.remove_suffix(1);
+
+    // -0.0 is not negative; -0.0001 shown as "-0,00" is.
+    std::string out = value < 0 ? "-" : "";
+    out += p.grouped ? grouped(integerText, seps.thousands) : integerText;
+    if (!fraction.empty()) {
+        out += seps.decimal;
+        out.append(fraction);
+    }
+    return out;
+}
+
+std::string defaultFloatText(double value, const NumberSeparators &seps)
+{
+    if (!std::isfinite(value))
+        return nonFiniteText(value);
+    if (value == 0)
+        return "0";
+    const DecimalDigits d = decimalDigits(value, 15);
+    std::string_view digits = d.digits;
+    digits.remove_suffix(digits.size() - (digits.find_last_not_of('0') + 1));
+
+    std::string out = value < 0 ? "-" : "";
+    if (d.exponent >= 15 || std::fabs(value) < 0.00001) {
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += seps.decimal;
+            out.append(digits.substr(1));
+        }
+        out += 'E';
+        if (d.exponent < 0)
+            out += '-';
+        out += formatInteger(std::abs(d.exponent));
+    } else {
+        out += fixedNotation(digits, d.exponent, seps.decimal);
+    }
+    return out;
+}
+
+} // namespace orcavix

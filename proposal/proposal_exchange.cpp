@@ -1,0 +1,220 @@
+#include "proposal_exchange.h"
+
+#include "data_packet.h"
+#include "embedded.h"
+#include "error.h"
+#include "mapping_document.h"
+#include "xml_document.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orcavix {
+
+namespace fs = std::filesystem;
+
+void XMLTransformProvider::configure(const std::string &directory, const std::string &file)
+{
+    const fs::path dir(directory);
+    transformReadFile = (dir / ReadMappingName).string();
+    transformWriteFile = (dir / WriteMappingName).string();
+    xmlDataFile = file;
+}
+
+void XMLTransformProvider::ensureMappingDocuments(const std::string &directory)
+{
+    const std::pair<const char *, std::string_view> documents[] = {
+        {ReadMappingName, embedded::xml_to_datapacket2},
+        {WriteMappingName, embedded::datapacket_to_xml2},
+    };
+    for (const auto &[name, bytes] : documents) {
+        const std::string path = (fs::path(directory) / name).string();
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(path, ec)))
+            continue;
+        FILE *f = std::fopen(path.c_str(), "wbx");
+        if (!f)
+            throw Error("Cannot create file \"" + path + "\". " + std::strerror(errno));
+        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        int writeErrno = errno;
+        ok = (std::fclose(f) == 0) && ok;
+        if (!ok) {
+            std::remove(path.c_str());
+            throw Error("Cannot create file \"" + path + "\". " +
+                        std::strerror(writeErrno ? writeErrno : EIO));
+        }
+    }
+}
+
+void XMLTransformProvider::checkSettings() const
+{
+    if (xmlDataFile.empty())
+        throw Error("XMLDataFile must be specified");
+    if (transformReadFile.empty() || transformWriteFile.empty())
+        throw Error("TransformationFile must be specified");
+}
+
+namespace {
+
+struct ReadResult
+{
+    PairData data;
+    std::optional<std::string> encoding;
+};
+
+ReadResult readWithMapping(const std::string &file, const std::string &mappingPath)
+{
+    // The proposal file first: its error wins when both are faulty.
+    xml::DocPtr doc = xml::parseFile(file);
+    MappingDocument mapping = MappingDocument::load(mappingPath);
+    ReadResult r;
+    r.encoding = xml::declaredEncoding(doc.get());
+    PacketDocument packet = mapping.toPacket(doc.get());
+    doc.reset(); // the source is no longer needed: keep the peak low
+    r.data = readPacket(packet);
+    return r;
+}
+
+} // namespace
+
+PairData XMLTransformProvider::read() const
+{
+    checkSettings();
+    return readWithMapping(xmlDataFile, transformReadFile).data;
+}
+
+void XMLTransformProvider::open(TablePair &pair) const
+{
+    pair.close();
+    PairData data = read();
+    pair.open(std::move(data));
+}
+
+std::string XMLTransformProvider::writeText(const PairData &data,
+                                            const std::optional<std::string> &encoding) const
+{
+    MappingDocument mapping = MappingDocument::load(transformWriteFile);
+    xml::DocPtr doc;
+    {
+        PacketDocument packet = writePacket(data);
+        doc = mapping.toXml(packet);
+    }
+    std::string text = "<?xml version=\"1.0\"";
+    if (encoding)
+        text += " encoding=\"" + *encoding + "\"";
+    text += "?>\n";
+    text += xml::serializeRoot(doc.get(), encoding.value_or(std::string()));
+    text += '\n';
+    return text;
+}
+
+SaveResult XMLTransformProvider::applyUpdates(TablePair &pair) const
+{
+    pair.finishEdits();
+    SaveResult result;
+    if (pair.header().changeCount() == 0 && pair.items().changeCount() == 0)
+        return result;
+    checkSettings();
+
+    ReadResult working = readWithMapping(xmlDataFile, transformReadFile);
+    TablePair::MergeResult merge = pair.mergeChangesInto(working.data);
+    std::string text = writeText(working.data, working.encoding);
+    working.data = PairData{};
+    replaceFileAtomically(xmlDataFile, text);
+    result.written = true;
+
+    pair.commitChanges(merge.failedRows);
+    result.failures = std::move(merge.failures);
+    // Failures are reported one by one until a hook raises: that error is
+    // the one shown, and it ends the reporting.
+    for (const ReconcileFailure &f : result.failures) {
+        Table &table = f.tableName == pair.items().name() ? pair.items() : pair.header();
+        if (!table.onReconcileError)
+            continue;
+        try {
+            table.onReconcileError(f.message);
+        } catch (const Error &e) {
+            result.reconcileError = e.what();
+            break;
+        }
+    }
+    return result;
+}
+
+void replaceFileAtomically(const std::string &path, const std::string &bytes)
+{
+    std::error_code ec;
+    fs::path target(path);
+    if (fs::is_symlink(target, ec)) {
+        fs::path resolved = fs::canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    const std::string targetPath = target.string();
+    auto fail = [&](const std::string &why) {
+        throw Error("Não foi possível gravar o arquivo de proposta \"" + path + "\": " + why);
+    };
+
+    struct stat st{};
+    mode_t mode = 0644;
+    if (::stat(targetPath.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            fail("não é um arquivo comum");
+        // A file without any write permission is read-only, even for root.
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            fail("o arquivo é somente leitura");
+        if (::access(targetPath.c_str(), W_OK) != 0)
+            fail(std::strerror(errno));
+        mode = st.st_mode & 07777;
+    }
+
+    fs::path dir = target.parent_path();
+    if (dir.empty())
+        dir = ".";
+    std::string tmpl = (dir / ("." + target.filename().string() + ".saving-XXXXXX")).string();
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0)
+        fail(std::strerror(errno));
+    auto abandon = [&](int err) {
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+        fail(std::strerror(err));
+    };
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            abandon(errno);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fchmod(fd, mode) != 0)
+        abandon(errno);
+    if (::fsync(fd) != 0)
+        abandon(errno);
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(tmpl.c_str());
+        fail(std::strerror(err));
+    }
+    if (::rename(tmpl.c_str(), targetPath.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tmpl.c_str());
+        fail(std::strerror(err));
+    }
+    // Make the rename itself durable.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+} // namespace orcavix

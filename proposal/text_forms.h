@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orcavix {
+
+// The value forms of the proposal file. Always the C locale, whatever the
+// process locale is.
+
+// True when the text holds a decimal digit before any ASCII letter (A-Z, a-z);
+// other characters are passed over.
+bool textHoldsNumber(std::string_view text);
+
+// Null unless textHoldsNumber. Then: leading white space, optional "+" or "-",
+// decimal digits up to the first other character; no digits gives 0. Values
+// beyond 32 bits saturate to INT32_MIN or INT32_MAX.
+std::optional<int32_t> parseIntegerText(std::string_view text);
+
+// Null unless textHoldsNumber. Then a C-locale number: leading white space,
+// optional sign, digits with "." as the only decimal separator, optional
+// exponent (e or E, optional sign, digits). Reading stops at the first
+// character that does not fit; nothing readable gives 0 ("12abc" is 12, "1,5"
+// is 1, "#12" and "0x1A" are 0). A magnitude too large for a double gives null,
+// never infinity; one too small gives 0 or a denormal.
+std::optional<double> parseDecimalText(std::string_view text);
+
+// Plain digits, "-" for negatives.
+std::string formatInteger(int32_t v);
+
+// The C "%.16g" form: 16 significant digits, trailing fraction zeros removed,
+// exponent form when the decimal exponent is below -4 or at least 16.
+// Non-finite values read "inf", "-inf", "nan" (or "-nan") as printf writes them.
+std::string formatDecimal(double v);
+
+// Shortest text that reads back as the same double, for JSON output
+// ("0.1", "1e+21"). Throws Error for non-finite values: JSON has no number for them.
+std::string shortestDecimal(double v);
+
+// The decimal digits of a finite value rounded to `significant` digits (1 to
+// 18): value = ±0.d1d2d3... × 10^(exponent + 1), that is d1 stands at 10^exponent.
+struct DecimalDigits
+{
+    bool negative = false; // the sign bit, so true for -0.0 too
+    std::string digits;    // exactly `significant` digits; all zeros for zero
+    int exponent = 0;      // decimal exponent of the first digit; 0 for zero
+};
+DecimalDigits decimalDigits(double v, int significant);
+
+// Fixed notation of significant digits (no trailing zeros) whose first stands
+// at 10^exponent, e.g. ("25", -1, ".") gives "0.25"; no sign, no grouping.
+std::string fixedNotation(std::string_view digits, int exponent, std::string_view decimalSeparator);
+
+} // namespace orcavix

@@ -1,0 +1,53 @@
+#pragma once
+#include <libxml/tree.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A thin layer over libxml2: owned documents, parsing with our error
+// message, text content without unbounded entity expansion, serialising.
+namespace orcavix::xml {
+
+struct DocDeleter
+{
+    void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
+
+struct NodeDeleter
+{
+    void operator()(xmlNode *n) const { xmlFreeNode(n); }
+};
+using NodePtr = std::unique_ptr<xmlNode, NodeDeleter>;
+
+// "XML Parse Error:" message as the user sees it.
+std::string parseErrorMessage(std::string_view reason, int line, int column);
+
+// Parses a file from disk. Never loads external entities or DTDs, never
+// touches the network. Throws Error with the parse error message.
+DocPtr parseFile(const std::string &path);
+// Parses text held in memory; `name` is only used in messages.
+DocPtr parseText(std::string_view text, const std::string &name);
+
+// Local name of an element or attribute (a namespace prefix is ignored).
+inline std::string_view localName(const xmlNode *n)
+{
+    return n && n->name ? std::string_view(reinterpret_cast<const char *>(n->name)) : std::string_view();
+}
+
+// All character data inside a node (UTF-8), with internal entities expanded
+// within a budget shared by the document; external entities are refused.
+std::string textContent(const xmlNode *node);
+// Value of the attribute with this local name, if present.
+std::optional<std::string> attribute(const xmlNode *element, std::string_view name);
+
+// The encoding named in the document's XML declaration, as written there.
+std::optional<std::string> declaredEncoding(const xmlDoc *doc);
+
+// Serialises the root element (no declaration) in `encoding` (UTF-8 when
+// empty). Throws Error when the encoding is unknown.
+std::string serializeRoot(xmlDoc *doc, const std::string &encoding);
+
+} // namespace orcavix::xml

@@ -1,0 +1,633 @@
+// The file's value forms, Windows-1252, base64 and the display formats.
+#include "base64.h"
+#include "cp1252.h"
+#include "display_format.h"
+#include "error.h"
+#include "text_forms.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <iconv.h>
+#include <limits>
+#include <random>
+#include <vector>
+
+using namespace orcavix;
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+QByteArray bytes(const std::string &s)
+{
+    return QByteArray::fromStdString(s);
+}
+std::string str(const QByteArray &b)
+{
+    return b.toStdString();
+}
+QString utf8(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+bool sameDouble(double a, double b)
+{
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+const NumberSeparators kBrazil{".", ","};
+
+// Doubles of every magnitude, plus prices with a few decimals, where the
+// rounding of ties shows.
+std::vector<double> variedDoubles(size_t count)
+{
+    std::mt19937_64 rng(20240611);
+    std::vector<double> values;
+    while (values.size() < count) {
+        double v;
+        switch (values.size() % 3) {
+        case 0:
+            v = std::bit_cast<double>(rng());
+            break;
+        case 1:
+            v = double(int64_t(rng() % 100'000'000'000) - 50'000'000'000) /
+                std::pow(10.0, double(rng() % 7));
+            break;
+        default:
+            v = std::ldexp(double(rng() >> 11), int(rng() % 200) - 150);
+            break;
+        }
+        if (std::isfinite(v))
+            values.push_back(v);
+    }
+    return values;
+}
+
+} // namespace
+
+class TestTextForms : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyCp1252ByteDecodesToItsCharacter();
+    void everyCp1252ByteRoundTripsThroughUtf8();
+    void utf8ToCp1252ReplacesWhatItCannotHold_data();
+    void utf8ToCp1252ReplacesWhatItCannotHold();
+
+    void base64MatchesStandardVectors_data();
+    void base64MatchesStandardVectors();
+    void base64RoundTripsAnyBytesInOneLine();
+    void base64DecodesLinesOf76Characters_data();
+    void base64DecodesLinesOf76Characters();
+    void base64DecodeIsLenient_data();
+    void base64DecodeIsLenient();
+    void decodersStayWithinTheirInputOnGarbage();
+
+    void textHoldsNumberWantsADigitBeforeAnyLetter_data();
+    void textHoldsNumberWantsADigitBeforeAnyLetter();
+    void integerTextReadsLeadingDigitsAndSaturates_data();
+    void integerTextReadsLeadingDigitsAndSaturates();
+    void decimalTextReadsLikeCLocale_data();
+    void decimalTextReadsLikeCLocale();
+    void formatIntegerWritesPlainDigits();
+    void formatDecimalWritesPercent16g_data();
+    void formatDecimalWritesPercent16g();
+    void formatDecimalMatchesPrintf();
+    void shortestDecimalReadsBackExactly();
+
+    void formatFloatFollowsThePattern_data();
+    void formatFloatFollowsThePattern();
+    void formatFloatRoundsTheStoredValueHalfAwayFromZero_data();
+    void formatFloatRoundsTheStoredValueHalfAwayFromZero();
+    void formatFloatUsesTheGivenSeparators_data();
+    void formatFloatUsesTheGivenSeparators();
+    void defaultFloatTextUsesFifteenDigits_data();
+    void defaultFloatTextUsesFifteenDigits();
+};
+
+// glibc's iconv is an independent table for the 251 defined bytes.
+void TestTextForms::everyCp1252ByteDecodesToItsCharacter()
+{
+    iconv_t cd = iconv_open("UTF-8", "WINDOWS-1252");
+    if (cd == iconv_t(-1))
+        QSKIP("iconv has no WINDOWS-1252");
+    for (int b = 0; b < 256; ++b) {
+        const std::string in(1, char(b));
+        const QByteArray actual = bytes(cp1252ToUtf8(in));
+        if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) {
+            // Undefined in Windows-1252: the C1 control of the same value.
+            QCOMPARE(actual, QString(QChar(b)).toUtf8());
+            continue;
+        }
+        char inBuf[1] = {char(b)};
+        char outBuf[8];
+        char *inPtr = inBuf, *outPtr = outBuf;
+        size_t inLeft = 1, outLeft = sizeof outBuf;
+        QVERIFY(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1));
+        QCOMPARE(actual, QByteArray(outBuf, outPtr - outBuf));
+    }
+    iconv_close(cd);
+}
+
+void TestTextForms::everyCp1252ByteRoundTripsThroughUtf8()
+{
+    std::string all = "a plain ASCII prefix ";
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    all += all;
+    const std::string text = cp1252ToUtf8(all);
+    QCOMPARE(bytes(utf8ToCp1252(text)), bytes(all));
+    QCOMPARE(utf8(text).toUtf8(), bytes(text)); // valid UTF-8
+}
+
+void TestTextForms::utf8ToCp1252ReplacesWhatItCannotHold_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QByteArray>("cp1252");
+    QTest::newRow("ascii") << QByteArray("Proposta 123") << QByteArray("Proposta 123");
+    QTest::newRow("latin-1 letters")
+        << QByteArray("Licitação nº 5") << QByteArray("Licita\xE7\xE3o n\xBA 5");
+    QTest::newRow("windows-1252 extras")
+        << QByteArray("€ – Š‰™Ÿ") << QByteArray("\x80 \x96 \x8A\x89\x99\x9F");
+    QTest::newRow("undefined bytes as C1") << QByteArray("\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D")
+                                           << QByteArray("\x81\x8D\x8F\x90\x9D");
+    QTest::newRow("other C1 controls") << QByteArray("\xC2\x80\xC2\x9F") << QByteArray("??");
+    QTest::newRow("outside windows-1252") << QByteArray("Ā中") << QByteArray("??");
+    QTest::newRow("four-byte character") << QByteArray("a\xF0\x9F\x98\x80z") << QByteArray("a?z");
+    QTest::newRow("truncated at the end") << QByteArray("a\xC3") << QByteArray("a?");
+    QTest::newRow("truncated before ASCII") << QByteArray("\xE2\x82"
+                                                          "b")
+                                            << QByteArray("?b");
+    QTest::newRow("stray continuation bytes") << QByteArray("\x80\xBF") << QByteArray("??");
+    QTest::newRow("overlong forms") << QByteArray("\xC0\xAF\xE0\x80\xAF") << QByteArray("?????");
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << QByteArray("???");
+    QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << QByteArray("????");
+    QTest::newRow("invalid lead bytes") << QByteArray("\xF5\xFF") << QByteArray("??");
+    QTest::newRow("after a long ASCII run") << QByteArray("abcdefghijklmnopqrstuvwxyz é")
+                                            << QByteArray("abcdefghijklmnopqrstuvwxyz \xE9");
+}
+
+void TestTextForms::utf8ToCp1252ReplacesWhatItCannotHold()
+{
+    QFETCH(QByteArray, utf8);
+    QFETCH(QByteArray, cp1252);
+    QCOMPARE(bytes(utf8ToCp1252(str(utf8))), cp1252);
+}
+
+void TestTextForms::base64MatchesStandardVectors_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<QByteArray>("encoded");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("f") << QByteArray("f") << QByteArray("Zg==");
+    QTest::newRow("fo") << QByteArray("fo") << QByteArray("Zm8=");
+    QTest::newRow("foo") << QByteArray("foo") << QByteArray("Zm9v");
+    QTest::newRow("foob") << QByteArray("foob") << QByteArray("Zm9vYg==");
+    QTest::newRow("fooba") << QByteArray("fooba") << QByteArray("Zm9vYmE=");
+    QTest::newRow("foobar") << QByteArray("foobar") << QByteArray("Zm9vYmFy");
+    QTest::newRow("plus and slash") << QByteArray("\xFB\xEF\xFF") << QByteArray("++//");
+    QTest::newRow("zero bytes") << QByteArray(4, '\0') << QByteArray("AAAAAA==");
+}
+
+void TestTextForms::base64MatchesStandardVectors()
+{
+    QFETCH(QByteArray, plain);
+    QFETCH(QByteArray, encoded);
+    QCOMPARE(bytes(base64Encode(str(plain))), encoded);
+    QCOMPARE(bytes(base64Decode(str(encoded))), plain);
+}
+
+void TestTextForms::base64RoundTripsAnyBytesInOneLine()
+{
+    std::mt19937 rng(7);
+    for (size_t length : {0, 1, 2, 3, 56, 57, 58, 59, 1000, 100'000}) {
+        std::string plain(length, '\0');
+        for (char &c : plain)
+            c = char(rng());
+        const std::string encoded = base64Encode(plain);
+        QCOMPARE(encoded.size(), (length + 2) / 3 * 4);
+        QCOMPARE(encoded.find_first_of("\r\n"), std::string::npos);
+        QCOMPARE(bytes(base64Decode(encoded)), bytes(plain));
+    }
+}
+
+void TestTextForms::base64DecodesLinesOf76Characters_data()
+{
+    QTest::addColumn<QByteArray>("lineBreak");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("CRLF") << QByteArray("\r\n") << QByteArray() << QByteArray();
+    QTest::newRow("LF") << QByteArray("\n") << QByteArray() << QByteArray();
+    QTest::newRow("CRLF around the text")
+        << QByteArray("\r\n") << QByteArray("\r\n  ") << QByteArray("\r\n");
+}
+
+void TestTextForms::base64DecodesLinesOf76Characters()
+{
+    QFETCH(QByteArray, lineBreak);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    std::mt19937 rng(11);
+    // 1000 bytes: 17 full lines and a short last one with padding.
+    std::string plain(1000, '\0');
+    for (char &c : plain)
+        c = char(rng());
+    const std::string oneLine = base64Encode(plain);
+    std::string text = str(before);
+    for (size_t i = 0; i < oneLine.size(); i += 76) {
+        if (i > 0)
+            text += str(lineBreak);
+        text += oneLine.substr(i, 76);
+    }
+    text += str(after);
+    QCOMPARE(bytes(base64Decode(text)), bytes(plain));
+}
+
+void TestTextForms::base64DecodeIsLenient_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("plain");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("only other characters") << QByteArray(" !\r\n") << QByteArray();
+    QTest::newRow("no padding, 3 characters") << QByteArray("Zm8") << QByteArray("fo");
+    QTest::newRow("no padding, 2 characters") << QByteArray("Zg") << QByteArray("f");
+    QTest::newRow("a lone character") << QByteArray("Zm9vZ") << QByteArray("foo");
+    QTest::newRow("padding inside the text") << QByteArray("Zg==Zm8=Zg") << QByteArray("ffof");
+    QTest::newRow("only padding") << QByteArray("====") << QByteArray();
+    QTest::newRow("other characters skipped") << QByteArray("Zm9v\tYm*Fy") << QByteArray("foobar");
+    QTest::newRow("short lines within a piece")
+        << QByteArray("Zm9v\nYmFy\n") << QByteArray("foobar");
+    // A piece is 76 characters counted from its first alphabet character, so
+    // a break inside it pushes the group's last character into the next piece.
+    QTest::newRow("a piece cuts a group")
+        << QByteArray(72, 'A') + "\nQUJD" << QByteArray(54, '\0') + "AB";
+}
+
+void TestTextForms::base64DecodeIsLenient()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, plain);
+    QCOMPARE(bytes(base64Decode(str(text))), plain);
+}
+
+// Random garbage: four alphabet characters give at most three bytes, and a
+// UTF-8 sequence at most one Windows-1252 byte.
+void TestTextForms::decodersStayWithinTheirInputOnGarbage()
+{
+    std::mt19937 rng(3);
+    const std::string pool = "AZaz09+/==\r\n \t!\x80\xC3\xE2\xF0\xFF";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(rng() % 200, '\0');
+        for (char &c : text)
+            c = round % 2 ? pool[rng() % pool.size()] : char(rng());
+        const auto alphabetCount = std::count_if(text.begin(), text.end(), [](char c) {
+            return std::isalnum(uchar(c)) || c == '+' || c == '/';
+        });
+        QVERIFY(base64Decode(text).size() * 4 <= size_t(alphabetCount) * 3);
+        QVERIFY(utf8ToCp1252(text).size() <= text.size());
+    }
+}
+
+void TestTextForms::textHoldsNumberWantsADigitBeforeAnyLetter_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("holds");
+    QTest::newRow("digits") << QByteArray("12") << true;
+    QTest::newRow("symbols first") << QByteArray(" #$-.12") << true;
+    QTest::newRow("non-ASCII letter is passed over") << QByteArray("\xE7"
+                                                                   "5")
+                                                     << true;
+    QTest::newRow("letter first") << QByteArray("R$ 5") << false;
+    QTest::newRow("inf") << QByteArray("-inf") << false;
+    QTest::newRow("no digit") << QByteArray(" -.") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestTextForms::textHoldsNumberWantsADigitBeforeAnyLetter()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, holds);
+    QCOMPARE(textHoldsNumber(str(text)), holds);
+}
+
+void TestTextForms::integerTextReadsLeadingDigitsAndSaturates_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("isNull");
+    QTest::addColumn<int>("value");
+    QTest::newRow("plain") << QByteArray("42") << false << 42;
+    QTest::newRow("white space and sign") << QByteArray(" \t\r\n-17") << false << -17;
+    QTest::newRow("plus sign") << QByteArray("+8") << false << 8;
+    QTest::newRow("leading zeros") << QByteArray("007") << false << 7;
+    QTest::newRow("stops at a letter") << QByteArray("12abc") << false << 12;
+    QTest::newRow("stops at the point") << QByteArray("3.9") << false << 3;
+    QTest::newRow("no digits first") << QByteArray("#12") << false << 0;
+    QTest::newRow("sign then space") << QByteArray("- 5") << false << 0;
+    QTest::newRow("max") << QByteArray("2147483647") << false << INT32_MAX;
+    QTest::newRow("min") << QByteArray("-2147483648") << false << INT32_MIN;
+    QTest::newRow("above max") << QByteArray("2147483648") << false << INT32_MAX;
+    QTest::newRow("below min") << QByteArray("-2147483649") << false << INT32_MIN;
+    QTest::newRow("far above") << QByteArray("99999999999999999999999999") << false << INT32_MAX;
+    QTest::newRow("letter first") << QByteArray("abc1") << true << 0;
+    QTest::newRow("empty") << QByteArray() << true << 0;
+}
+
+void TestTextForms::integerTextReadsLeadingDigitsAndSaturates()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, isNull);
+    QFETCH(int, value);
+    const std::optional<int32_t> result = parseIntegerText(str(text));
+    QCOMPARE(!result.has_value(), isNull);
+    if (result)
+        QCOMPARE(*result, value);
+}
+
+void TestTextForms::decimalTextReadsLikeCLocale_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("isNull");
+    QTest::addColumn<double>("value");
+    QTest::newRow("decimals") << QByteArray("2.50") << false << 2.5;
+    QTest::newRow("exponent") << QByteArray("1e3") << false << 1000.0;
+    QTest::newRow("signed exponent") << QByteArray(" +2.5E+2x") << false << 250.0;
+    QTest::newRow("negative") << QByteArray("\t-7.25") << false << -7.25;
+    QTest::newRow("comma stops") << QByteArray("1,5") << false << 1.0;
+    QTest::newRow("leading point") << QByteArray(".5") << false << 0.5;
+    QTest::newRow("negative leading point") << QByteArray("-.5") << false << -0.5;
+    QTest::newRow("trailing point") << QByteArray("5.") << false << 5.0;
+    QTest::newRow("no digits first") << QByteArray("#12") << false << 0.0;
+    QTest::newRow("no hexadecimal") << QByteArray("0x1A") << false << 0.0;
+    QTest::newRow("exponent without digits") << QByteArray("1e") << false << 1.0;
+    QTest::newRow("exponent sign without digits") << QByteArray("1.5e-") << false << 1.5;
+    QTest::newRow("trailing letters") << QByteArray("12abc") << false << 12.0;
+    QTest::newRow("correctly rounded") << QByteArray("0.1") << false << 0.1;
+    QTest::newRow("many digits") << QByteArray("123456789012345678901234567890") << false
+                                 << 1.2345678901234568e29;
+    QTest::newRow("largest double") << QByteArray("1.7976931348623157e308") << false << DBL_MAX;
+    QTest::newRow("denormal") << QByteArray("4.9e-324") << false
+                              << std::numeric_limits<double>::denorm_min();
+    QTest::newRow("underflow") << QByteArray("1e-400") << false << 0.0;
+    QTest::newRow("negative underflow") << QByteArray("-0.00001e-320") << false << -0.0;
+    QTest::newRow("zero with a huge exponent") << QByteArray("0e99999999999") << false << 0.0;
+    QTest::newRow("small mantissa, large exponent") << QByteArray("0.0001e310") << false << 1e306;
+    QTest::newRow("overflow") << QByteArray("1.8e308") << true << 0.0;
+    QTest::newRow("negative overflow") << QByteArray("-100000e305") << true << 0.0;
+    QTest::newRow("exponent beyond 64 bits") << QByteArray("1e99999999999999999999") << true << 0.0;
+    QTest::newRow("letter first") << QByteArray("e5") << true << 0.0;
+    QTest::newRow("nan") << QByteArray("nan") << true << 0.0;
+    QTest::newRow("empty") << QByteArray() << true << 0.0;
+}
+
+void TestTextForms::decimalTextReadsLikeCLocale()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, isNull);
+    QFETCH(double, value);
+    const std::optional<double> result = parseDecimalText(str(text));
+    QCOMPARE(!result.has_value(), isNull);
+    if (result)
+        QVERIFY2(sameDouble(*result, value), qPrintable(QString::number(*result, 'g', 17)));
+}
+
+void TestTextForms::formatIntegerWritesPlainDigits()
+{
+    QCOMPARE(utf8(formatInteger(0)), "0");
+    QCOMPARE(utf8(formatInteger(7)), "7");
+    QCOMPARE(utf8(formatInteger(-42)), "-42");
+    QCOMPARE(utf8(formatInteger(INT32_MAX)), "2147483647");
+    QCOMPARE(utf8(formatInteger(INT32_MIN)), "-2147483648");
+}
+
+void TestTextForms::formatDecimalWritesPercent16g_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("integer") << 10.0 << "10";
+    QTest::newRow("fraction") << 2.5 << "2.5";
+    QTest::newRow("binary noise") << 0.1 + 0.2 << "0.3";
+    QTest::newRow("sum noise") << 37.035000000000004 << "37.035";
+    QTest::newRow("small fixed") << 0.0001 << "0.0001";
+    QTest::newRow("small exponent") << 0.00001 << "1e-05";
+    QTest::newRow("large exponent") << 1e16 << "1e+16";
+    QTest::newRow("rounds up into exponent form") << 9999999999999999.0 << "1e+16";
+    QTest::newRow("rounds up out of exponent form") << 0.0000999999999999999995 << "0.0001";
+    QTest::newRow("sixteen digits") << 1234567890123456.0 << "1234567890123456";
+    QTest::newRow("negative") << -7.25 << "-7.25";
+    QTest::newRow("three-digit exponent") << 1.5e300 << "1.5e+300";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("infinity") << kInf << "inf";
+    QTest::newRow("negative infinity") << -kInf << "-inf";
+    QTest::newRow("nan") << kNaN << "nan";
+}
+
+void TestTextForms::formatDecimalWritesPercent16g()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(utf8(formatDecimal(value)), text);
+}
+
+// The process runs in the "C" locale here (no QCoreApplication), so printf is
+// a true oracle.
+void TestTextForms::formatDecimalMatchesPrintf()
+{
+    for (double v : variedDoubles(6000)) {
+        char expected[40];
+        std::snprintf(expected, sizeof expected, "%.16g", v);
+        QCOMPARE(utf8(formatDecimal(v)), QString::fromLatin1(expected));
+    }
+}
+
+void TestTextForms::shortestDecimalReadsBackExactly()
+{
+    QCOMPARE(utf8(shortestDecimal(0.1)), "0.1");
+    QCOMPARE(utf8(shortestDecimal(0.1 + 0.2)), "0.30000000000000004");
+    QCOMPARE(utf8(shortestDecimal(1e21)), "1e+21");
+    QCOMPARE(utf8(shortestDecimal(100)), "100");
+    QCOMPARE(utf8(shortestDecimal(-2.5)), "-2.5");
+    for (double v : variedDoubles(3000)) {
+        const std::string text = shortestDecimal(v);
+        const std::optional<double> back = parseDecimalText(text);
+        QVERIFY2(back && sameDouble(*back, v), text.c_str());
+    }
+    QVERIFY_THROWS_EXCEPTION(Error, shortestDecimal(kInf));
+    QVERIFY_THROWS_EXCEPTION(Error, shortestDecimal(kNaN));
+}
+
+void TestTextForms::formatFloatFollowsThePattern_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    const QString optional = "###,###,##0.####";
+    QTest::newRow("optional decimals, integer") << 12.0 << optional << "12";
+    QTest::newRow("optional decimals, one") << 1.5 << optional << "1,5";
+    QTest::newRow("optional decimals, grouped") << 1234.4 << optional << "1.234,4";
+    QTest::newRow("optional decimals, below one") << 0.5 << optional << "0,5";
+    QTest::newRow("optional decimals, millions") << 1234567.891 << optional << "1.234.567,891";
+    QTest::newRow("optional decimals, zero") << 0.0 << optional << "0";
+    QTest::newRow("no decimals") << 1234.4 << "###,###,##0"
+                                 << "1.234";
+    QTest::newRow("no decimals, zero") << 0.0 << "###,###,##0"
+                                       << "0";
+    QTest::newRow("fixed decimals") << 1000.0 << "###,###,##0.000"
+                                    << "1.000,000";
+    QTest::newRow("fixed decimals, cut") << 33.3333333 << "###,###,##0.000"
+                                         << "33,333";
+    QTest::newRow("more digits than places") << 1234567890123.0 << "###,###,##0"
+                                             << "1.234.567.890.123";
+    QTest::newRow("groups of three") << 123456.0 << "#,##0"
+                                     << "123.456";
+    QTest::newRow("no comma, no grouping") << 1234.5 << "0.00"
+                                           << "1234,50";
+    QTest::newRow("zeros pad the integer") << 7.0 << "000"
+                                           << "007";
+    QTest::newRow("no zero before the point") << 0.5 << "#.##"
+                                              << ",5";
+    QTest::newRow("mixed decimals") << 2.1 << "0.0##"
+                                    << "2,1";
+    QTest::newRow("other characters ignored") << 1234.5 << "R$ #,##0.00"
+                                              << "1.234,50";
+    QTest::newRow("negative") << -1234.5 << "###,###,##0.00"
+                              << "-1.234,50";
+    QTest::newRow("negative rounding to zero") << -0.0001 << "##0.00"
+                                               << "-0,00";
+    QTest::newRow("negative zero") << -0.0 << "##0.00"
+                                   << "0,00";
+    QTest::newRow("carry into a new group") << 999999.5 << "#,##0"
+                                            << "1.000.000";
+    QTest::newRow("empty pattern") << 1234.5 << ""
+                                   << "1234,5";
+    QTest::newRow("infinity") << kInf << "#,##0"
+                              << "INF";
+    QTest::newRow("negative infinity") << -kInf << "#,##0"
+                                       << "-INF";
+    QTest::newRow("nan") << kNaN << "#,##0"
+                         << "NAN";
+    // 1e300 is stored as 1.00000000000000005250e300: 18 digits, then zeros.
+    QTest::newRow("1e300") << 1e300 << "0.00"
+                           << "100000000000000005" + QString(283, '0') + ",00";
+    // DBL_MAX is 1.797693134862315708e308: its 18 digits round up.
+    QString largest = "179769313486231571" + QString(291, '0');
+    for (int i = largest.size() - 3; i > 0; i -= 3)
+        largest.insert(i, '.');
+    QTest::newRow("largest double") << -DBL_MAX << "#,##0.##"
+                                    << "-" + largest;
+}
+
+void TestTextForms::formatFloatFollowsThePattern()
+{
+    QFETCH(double, value);
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QCOMPARE(utf8(formatFloat(value, pattern.toStdString(), kBrazil)), text);
+}
+
+void TestTextForms::formatFloatRoundsTheStoredValueHalfAwayFromZero_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("stored below half") << 2.675 << "0.00"
+                                       << "2,67";
+    QTest::newRow("exact half") << 0.125 << "0.00"
+                                << "0,13";
+    QTest::newRow("negative exact half") << -0.125 << "0.00"
+                                         << "-0,13";
+    QTest::newRow("stored just below") << 1.005 << "0.00"
+                                       << "1,00";
+    QTest::newRow("half to integer") << 2.5 << "0"
+                                     << "3";
+    QTest::newRow("negative half to integer") << -2.5 << "0"
+                                              << "-3";
+    QTest::newRow("half rounds up to one") << 0.5 << "###,###,##0"
+                                           << "1";
+    QTest::newRow("carry through nines") << 9.9996 << "0.000"
+                                         << "10,000";
+    QTest::newRow("first digit beyond the places") << 0.005 << "0.00"
+                                                   << "0,01";
+    QTest::newRow("far below the places") << 1e-20 << "0.00"
+                                          << "0,00";
+    // Exactly 1000.00499999999999545...: its 18 digits end in 5000, which rounds up.
+    QTest::newRow("eighteen digits decide") << 1000.005 << "#,##0.00"
+                                            << "1.000,01";
+}
+
+void TestTextForms::formatFloatRoundsTheStoredValueHalfAwayFromZero()
+{
+    formatFloatFollowsThePattern();
+}
+
+void TestTextForms::formatFloatUsesTheGivenSeparators_data()
+{
+    QTest::addColumn<QString>("thousands");
+    QTest::addColumn<QString>("decimal");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("english") << ","
+                             << "."
+                             << "1,234,567.891";
+    QTest::newRow("no thousands separator") << ""
+                                            << ","
+                                            << "1234567,891";
+    QTest::newRow("multi-byte") << QString(QChar(0x202F)) << QString(QChar(0x066B))
+                                << QString("1\u202F234\u202F567\u066B891");
+}
+
+void TestTextForms::formatFloatUsesTheGivenSeparators()
+{
+    QFETCH(QString, thousands);
+    QFETCH(QString, decimal);
+    QFETCH(QString, text);
+    const NumberSeparators seps{thousands.toStdString(), decimal.toStdString()};
+    QCOMPARE(utf8(formatFloat(1234567.891, "###,###,##0.####", seps)), text);
+    QCOMPARE(utf8(defaultFloatText(1234567.891, seps)), QString("1234567") + decimal + "891");
+}
+
+void TestTextForms::defaultFloatTextUsesFifteenDigits_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("negative zero") << -0.0 << "0";
+    QTest::newRow("fraction") << 1234.5 << "1234,5";
+    QTest::newRow("negative") << -7.25 << "-7,25";
+    QTest::newRow("integer keeps its zeros") << 100.0 << "100";
+    QTest::newRow("fifteen digits") << 33.333333333333336 << "33,3333333333333";
+    QTest::newRow("binary noise") << 0.1 + 0.2 << "0,3";
+    QTest::newRow("largest fixed") << 999999999999999.0 << "999999999999999";
+    QTest::newRow("exponent 15") << 1e15 << "1E15";
+    QTest::newRow("rounds up to exponent 16") << 9999999999999999.0 << "1E16";
+    QTest::newRow("large") << 1e20 << "1E20";
+    QTest::newRow("large with fraction") << -2.25e15 << "-2,25E15";
+    QTest::newRow("rounded mantissa") << 123456789012345678.0 << "1,23456789012346E17";
+    QTest::newRow("smallest fixed") << 0.00001 << "0,00001";
+    QTest::newRow("small fixed") << 0.000123 << "0,000123";
+    QTest::newRow("small") << 1.5e-6 << "1,5E-6";
+    QTest::newRow("just above the fixed range") << 0.0000123 << "0,0000123";
+    QTest::newRow("just below the fixed range") << 0.0000099 << "9,9E-6";
+    QTest::newRow("largest double") << DBL_MAX << "1,79769313486232E308";
+    QTest::newRow("denormal") << std::numeric_limits<double>::denorm_min()
+                              << "4,94065645841247E-324";
+    QTest::newRow("infinity") << kInf << "INF";
+    QTest::newRow("nan") << kNaN << "NAN";
+}
+
+void TestTextForms::defaultFloatTextUsesFifteenDigits()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(utf8(defaultFloatText(value, kBrazil)), text);
+}
+
+QTEST_APPLESS_MAIN(TestTextForms)
+#include "test_text_forms.moc"

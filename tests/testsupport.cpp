@@ -1,0 +1,80 @@
+#include "testsupport.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace testsupport {
+
+std::string fixture(const std::string &relative)
+{
+    return std::string(ORCAVIX_FIXTURES) + "/" + relative;
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string propostaXml(const std::vector<ItemSpec> &items, const std::string &nome,
+                        const std::string &entidade)
+{
+    std::string x = "<Proposta Entidade=\"" + entidade +
+                    "\" Id=\"7\" NumeroEdital=\"12/2026\" Modalidade=\"Pregão\" "
+                    "ValidadeProposta=\"60\" PrazoProposta=\"10/01/2027\" PrazoEntrega=\"30 dias\">";
+    x += "<Fornecedor><Nome>" + nome + "</Nome>";
+    for (const char *f : {"Tipo", "Endereco", "Numero", "Complemento", "Bairro", "Cidade", "Estado",
+                          "CEP", "Email", "Telefone", "Fax", "Celular", "CNPJCPF", "IERG",
+                          "InscricaoMunicipal", "NomeContador", "TelefoneContador", "Banco",
+                          "Agencia", "BancoNome", "BancoCidade", "BancoUF", "Conta",
+                          "DataAbertura", "Microempresa"})
+        x += std::string("<") + f + "></" + f + ">";
+    x += "</Fornecedor>";
+    for (const ItemSpec &i : items) {
+        x += "<Itens IdItem=\"" + i.idItem + "\"><prod><Item>" + i.item + "</Item><IdProd>" +
+             i.idProd + "</IdProd><DescProd>" + i.descBase64 + "</DescProd><Un>" + i.un +
+             "</Un><Qtde>" + i.qtde + "</Qtde><Valor>" + i.valor + "</Valor><ValorTotal>" +
+             i.valorTotal + "</ValorTotal><InformarMarca>" + i.informarMarca +
+             "</InformarMarca><Marca>" + i.marca + "</Marca></prod></Itens>";
+    }
+    x += "</Proposta>";
+    return x;
+}
+
+std::string proposalFile(const std::string &propostas, const std::string &declaration)
+{
+    return declaration + "<Licitacao>" + propostas + "</Licitacao>\n";
+}
+
+Workspace::Workspace()
+{
+    orcavix::XMLTransformProvider::ensureMappingDocuments(dir());
+}
+
+std::string Workspace::dir() const
+{
+    return m_dir.path().toStdString();
+}
+
+std::string Workspace::path(const std::string &name) const
+{
+    return dir() + "/" + name;
+}
+
+std::string Workspace::writeProposal(const std::string &bytes, const std::string &name)
+{
+    const std::string p = path(name);
+    writeFile(p, bytes);
+    provider.configure(dir(), p);
+    return p;
+}
+
+} // namespace testsupport

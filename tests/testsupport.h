@@ -1,0 +1,55 @@
+#pragma once
+#include "proposal_exchange.h"
+
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Path of a file below tests/fixtures.
+std::string fixture(const std::string &relative);
+// Reads a whole file as bytes; empty when missing.
+std::string readFile(const std::string &path);
+void writeFile(const std::string &path, const std::string &bytes);
+
+// One item of a generated proposal file; texts are UTF-8 as they stand in the file.
+struct ItemSpec
+{
+    std::string idItem = "1";
+    std::string item = "1";
+    std::string idProd = "10";
+    std::string descBase64;
+    std::string un = "UN";
+    std::string qtde = "1";
+    std::string valor;
+    std::string valorTotal;
+    std::string informarMarca = "F";
+    std::string marca;
+};
+
+// A <Proposta> element with the seven attributes, a full Fornecedor and the items.
+std::string propostaXml(const std::vector<ItemSpec> &items, const std::string &nome = "",
+                        const std::string &entidade = "Prefeitura");
+// A whole proposal file; `declaration` is put in front as it is.
+std::string proposalFile(const std::string &propostas,
+                         const std::string &declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+
+// A folder holding the mapping documents and one proposal file, with an
+// exchange configured for it.
+class Workspace
+{
+public:
+    Workspace();
+    std::string dir() const;
+    std::string path(const std::string &name) const;
+    // Writes the proposal file (proposta.xml) and points the exchange at it.
+    std::string writeProposal(const std::string &bytes, const std::string &name = "proposta.xml");
+    orcavix::XMLTransformProvider provider;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace testsupport

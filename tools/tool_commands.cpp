@@ -1,0 +1,362 @@
+#include "tool_commands.h"
+
+#include "cp1252.h"
+#include "error.h"
+#include "field_names.h"
+#include "pricing.h"
+#include "proposal_exchange.h"
+#include "text_forms.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace orcavix::tool {
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitRefused = 2;
+
+void printError(const std::string &message)
+{
+    std::cerr << message << std::endl;
+}
+
+int usage()
+{
+    printError("usage: orcavix-tool dump FILE\n"
+               "       orcavix-tool apply FILE EDITS.json");
+    return ExitRefused;
+}
+
+std::string local(const QString &s)
+{
+    return QFile::encodeName(s).toStdString();
+}
+
+// ---------------------------------------------------------------- JSON out
+
+void jsonString(std::string &out, std::string_view utf8)
+{
+    out += '"';
+    for (unsigned char c : utf8) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+void jsonValue(std::string &out, const FieldDef &def, const Value &v)
+{
+    switch (v.kind()) {
+    case Value::Kind::Null:
+        out += "null";
+        break;
+    case Value::Kind::Integer:
+        out += formatInteger(v.asInteger());
+        break;
+    case Value::Kind::Float:
+        out += shortestDecimal(v.asFloat());
+        break;
+    case Value::Kind::Bytes:
+        (void)def;
+        jsonString(out, cp1252ToUtf8(v.asBytes()));
+        break;
+    }
+}
+
+void jsonNumber(std::string &out, const std::optional<double> &v)
+{
+    if (v && std::isfinite(*v))
+        out += shortestDecimal(*v);
+    else
+        out += "null";
+}
+
+void jsonRecord(std::string &out, const std::vector<FieldDef> &defs,
+                const std::vector<Value> &values, const std::string &indent)
+{
+    for (size_t i = 0; i < defs.size(); ++i) {
+        out += indent;
+        jsonString(out, defs[i].name);
+        out += ": ";
+        jsonValue(out, defs[i], i < values.size() ? values[i] : Value());
+        out += i + 1 < defs.size() ? ",\n" : "";
+    }
+}
+
+std::string dumpJson(TablePair &pair)
+{
+    const PairData &data = pair.data();
+    std::string out = "{\"proposals\": [";
+    for (size_t p = 0; p < data.headers.size(); ++p) {
+        pair.header().moveTo(static_cast<int>(p));
+        const HeaderData &h = data.headers[p];
+        out += p ? ",\n  {\n" : "\n  {\n";
+        jsonRecord(out, data.headerFields, h.values, "    ");
+        if (!data.nestedFieldName.empty()) {
+            out += ",\n    ";
+            jsonString(out, data.nestedFieldName);
+            out += ": [";
+            for (size_t i = 0; i < h.items.size(); ++i) {
+                out += i ? ",\n      {\n" : "\n      {\n";
+                jsonRecord(out, data.itemFields, h.items[i].values, "        ");
+                out += "\n      }";
+            }
+            out += h.items.empty() ? "]" : "\n    ]";
+        }
+        out += ",\n    \"QtdeTotal\": ";
+        jsonNumber(out, pair.qtdeTotal());
+        out += ",\n    \"Total\": ";
+        jsonNumber(out, pair.total());
+        out += "\n  }";
+    }
+    out += data.headers.empty() ? "]}\n" : "\n]}\n";
+    return out;
+}
+
+XMLTransformProvider providerFor(const QString &file, const QString &executableDir)
+{
+    XMLTransformProvider provider;
+    provider.configure(local(QDir::toNativeSeparators(executableDir)),
+                       local(QFileInfo(file).absoluteFilePath()));
+    return provider;
+}
+
+int dump(const QString &file, const QString &executableDir)
+{
+    XMLTransformProvider::ensureMappingDocuments(local(executableDir));
+    TablePair pair;
+    providerFor(file, executableDir).open(pair);
+    std::cout << dumpJson(pair);
+    return ExitOk;
+}
+
+// ---------------------------------------------------------------- apply
+
+// An edit refused before anything is written.
+struct Refused
+{
+    std::string message;
+};
+
+struct Edit
+{
+    int proposal = 0;
+    std::optional<int> item;
+    std::string field;
+    Value value;
+    int row = -1; // the item's position in IDX order
+};
+
+struct EditSet
+{
+    ValueMode mode = ValueMode::Unit;
+    std::vector<Edit> edits;
+    QString reread;
+};
+
+EditSet readEdits(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Refused{"cannot read the edits file \"" + local(path) + "\": " +
+                      f.errorString().toStdString()};
+    QJsonParseError err;
+    QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    if (doc.isNull())
+        throw Refused{"the edits file is not valid JSON: " + err.errorString().toStdString()};
+    EditSet set;
+    QJsonArray list;
+    if (doc.isArray()) {
+        list = doc.array();
+    } else {
+        QJsonObject o = doc.object();
+        for (const QString &key : o.keys())
+            if (key != "mode" && key != "edits" && key != "reread")
+                throw Refused{"unknown key \"" + key.toStdString() + "\" in the edits file"};
+        QString mode = o.value("mode").toString("unit");
+        if (mode == "unit")
+            set.mode = ValueMode::Unit;
+        else if (mode == "total")
+            set.mode = ValueMode::Total;
+        else
+            throw Refused{"\"mode\" must be \"unit\" or \"total\""};
+        if (!o.value("edits").isArray())
+            throw Refused{"\"edits\" must be a list"};
+        list = o.value("edits").toArray();
+        if (o.contains("reread")) {
+            if (!o.value("reread").isString())
+                throw Refused{"\"reread\" must be a file name"};
+            set.reread = QFileInfo(path).absoluteDir().filePath(o.value("reread").toString());
+        }
+    }
+    for (int i = 0; i < list.size(); ++i) {
+        const std::string where = "edit " + std::to_string(i) + ": ";
+        if (!list[i].isObject())
+            throw Refused{where + "an edit must be an object"};
+        QJsonObject o = list[i].toObject();
+        for (const QString &key : o.keys())
+            if (key != "proposal" && key != "item" && key != "field" && key != "value")
+                throw Refused{where + "unknown key \"" + key.toStdString() + "\""};
+        Edit e;
+        auto wholeNumber = [&](const QJsonValue &v, const char *what) {
+            double d = v.toDouble(-1);
+            if (!v.isDouble() || d != std::floor(d) || d < 0 || d > INT32_MAX)
+                throw Refused{where + "\"" + what + "\" must be a whole number"};
+            return static_cast<int>(d);
+        };
+        e.proposal = wholeNumber(o.value("proposal"), "proposal");
+        if (o.contains("item") && !o.value("item").isNull()) {
+            if (!o.value("item").isDouble() ||
+                o.value("item").toDouble() != std::floor(o.value("item").toDouble()))
+                throw Refused{where + "\"item\" must be a whole number"};
+            e.item = static_cast<int>(o.value("item").toDouble());
+        }
+        if (!o.value("field").isString())
+            throw Refused{where + "\"field\" must be a field name"};
+        e.field = o.value("field").toString().toStdString();
+        if (!o.contains("value"))
+            throw Refused{where + "\"value\" is missing"};
+        QJsonValue v = o.value("value");
+        if (v.isString())
+            e.value = Value::bytes(utf8ToCp1252(v.toString().toStdString()));
+        else if (v.isDouble())
+            e.value = Value::number(v.toDouble());
+        else if (v.isNull())
+            e.value = Value();
+        else
+            throw Refused{where + "\"value\" must be a string, a number or null"};
+        set.edits.push_back(std::move(e));
+    }
+    return set;
+}
+
+// Checks every edit against the loaded tables; nothing is changed.
+void checkEdits(TablePair &pair, std::vector<Edit> &edits)
+{
+    const PairData &data = pair.data();
+    for (size_t i = 0; i < edits.size(); ++i) {
+        Edit &e = edits[i];
+        const std::string where = "edit " + std::to_string(i) + ": ";
+        if (e.proposal >= static_cast<int>(data.headers.size()))
+            throw Refused{where + "the file has no proposal " + std::to_string(e.proposal)};
+        const std::vector<FieldDef> &defs = e.item ? data.itemFields : data.headerFields;
+        auto def = std::find_if(defs.begin(), defs.end(),
+                                [&](const FieldDef &d) { return d.name == e.field; });
+        if (def == defs.end() || def->type == FieldType::Nested)
+            throw Refused{where + "unknown " + (e.item ? "item" : "proposal") + " field \"" +
+                          e.field + "\""};
+        const bool isText = def->type == FieldType::Text || def->type == FieldType::Memo;
+        if (isText && e.value.kind() != Value::Kind::Bytes)
+            throw Refused{where + "the field \"" + e.field + "\" takes a string"};
+        if (!isText && e.value.kind() == Value::Kind::Bytes)
+            throw Refused{where + "the field \"" + e.field + "\" takes a number or null"};
+        if (def->type == FieldType::Integer && e.value.kind() == Value::Kind::Float) {
+            double d = e.value.asFloat();
+            if (d != std::floor(d) || d < INT32_MIN || d > INT32_MAX)
+                throw Refused{where + "the field \"" + e.field + "\" takes a whole number"};
+        }
+        if (e.item) {
+            pair.header().moveTo(e.proposal);
+            Table &items = pair.items();
+            int itemField = items.fieldIndex(fields::Item);
+            e.row = -1;
+            for (int r = 0; itemField >= 0 && r < items.recordCount(); ++r) {
+                const Value &v = items.rowValues(r)[itemField];
+                if (v.kind() == Value::Kind::Integer && v.asInteger() == *e.item) {
+                    e.row = r;
+                    break;
+                }
+            }
+            if (e.row < 0)
+                throw Refused{where + "proposal " + std::to_string(e.proposal) + " has no item " +
+                              std::to_string(*e.item)};
+        }
+    }
+}
+
+int apply(const QString &file, const QString &editsPath, const QString &executableDir)
+{
+    XMLTransformProvider::ensureMappingDocuments(local(executableDir));
+    EditSet set;
+    TablePair pair;
+    XMLTransformProvider provider = providerFor(file, executableDir);
+    try {
+        set = readEdits(editsPath);
+        provider.open(pair);
+        attachPricingRules(pair, [mode = set.mode] { return mode; });
+        checkEdits(pair, set.edits);
+    } catch (const Refused &r) {
+        printError(r.message);
+        return ExitRefused;
+    }
+    for (const Edit &e : set.edits) {
+        pair.header().moveTo(e.proposal);
+        if (e.item) {
+            pair.items().moveTo(e.row);
+            pair.items().setValue(e.field, e.value);
+        } else {
+            pair.header().setValue(e.field, e.value);
+        }
+    }
+    if (!set.reread.isEmpty() && pair.hasPendingChanges()) {
+        // Stands for another program that changed the file meanwhile.
+        QFile::remove(file);
+        if (!QFile::copy(set.reread, file)) {
+            printError("cannot copy \"" + local(set.reread) + "\" over the proposal file");
+            return ExitFailed;
+        }
+    }
+    if (pair.header().isEditing())
+        pair.header().post();
+    SaveResult result = provider.applyUpdates(pair);
+    for (const ReconcileFailure &f : result.failures)
+        printError(f.tableName + ": " + f.message);
+    return ExitOk;
+}
+
+} // namespace
+
+int run(const QStringList &arguments, const QString &executableDir)
+{
+    const QStringList args = arguments.mid(1);
+    try {
+        if (args.size() == 2 && args[0] == "dump")
+            return dump(args[1], executableDir);
+        if (args.size() == 3 && args[0] == "apply")
+            return apply(args[1], args[2], executableDir);
+        return usage();
+    } catch (const Error &e) {
+        printError(e.what());
+        return ExitFailed;
+    } catch (const std::exception &e) {
+        printError(std::string("unexpected error: ") + e.what());
+        return ExitFailed;
+    }
+}
+
+} // namespace orcavix::tool
