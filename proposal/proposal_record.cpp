@@ -804,14 +804,17 @@ class ItemIndex
 public:
     ItemIndex(HeaderData &header, int skipField) : m_header(header), m_skip(skipField) {}
 
+    // The first row in file order that still has the old values.
     RowData *take(const std::vector<Value> &oldValues)
     {
         build();
-        auto range = m_index.equal_range(rowKey(oldValues, m_skip));
-        for (auto it = range.first; it != range.second; ++it) {
-            RowData &row = m_header.items[it->second];
-            if (rowMatches(oldValues, row.values, m_skip)) {
-                m_index.erase(it); // a row answers one change only
+        auto it = m_index.find(rowKey(oldValues, m_skip));
+        if (it == m_index.end())
+            return nullptr;
+        for (size_t i : it->second) {
+            RowData &row = m_header.items[i];
+            if (!m_taken[i] && rowMatches(oldValues, row.values, m_skip)) {
+                m_taken[i] = true; // a row answers one change only
                 return &row;
             }
         }
@@ -824,15 +827,17 @@ private:
         if (m_built)
             return;
         m_built = true;
+        m_taken.assign(m_header.items.size(), false);
         m_index.reserve(m_header.items.size());
         for (size_t i = 0; i < m_header.items.size(); ++i)
-            m_index.emplace(rowKey(m_header.items[i].values, m_skip), i);
+            m_index[rowKey(m_header.items[i].values, m_skip)].push_back(i);
     }
 
     HeaderData &m_header;
     int m_skip;
     bool m_built = false;
-    std::unordered_multimap<size_t, size_t> m_index;
+    std::vector<bool> m_taken;
+    std::unordered_map<size_t, std::vector<size_t>> m_index;
 };
 
 const char *const NotFound = "Record not found or changed by another user";

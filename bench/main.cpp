@@ -1,0 +1,427 @@
+// Load and save of large proposal files, against a plain libxml2 parse of
+// the same file: time and peak heap, with the goals checked at the end.
+#include "heap_counter.h"
+#include "proposal_generator.h"
+
+#include "pricing.h"
+#include "proposal_exchange.h"
+
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using bench::heap::Phase;
+
+namespace {
+
+constexpr double MiB = 1024.0 * 1024.0;
+
+// ---------------------------------------------------------------- measuring
+
+struct Sample
+{
+    double ms = 0;
+    int64_t peakBytes = 0;
+};
+
+// Median time and highest peak over the repetitions.
+struct Measure
+{
+    double ms = 0;
+    int64_t peakBytes = 0;
+};
+
+Measure summarise(std::vector<Sample> samples)
+{
+    Measure m;
+    std::vector<double> times;
+    for (const Sample &s : samples) {
+        times.push_back(s.ms);
+        m.peakBytes = std::max(m.peakBytes, s.peakBytes);
+    }
+    std::sort(times.begin(), times.end());
+    const size_t n = times.size();
+    m.ms = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    return m;
+}
+
+Measure repeat(int repetitions, const std::function<Sample(int rep)> &once)
+{
+    std::vector<Sample> samples;
+    for (int rep = 0; rep < repetitions; ++rep)
+        samples.push_back(once(rep));
+    return summarise(std::move(samples));
+}
+
+class Stopwatch
+{
+public:
+    double ms() const
+    {
+        return std::chrono::duration<double, std::milli>(Clock::now() - m_start).count();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point m_start = Clock::now();
+};
+
+void check(bool ok, const std::string &what)
+{
+    if (!ok)
+        throw std::runtime_error("benchmark check failed: " + what);
+}
+
+void writeBytes(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    check(out.good(), "cannot write " + path);
+}
+
+// ---------------------------------------------------------------- workspace
+
+// A fresh directory holding the mapping documents; removed with the object.
+class Workspace
+{
+public:
+    Workspace()
+    {
+        std::string tmpl = (fs::temp_directory_path() / "orcavix-bench-XXXXXX").string();
+        check(::mkdtemp(tmpl.data()) != nullptr, "cannot create a temporary directory");
+        m_dir = tmpl;
+        orcavix::XMLTransformProvider::ensureMappingDocuments(m_dir);
+    }
+    ~Workspace()
+    {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    Workspace(const Workspace &) = delete;
+    Workspace &operator=(const Workspace &) = delete;
+
+    const std::string &dir() const { return m_dir; }
+    std::string path(const std::string &name) const { return (fs::path(m_dir) / name).string(); }
+
+private:
+    std::string m_dir;
+};
+
+// ---------------------------------------------------------------- phases
+
+struct Proposal
+{
+    int items = 0;
+    std::string dir;
+    std::string path;
+    std::string bytes; // the original file, written back before each save
+};
+
+orcavix::XMLTransformProvider providerFor(const Proposal &p)
+{
+    orcavix::XMLTransformProvider provider;
+    provider.configure(p.dir, p.path);
+    return provider;
+}
+
+Sample floorOnce(const Proposal &p)
+{
+    Phase phase;
+    Stopwatch watch;
+    xmlDocPtr doc = xmlReadFile(p.path.c_str(), nullptr, XML_PARSE_NONET);
+    check(doc != nullptr, "libxml2 cannot parse " + p.path);
+    xmlFreeDoc(doc);
+    return {watch.ms(), phase.peakAboveStart()};
+}
+
+Sample loadOnce(const Proposal &p, bool verify)
+{
+    Sample s;
+    {
+        Phase phase;
+        Stopwatch watch;
+        orcavix::XMLTransformProvider provider;
+        provider.configure(p.dir, p.path);
+        orcavix::TablePair loaded;
+        provider.open(loaded);
+        s.ms = watch.ms();
+        s.peakBytes = phase.peakAboveStart();
+        if (verify)
+            check(loaded.header().recordCount() == 1 &&
+                      loaded.items().recordCount() == p.items,
+                  "the load did not give every item");
+    }
+    return s;
+}
+
+// Price each item's Item number should have in the file after a save.
+using ExpectedPrices = std::map<int, double>;
+
+double roundedToCents(double v)
+{
+    return std::round(v * 100) / 100;
+}
+
+// One price changed, on the row in the middle of the grid.
+ExpectedPrices changeOnePrice(orcavix::TablePair &pair)
+{
+    orcavix::Table &items = pair.items();
+    items.moveTo(items.recordCount() / 2);
+    const double price = roundedToCents(items.asFloat("Valor") + 1.25);
+    const int item = static_cast<int>(items.asFloat("Item"));
+    items.setFloat("Valor", price);
+    return {{item, price}};
+}
+
+// Every item repriced, the way a user types prices down the grid.
+ExpectedPrices repriceEveryItem(orcavix::TablePair &pair)
+{
+    orcavix::Table &items = pair.items();
+    ExpectedPrices expected;
+    for (int r = 0; r < items.recordCount(); ++r) {
+        items.moveTo(r);
+        const double price = roundedToCents(items.asFloat("Valor") * 1.05 + 0.01);
+        expected[static_cast<int>(items.asFloat("Item"))] = price;
+        items.setFloat("Valor", price);
+    }
+    return expected;
+}
+
+void verifySaved(const Proposal &p, const ExpectedPrices &expected)
+{
+    orcavix::PairData data = providerFor(p).read();
+    check(data.headers.size() == 1 && data.headers[0].items.size() == size_t(p.items),
+          "the saved file lost items");
+    auto field = [&](const char *name) {
+        for (size_t i = 0; i < data.itemFields.size(); ++i)
+            if (data.itemFields[i].name == name)
+                return i;
+        throw std::runtime_error(std::string("no item field ") + name);
+    };
+    const size_t itemField = field("Item"), valorField = field("Valor"),
+                 qtdeField = field("Qtde"), totalField = field("ValorTotal");
+    size_t found = 0;
+    for (const orcavix::RowData &row : data.headers[0].items) {
+        auto it = expected.find(row.values[itemField].asInteger());
+        if (it == expected.end())
+            continue;
+        ++found;
+        const double valor = row.values[valorField].asFloat();
+        const double total = row.values[totalField].asFloat();
+        check(valor == it->second, "a changed price was not saved");
+        // The pricing rule derived the line total from the typed unit price.
+        check(std::abs(total - valor * row.values[qtdeField].asFloat()) <= 1e-6 * total,
+              "the line total did not follow the price");
+    }
+    check(found == expected.size(), "changed items missing from the saved file");
+}
+
+// Load and edit untimed, then time the save alone; `editMs` gets the time
+// the edit took.
+Sample saveOnce(const Proposal &p, const std::function<ExpectedPrices(orcavix::TablePair &)> &edit,
+                bool verify, double *editMs)
+{
+    writeBytes(p.path, p.bytes);
+    const orcavix::XMLTransformProvider provider = providerFor(p);
+    orcavix::TablePair pair;
+    provider.open(pair);
+    orcavix::attachPricingRules(pair, [] { return orcavix::ValueMode::Unit; });
+    Stopwatch editWatch;
+    pair.header().moveTo(0);
+    const ExpectedPrices expected = edit(pair);
+    pair.header().checkBrowseMode();
+    if (editMs)
+        *editMs = editWatch.ms();
+    check(pair.items().changeCount() == static_cast<int>(expected.size()),
+          "the edit did not log one change per repriced item");
+
+    Sample s;
+    {
+        Phase phase;
+        Stopwatch watch;
+        const orcavix::SaveResult result = provider.applyUpdates(pair);
+        s.ms = watch.ms();
+        s.peakBytes = phase.peakAboveStart();
+        check(result.written && result.failures.empty(), "the save failed");
+    }
+    if (verify)
+        verifySaved(p, expected);
+    return s;
+}
+
+// ---------------------------------------------------------------- report
+
+struct SizeResult
+{
+    int items = 0;
+    size_t fileBytes = 0;
+    Measure floor, load, saveOne, saveAll;
+    double repriceEditMs = 0;
+};
+
+int repetitionsFor(int items)
+{
+    return items <= 1000 ? 7 : items <= 10000 ? 5 : 3;
+}
+
+void printRow(const char *phase, const Measure &m, const Measure &floor)
+{
+    std::printf("  %-28s %11.1f %8.2fx %11.1f %8.2fx\n", phase, m.ms, m.ms / floor.ms,
+                m.peakBytes / MiB, double(m.peakBytes) / floor.peakBytes);
+    std::fflush(stdout);
+}
+
+SizeResult runSize(const Workspace &ws, int items)
+{
+    Proposal p;
+    p.items = items;
+    p.dir = ws.dir();
+    p.path = ws.path("proposta-" + std::to_string(items) + ".xml");
+    p.bytes = bench::generateProposalFile(items);
+    writeBytes(p.path, p.bytes);
+
+    SizeResult r;
+    r.items = items;
+    r.fileBytes = p.bytes.size();
+    const int reps = repetitionsFor(items);
+    std::printf("\n%d items: file %.1f MiB, %d repetitions (median time, highest peak)\n", items,
+                r.fileBytes / MiB, reps);
+    std::printf("  %-28s %11s %9s %11s %9s\n", "phase", "time ms", "x floor", "peak MiB",
+                "x floor");
+
+    r.floor = repeat(reps, [&](int) { return floorOnce(p); });
+    printRow("floor (libxml2 parse)", r.floor, r.floor);
+    r.load = repeat(reps, [&](int rep) { return loadOnce(p, rep == 0); });
+    printRow("load", r.load, r.floor);
+    r.saveOne = repeat(reps, [&](int rep) { return saveOnce(p, changeOnePrice, rep == 0, nullptr); });
+    printRow("save, one price changed", r.saveOne, r.floor);
+    r.saveAll = repeat(reps, [&](int rep) {
+        return saveOnce(p, repriceEveryItem, rep == 0, rep == 0 ? &r.repriceEditMs : nullptr);
+    });
+    printRow("save, every item repriced", r.saveAll, r.floor);
+    std::printf("  (untimed setup: repricing every item through the item table took %.1f ms)\n",
+                r.repriceEditMs);
+    writeBytes(p.path, p.bytes);
+    return r;
+}
+
+void printSummary(const SizeResult &r)
+{
+    std::printf("summary %d items: file %.1f MiB | floor %.1f ms %.1f MiB | load %.2fx time "
+                "%.2fx peak | save one %.2fx | save all %.2fx\n",
+                r.items, r.fileBytes / MiB, r.floor.ms, r.floor.peakBytes / MiB,
+                r.load.ms / r.floor.ms, double(r.load.peakBytes) / r.floor.peakBytes,
+                r.saveOne.ms / r.floor.ms, r.saveAll.ms / r.floor.ms);
+}
+
+void printGoal(const char *what, std::optional<double> ratio, double limit, const char *of,
+               const char *missing)
+{
+    if (!ratio)
+        std::printf("SKIP %-40s (%s)\n", what, missing);
+    else
+        std::printf("%s %-40s %6.2fx %s (goal <= %gx)\n", *ratio <= limit ? "PASS" : "MISS", what,
+                    *ratio, of, limit);
+}
+
+void printGoals(const std::vector<SizeResult> &results)
+{
+    auto at = [&](int items) -> const SizeResult * {
+        for (const SizeResult &r : results)
+            if (r.items == items)
+                return &r;
+        return nullptr;
+    };
+    const SizeResult *big = at(100000);
+    const SizeResult *mid = at(10000);
+    auto ratio = [&](auto get) -> std::optional<double> {
+        if (!big)
+            return std::nullopt;
+        return get(*big);
+    };
+    const char *noBig = "100000 items not run";
+    std::printf("\ngoals at 100000 items:\n");
+    printGoal("load time", ratio([](const SizeResult &r) { return r.load.ms / r.floor.ms; }), 2,
+              "floor", noBig);
+    printGoal("save time, one price changed",
+              ratio([](const SizeResult &r) { return r.saveOne.ms / r.floor.ms; }), 4, "floor",
+              noBig);
+    printGoal("save time, every item repriced",
+              ratio([](const SizeResult &r) { return r.saveAll.ms / r.floor.ms; }), 5, "floor",
+              noBig);
+    std::optional<double> growth;
+    if (big && mid)
+        growth = big->saveAll.ms / mid->saveAll.ms;
+    printGoal("save every item, 100000 vs 10000 items", growth, 12, "10000 items",
+              "needs 10000 and 100000 items");
+    printGoal("load peak memory", ratio([](const SizeResult &r) {
+                  return double(r.load.peakBytes) / r.floor.peakBytes;
+              }),
+              1.5, "floor", noBig);
+}
+
+std::vector<int> sizesFrom(int argc, char **argv)
+{
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        char *end = nullptr;
+        const long n = std::strtol(argv[i], &end, 10);
+        if (!*argv[i] || *end || n < 1 || n > 10000000)
+            throw std::invalid_argument(argv[i]);
+        sizes.push_back(static_cast<int>(n));
+    }
+    if (sizes.empty())
+        sizes = {1000, 10000, 100000};
+    return sizes;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Before anything touches libxml2, so every block it allocates is counted.
+    bench::heap::countXmlAllocations();
+    xmlInitParser();
+
+    std::vector<int> sizes;
+    try {
+        sizes = sizesFrom(argc, argv);
+    } catch (const std::invalid_argument &e) {
+        std::fprintf(stderr, "orcavix-bench: not an item count: \"%s\"\n", e.what());
+        std::fprintf(stderr, "usage: orcavix-bench [ITEMS...]   (default: 1000 10000 100000)\n");
+        return 2;
+    }
+
+    try {
+        std::printf("orcavix-bench: proposal load and save against a plain libxml2 parse\n");
+        std::printf("peak = highest live heap bytes (operator new and libxml2) above the "
+                    "phase's start\n");
+        Workspace ws;
+        std::vector<SizeResult> results;
+        for (int items : sizes)
+            results.push_back(runSize(ws, items));
+        std::printf("\n");
+        for (const SizeResult &r : results)
+            printSummary(r);
+        printGoals(results);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "orcavix-bench: %s\n", e.what());
+        return 1;
+    }
+    xmlCleanupParser();
+    return 0;
+}

@@ -1,0 +1,461 @@
+// The mapping documents and the file exchange: load and save sequences,
+// merging into the file on disk, and every way they can fail.
+#include "cp1252.h"
+#include "data_packet.h"
+#include "embedded.h"
+#include "error.h"
+#include "field_names.h"
+#include "mapping_document.h"
+#include "proposal_exchange.h"
+#include "testsupport.h"
+#include "xml_document.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace orcavix;
+using testsupport::ItemSpec;
+using testsupport::proposalFile;
+using testsupport::propostaXml;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+ItemSpec item(const std::string &number, const std::string &qtde = "2",
+              const std::string &marca = "")
+{
+    ItemSpec i;
+    i.idItem = "10" + number;
+    i.item = number;
+    i.qtde = qtde;
+    i.marca = marca;
+    return i;
+}
+
+std::string errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Error &e) {
+        return e.what();
+    }
+    return {};
+}
+
+// Moves the item cursor to the row whose Item is `number`.
+void goToItem(TablePair &pair, int number)
+{
+    Table &items = pair.items();
+    for (items.first(); !items.eof(); items.next())
+        if (items.value(fields::Item).asInteger() == number)
+            return;
+    QTest::qFail("no such item", __FILE__, __LINE__);
+}
+
+QStringList leftovers(const std::string &dir)
+{
+    return QDir(QString::fromStdString(dir)).entryList(QStringList{".*saving*"},
+                                                      QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+class TestExchange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void mappingDocumentsAreCarriedByteForByte()
+    {
+        QCOMPARE(embedded::xml_to_datapacket2.size(), size_t(16351));
+        QCOMPARE(embedded::datapacket_to_xml2.size(), size_t(17281));
+        testsupport::Workspace ws;
+        QCOMPARE(readFile(ws.path(ReadMappingName)), std::string(embedded::xml_to_datapacket2));
+        QCOMPARE(readFile(ws.path(WriteMappingName)), std::string(embedded::datapacket_to_xml2));
+    }
+
+    void mappingDocumentsHoldTheRulesOfEachDirection()
+    {
+        MappingDocument read = MappingDocument::fromText(embedded::xml_to_datapacket2, "read");
+        MappingDocument write = MappingDocument::fromText(embedded::datapacket_to_xml2, "write");
+        QCOMPARE(read.direction(), std::string("ToCds"));
+        QCOMPARE(write.direction(), std::string("ToXml"));
+        for (const MappingDocument *m : {&read, &write}) {
+            QCOMPARE(m->rules().size(), size_t(1));
+            const MappingRule &each = m->rules()[0];
+            QCOMPARE(each.kind, MappingRule::Kind::SelectEach);
+            QCOMPARE(each.children.size(), size_t(34));
+            QCOMPARE(each.children[33].kind, MappingRule::Kind::SelectEach);
+            QCOMPARE(each.children[33].children.size(), size_t(10));
+        }
+        // The write rules are the read rules with both paths exchanged.
+        const MappingRule &r = read.rules()[0].children[8];
+        const MappingRule &w = write.rules()[0].children[8];
+        QCOMPARE(r.from.names, (std::vector<std::string>{"Fornecedor", "Tipo"}));
+        QCOMPARE(r.dest.attribute, std::string("Tipo"));
+        QCOMPARE(w.dest.names, r.from.names);
+        QCOMPARE(w.from.attribute, r.dest.attribute);
+        // Neither document starts with a declaration; both end with CR LF.
+        QVERIFY(embedded::xml_to_datapacket2.rfind("<XmlTransformation Version=\"1.0\">", 0) == 0);
+        QVERIFY(embedded::datapacket_to_xml2.ends_with("</XmlTransformation>\r\n"));
+    }
+
+    void existingMappingDocumentsAreNeverOverwritten()
+    {
+        QTemporaryDir dir;
+        const std::string path = dir.filePath(ReadMappingName).toStdString();
+        writeFile(path, "mine");
+        XMLTransformProvider::ensureMappingDocuments(dir.path().toStdString());
+        QCOMPARE(readFile(path), std::string("mine"));
+        QCOMPARE(readFile(dir.filePath(WriteMappingName).toStdString()).size(), size_t(17281));
+    }
+
+    void unwritableMappingFolderNamesFileAndReason()
+    {
+        QTemporaryDir dir;
+        const std::string notADir = dir.filePath("plain").toStdString();
+        writeFile(notADir, "x");
+        const std::string msg =
+            errorOf([&] { XMLTransformProvider::ensureMappingDocuments(notADir); });
+        QCOMPARE(msg, "Cannot create file \"" + notADir + "/" + ReadMappingName + "\". Not a directory");
+    }
+
+    void packetHoldsAnEmptyItemListForAProposalWithoutItems()
+    {
+        xml::DocPtr file = xml::parseText(
+            proposalFile(propostaXml({}) + propostaXml({item("1"), item("2")})), "p");
+        MappingDocument read = MappingDocument::fromText(embedded::xml_to_datapacket2, "read");
+        const std::string packet = read.toPacket(file.get()).toText();
+        QVERIFY(packet.rfind("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">", 0) == 0);
+        const size_t firstRow = packet.find("<ROW ");
+        const size_t secondRow = packet.find("<ROW ", firstRow + 1);
+        QVERIFY(packet.substr(firstRow, secondRow - firstRow).ends_with("<Itens/></ROW>"));
+        QCOMPARE(QString::fromStdString(packet).count("<ROWItens "), 2);
+        // The second METADATA/ROWDATA pair stays empty.
+        QVERIFY(packet.ends_with("<ROWDATA/></DATAPACKET>"));
+    }
+
+    void packetTextEscapesWhatTheEngineEscapes()
+    {
+        PacketDocument doc;
+        PacketNode *root = doc.createElement("ROW");
+        doc.setRoot(root);
+        root->setAttribute("a", "<>&'\"\r\n\t\\x");
+        QCOMPARE(doc.toText(), std::string("<?xml version=\"1.0\" standalone=\"yes\"?>"
+                                           "<ROW a=\"&lt;&gt;&amp;&apos;&quot;&#013;&#010;&#009;&#092;x\"/>"));
+        PacketDocument back = PacketDocument::parse(doc.toText(), "packet");
+        QCOMPARE(*back.root()->attribute("a"), std::string("<>&'\"\r\n\t\\x"));
+    }
+
+    void brokenProposalFilesFailWithTheParseMessage_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("hasLine");
+        QTest::newRow("not well-formed") << "not_well_formed.xml" << "Opening and ending tag mismatch" << true;
+        QTest::newRow("empty") << "empty.xml" << "Document is empty" << true;
+        QTest::newRow("truncated") << "truncated.xml" << "" << true;
+        QTest::newRow("external entity in attribute") << "external_entity.xml" << "external entity" << true;
+        QTest::newRow("external entity in element") << "external_entity_relative.xml" << "external entity" << false;
+        QTest::newRow("entity bomb") << "entity_bomb.xml" << "entity" << true;
+        QTest::newRow("unknown encoding") << "bad_encoding.xml" << "Unsupported encoding" << true;
+        QTest::newRow("invalid UTF-8") << "invalid_utf8.xml" << "UTF-8" << true;
+        QTest::newRow("missing") << "no_such_file.xml" << "No such file or directory" << false;
+    }
+    void brokenProposalFilesFailWithTheParseMessage()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+        QFETCH(bool, hasLine);
+        testsupport::Workspace ws;
+        ws.provider.configure(ws.dir(), testsupport::fixture("broken/" + file.toStdString()));
+        TablePair pair;
+        QElapsedTimer timer;
+        timer.start();
+        const QString msg = QString::fromStdString(errorOf([&] { ws.provider.open(pair); }));
+        QVERIFY2(msg.startsWith("XML Parse Error:\n\rReason: "), qPrintable(msg));
+        QVERIFY2(msg.contains(reason), qPrintable(msg));
+        QCOMPARE(msg.contains(QRegularExpression("\n\rError on line \\d+, position \\d+$")), hasLine);
+        QVERIFY(!msg.contains("LEAKED"));
+        QVERIFY(!pair.isOpen());
+        QVERIFY2(timer.elapsed() < 20000, "a hostile file must fail quickly");
+    }
+
+    void brokenMappingDocumentsAreReported_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("message");
+        const QString skeleton = "<Skeleton><![CDATA[<DATAPACKET/>]]></Skeleton>";
+        QTest::newRow("version below 1")
+            << "<XmlTransformation Version=\"0.9\"><Transform/>" + skeleton + "</XmlTransformation>"
+            << "Version of Transformation File not supported";
+        QTest::newRow("version not a number")
+            << "<XmlTransformation Version=\"x.1\"><Transform/>" + skeleton + "</XmlTransformation>"
+            << "'x' is not a valid integer value";
+        QTest::newRow("no Transform")
+            << "<XmlTransformation>" + skeleton + "</XmlTransformation>" << "não tem o elemento Transform";
+        QTest::newRow("no Skeleton")
+            << "<XmlTransformation><Transform/></XmlTransformation>" << "não tem o elemento Skeleton";
+        QTest::newRow("Skeleton without CDATA first")
+            << "<XmlTransformation><Transform/><Skeleton> <![CDATA[<a/>]]></Skeleton></XmlTransformation>"
+            << "não começa com uma seção CDATA";
+        QTest::newRow("unknown rule")
+            << "<XmlTransformation><Transform><Copy from=\"a\" dest=\"b\"/></Transform>" + skeleton +
+                   "</XmlTransformation>"
+            << "o tipo de regra \"Copy\" não é suportado";
+        QTest::newRow("unknown attribute")
+            << "<XmlTransformation><Transform><Select from=\"a\" dest=\"@b\" map=\"x\"/></Transform>" +
+                   skeleton + "</XmlTransformation>"
+            << "o atributo \"map\" da regra Select não é suportado";
+        QTest::newRow("not well-formed") << "<XmlTransformation>" << "XML Parse Error:";
+    }
+    void brokenMappingDocumentsAreReported()
+    {
+        QFETCH(QString, document);
+        QFETCH(QString, message);
+        testsupport::Workspace ws;
+        ws.writeProposal(proposalFile(propostaXml({item("1")})));
+        writeFile(ws.path(ReadMappingName), document.toStdString());
+        TablePair pair;
+        const QString msg = QString::fromStdString(errorOf([&] { ws.provider.open(pair); }));
+        QVERIFY2(msg.contains(message), qPrintable(msg));
+        QVERIFY(!pair.isOpen());
+    }
+
+    void proposalFileErrorWinsOverMappingError()
+    {
+        testsupport::Workspace ws;
+        ws.writeProposal("<Licitacao>");
+        writeFile(ws.path(ReadMappingName), "<broken");
+        const std::string msg = errorOf([&] {
+            TablePair pair;
+            ws.provider.open(pair);
+        });
+        QVERIFY2(msg.find("Licitacao") != std::string::npos, msg.c_str());
+    }
+
+    void emptySettingsAreRefused()
+    {
+        XMLTransformProvider p;
+        p.transformReadFile = "r";
+        p.transformWriteFile = "w";
+        TablePair pair;
+        QCOMPARE(errorOf([&] { p.open(pair); }), std::string("XMLDataFile must be specified"));
+        p.xmlDataFile = "f";
+        p.transformReadFile.clear();
+        QCOMPARE(errorOf([&] { p.open(pair); }), std::string("TransformationFile must be specified"));
+    }
+
+    void saveWithoutChangesReadsAndWritesNothing()
+    {
+        testsupport::Workspace ws;
+        const std::string path = ws.writeProposal(proposalFile(propostaXml({item("1")})));
+        TablePair pair;
+        ws.provider.open(pair);
+        pair.items().edit(); // editing without a change is dropped
+        QFile::remove(QString::fromStdString(path));
+        SaveResult r = ws.provider.applyUpdates(pair);
+        QVERIFY(!r.written);
+        QVERIFY(!QFile::exists(QString::fromStdString(path)));
+    }
+
+    void saveMergesIntoTheFileAsItIsNow()
+    {
+        testsupport::Workspace ws;
+        const std::string path =
+            ws.writeProposal(proposalFile(propostaXml({item("1"), item("2"), item("3")})));
+        TablePair pair;
+        int hookCalls = 0;
+        pair.items().onReconcileError = [&](const std::string &m) {
+            ++hookCalls;
+            throw Error(m);
+        };
+        ws.provider.open(pair);
+        goToItem(pair, 2);
+        pair.items().setFloat(fields::Valor, 5);
+        goToItem(pair, 3);
+        pair.items().setFloat(fields::Valor, 7);
+        goToItem(pair, 1);
+        pair.items().setText(fields::Marca, "Boa");
+        pair.header().setText(fields::Nome, "ACME");
+        pair.header().post();
+
+        // Meanwhile another program changed items 2 and 3.
+        writeFile(path, proposalFile(propostaXml({item("1"), item("2", "2", "Outra"), item("3", "9")})));
+        SaveResult r = ws.provider.applyUpdates(pair);
+        QVERIFY(r.written);
+        QCOMPARE(r.failures.size(), size_t(2));
+        QCOMPARE(r.failures[0].message, std::string("Record not found or changed by another user"));
+        QCOMPARE(hookCalls, 1); // the first raised error ends the reporting
+        QCOMPARE(r.reconcileError, std::optional<std::string>(r.failures[0].message));
+
+        TablePair onDisk;
+        ws.provider.open(onDisk);
+        QCOMPARE(onDisk.header().asString(fields::Nome), std::string("ACME"));
+        goToItem(onDisk, 1);
+        QCOMPARE(onDisk.items().asString(fields::Marca), std::string("Boa"));
+        goToItem(onDisk, 2);
+        QVERIFY(onDisk.items().isNull(fields::Valor));
+        QCOMPARE(onDisk.items().asString(fields::Marca), std::string("Outra"));
+        // The failed prices stay pending, the rest is settled.
+        QCOMPARE(pair.items().changeCount(), 2);
+        QCOMPARE(pair.header().changeCount(), 0);
+    }
+
+    void itemsInsertedAndDeletedReachTheRightProposal()
+    {
+        testsupport::Workspace ws;
+        const std::string path = ws.writeProposal(proposalFile(
+            propostaXml({item("1")}, "A") + propostaXml({item("1"), item("2"), item("3")}, "B")));
+        TablePair pair;
+        ws.provider.open(pair);
+        pair.header().next();
+        goToItem(pair, 2);
+        pair.items().remove();
+        pair.items().append();
+        pair.items().setValue(fields::Item, Value::integer(0));
+        pair.items().setValue(fields::IdItem, Value::integer(900));
+        pair.items().post();
+        pair.header().post();
+        ws.provider.applyUpdates(pair);
+        TablePair onDisk;
+        ws.provider.open(onDisk);
+        const auto &items = onDisk.data().headers[1].items;
+        QCOMPARE(items.size(), size_t(3));
+        QCOMPARE(items[0].values[1].asInteger(), 1);
+        QCOMPARE(items[1].values[1].asInteger(), 3);
+        QCOMPARE(items[2].values[0].asInteger(), 900); // new rows come last
+        QCOMPARE(onDisk.data().headers[0].items.size(), size_t(1));
+        QVERIFY(!pair.hasPendingChanges());
+    }
+
+    void identicalRowsEachAnswerOneChange()
+    {
+        testsupport::Workspace ws;
+        ws.writeProposal(proposalFile(propostaXml({item("1"), item("1")})));
+        TablePair pair;
+        ws.provider.open(pair);
+        pair.items().first();
+        pair.items().setFloat(fields::Valor, 1);
+        pair.items().next();
+        pair.items().setFloat(fields::Valor, 2);
+        pair.items().post();
+        SaveResult r = ws.provider.applyUpdates(pair);
+        QVERIFY(r.failures.empty());
+        TablePair onDisk;
+        ws.provider.open(onDisk);
+        QCOMPARE(onDisk.data().headers[0].items[0].values[6].asFloat(), 1.0);
+        QCOMPARE(onDisk.data().headers[0].items[1].values[6].asFloat(), 2.0);
+    }
+
+    void aPriceNeedingSeventeenDigitsCanBeChangedAgain()
+    {
+        testsupport::Workspace ws;
+        ws.writeProposal(proposalFile(propostaXml({item("1", "3")})));
+        TablePair pair;
+        ws.provider.open(pair);
+        pair.items().setFloat(fields::Valor, 100.0 / 3);
+        QVERIFY(ws.provider.applyUpdates(pair).failures.empty());
+        pair.items().setFloat(fields::Valor, 12);
+        SaveResult second = ws.provider.applyUpdates(pair);
+        QVERIFY(second.failures.empty());
+        TablePair onDisk;
+        ws.provider.open(onDisk);
+        QCOMPARE(onDisk.items().asFloat(fields::Valor), 12.0);
+    }
+
+    void failedWritesLeaveTheFileAndChangesAsTheyWere_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("file moved away") << "moved" << "XML Parse Error:";
+        QTest::newRow("read-only file") << "readonly" << "o arquivo é somente leitura";
+        QTest::newRow("encoding the writer does not know") << "encoding" << "Unsupported encoding";
+        QTest::newRow("write document missing") << "nowritedoc" << "XML Parse Error:";
+        QTest::newRow("write document broken") << "badwritedoc" << "não tem o elemento Skeleton";
+    }
+    void failedWritesLeaveTheFileAndChangesAsTheyWere()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        testsupport::Workspace ws;
+        const std::string path = ws.writeProposal(proposalFile(propostaXml({item("1")})));
+        TablePair pair;
+        ws.provider.open(pair);
+        pair.items().setFloat(fields::Valor, 3);
+        pair.items().post();
+        std::string before = readFile(path);
+        if (fault == "moved") {
+            QFile::rename(QString::fromStdString(path), QString::fromStdString(path + ".moved"));
+            before.clear();
+        } else if (fault == "readonly") {
+            ::chmod(path.c_str(), 0444);
+        } else if (fault == "encoding") {
+            before = "<?xml version=\"1.0\" encoding=\"x-unknown\"?>" + proposalFile(propostaXml({item("1")}), "");
+            writeFile(path, before);
+        } else if (fault == "nowritedoc") {
+            QFile::remove(QString::fromStdString(ws.path(WriteMappingName)));
+        } else if (fault == "badwritedoc") {
+            writeFile(ws.path(WriteMappingName), "<XmlTransformation><Transform/></XmlTransformation>");
+        }
+        const QString msg = QString::fromStdString(errorOf([&] { ws.provider.applyUpdates(pair); }));
+        QVERIFY2(msg.contains(message), qPrintable(msg));
+        QCOMPARE(readFile(path), before);
+        QVERIFY(pair.hasPendingChanges());
+        QVERIFY(leftovers(ws.dir()).isEmpty());
+
+        // Once the fault is gone the same changes are written.
+        if (fault == "moved")
+            QFile::rename(QString::fromStdString(path + ".moved"), QString::fromStdString(path));
+        ::chmod(path.c_str(), 0644);
+        if (fault == "encoding")
+            writeFile(path, proposalFile(propostaXml({item("1")})));
+        if (fault == "nowritedoc" || fault == "badwritedoc") {
+            QFile::remove(QString::fromStdString(ws.path(WriteMappingName)));
+            XMLTransformProvider::ensureMappingDocuments(ws.dir());
+        }
+        QVERIFY(ws.provider.applyUpdates(pair).written);
+        QVERIFY(!pair.hasPendingChanges());
+        QVERIFY(readFile(path).find("<Valor>3</Valor>") != std::string::npos);
+    }
+
+    void theNewFileReplacesTheOldOneWholeKeepingItsMode()
+    {
+        testsupport::Workspace ws;
+        const std::string path = ws.writeProposal(proposalFile(propostaXml({item("1")})));
+        ::chmod(path.c_str(), 0640);
+        TablePair pair;
+        ws.provider.open(pair);
+        pair.items().setFloat(fields::Valor, 3);
+        ws.provider.applyUpdates(pair);
+        struct stat st{};
+        QCOMPARE(::stat(path.c_str(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0640));
+        QVERIFY(leftovers(ws.dir()).isEmpty());
+        QVERIFY(readFile(path).ends_with("</Licitacao>\n"));
+    }
+
+    void replacedReadDocumentChangesTheMapping()
+    {
+        testsupport::Workspace ws;
+        const std::string path = ws.writeProposal(proposalFile(propostaXml({item("1", "2", "Marca Velha")})));
+        std::string doc = readFile(ws.path(ReadMappingName));
+        const std::string marcaRule = "<Select dest=\"@Marca\" from=\"\\prod\\Marca\"/>";
+        QVERIFY(doc.find(marcaRule) != std::string::npos);
+        doc.erase(doc.find(marcaRule), marcaRule.size());
+        writeFile(ws.path(ReadMappingName), doc);
+        TablePair pair;
+        ws.provider.open(pair);
+        QVERIFY(pair.items().isNull(fields::Marca));
+        pair.items().setFloat(fields::Valor, 1);
+        ws.provider.applyUpdates(pair);
+        QVERIFY(readFile(path).find("<Marca></Marca>") != std::string::npos);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestExchange)
+#include "test_exchange.moc"

@@ -1,0 +1,324 @@
+// The proposal file as other programs see it: what is read from where, the
+// value forms in both directions, and what a save writes back.
+#include "base64.h"
+#include "cp1252.h"
+#include "error.h"
+#include "field_names.h"
+#include "proposal_record.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+using namespace orcavix;
+using testsupport::ItemSpec;
+using testsupport::proposalFile;
+using testsupport::propostaXml;
+using testsupport::readFile;
+
+namespace {
+
+const std::string Utf8Decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+ItemSpec item(const std::string &number, const std::string &qtde = "2")
+{
+    ItemSpec i;
+    i.idItem = "10" + number;
+    i.item = number;
+    i.qtde = qtde;
+    return i;
+}
+
+QString valueText(const Value &v)
+{
+    switch (v.kind()) {
+    case Value::Kind::Null:
+        return "null";
+    case Value::Kind::Integer:
+        return QString::number(v.asInteger());
+    case Value::Kind::Float:
+        return QString::number(v.asFloat(), 'g', 17);
+    case Value::Kind::Bytes:
+        return QString::fromLatin1(v.asBytes().data(), static_cast<int>(v.asBytes().size()));
+    }
+    return {};
+}
+
+// Loads `bytes`, changes Nome (UTF-8) of the first proposal (so that a save writes)
+// and saves; returns the file as written.
+std::string saveAfterNameChange(testsupport::Workspace &ws, const std::string &bytes,
+                                const std::string &nome = "ACME")
+{
+    const std::string path = ws.writeProposal(bytes);
+    TablePair pair;
+    ws.provider.open(pair);
+    pair.header().setText(fields::Nome, utf8ToCp1252(nome));
+    pair.header().post();
+    SaveResult r = ws.provider.applyUpdates(pair);
+    if (!r.written || !r.failures.empty())
+        throw Error("save did not write cleanly");
+    return readFile(path);
+}
+
+} // namespace
+
+class TestProposalFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void numbersAreReadByTheFileRules_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("decimal") << "Qtde" << "2.50" << "2.5";
+        QTest::newRow("decimal exponent") << "Qtde" << "1e3" << "1000";
+        QTest::newRow("decimal comma stops") << "Qtde" << "1,5" << "1";
+        QTest::newRow("decimal leading point") << "Qtde" << ".5" << "0.5";
+        QTest::newRow("decimal leading blank") << "Qtde" << "  7" << "7";
+        QTest::newRow("decimal hash first") << "Qtde" << "#12" << "0";
+        QTest::newRow("decimal empty") << "Qtde" << "" << "null";
+        QTest::newRow("decimal letters first") << "Qtde" << "abc" << "null";
+        QTest::newRow("decimal currency") << "Valor" << "R$ 5" << "null";
+        QTest::newRow("decimal lone minus") << "Valor" << "-" << "null";
+        QTest::newRow("decimal zero") << "Valor" << "0" << "0";
+        QTest::newRow("integer truncated") << "Item" << "12.7" << "12";
+        QTest::newRow("integer trailing letters") << "Item" << "12abc" << "12";
+        QTest::newRow("integer negative") << "Item" << "-3" << "-3";
+        QTest::newRow("integer hash first") << "Item" << "#12" << "0";
+        QTest::newRow("integer leading zeros") << "Item" << "007" << "7";
+        QTest::newRow("integer empty") << "Item" << "" << "null";
+    }
+    void numbersAreReadByTheFileRules()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        ItemSpec i = item("1");
+        if (field == "Qtde")
+            i.qtde = text.toStdString();
+        else if (field == "Valor")
+            i.valor = text.toStdString();
+        else
+            i.item = text.toStdString();
+        testsupport::Workspace ws;
+        ws.writeProposal(proposalFile(propostaXml({i})));
+        TablePair pair;
+        ws.provider.open(pair);
+        QCOMPARE(valueText(pair.items().value(field.toStdString())), value);
+    }
+
+    void readsEveryProposalWithItsItemsInFileOrder()
+    {
+        testsupport::Workspace ws;
+        ws.writeProposal(proposalFile(propostaXml({}, "Primeiro") + "<Outro/>" +
+                                      propostaXml({item("2"), item("1")}, "Segundo") +
+                                      propostaXml({item("9")}, "Terceiro")));
+        TablePair pair;
+        ws.provider.open(pair);
+        const PairData &d = pair.data();
+        QCOMPARE(d.headers.size(), size_t(3));
+        QCOMPARE(d.headers[1].values[7].asBytes(), std::string("Segundo"));
+        QCOMPARE(d.headers[0].items.size(), size_t(0));
+        QCOMPARE(d.headers[1].items[0].values[1].asInteger(), 2);
+        QCOMPARE(d.headers[2].items.size(), size_t(1));
+        // The loaded record has no null text field, even for empty elements.
+        for (size_t f = 0; f < d.headerFields.size(); ++f)
+            if (d.headerFields[f].type == FieldType::Text)
+                QVERIFY(!d.headers[0].values[f].isNull());
+    }
+
+    void findsProposalsAndValuesWhereverTheRulesLook_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("no proposal") << "<Licitacao><Outro/></Licitacao>" << 0 << "";
+        QTest::newRow("other root, Licitacao inside")
+            << "<Envio><Licitacao/><Licitacao><Proposta><Fornecedor><Nome>B</Nome></Fornecedor>"
+               "</Proposta></Licitacao></Envio>"
+            << 1 << "B";
+        QTest::newRow("namespace prefixes ignored")
+            << "<x:Licitacao xmlns:x=\"urn:x\"><x:Proposta><x:Fornecedor><x:Nome>N</x:Nome>"
+               "</x:Fornecedor></x:Proposta></x:Licitacao>"
+            << 1 << "N";
+        QTest::newRow("second Fornecedor fills what the first lacks")
+            << "<Licitacao><Proposta><Fornecedor><Tipo>J</Tipo></Fornecedor>"
+               "<Fornecedor><Nome>Dois</Nome></Fornecedor></Proposta></Licitacao>"
+            << 1 << "Dois";
+        QTest::newRow("text of nested elements and CDATA")
+            << "<Licitacao><Proposta><Fornecedor><Nome>A<b>B</b><![CDATA[<C>]]></Nome>"
+               "</Fornecedor></Proposta></Licitacao>"
+            << 1 << "AB<C>";
+        QTest::newRow("no Fornecedor") << "<Licitacao><Proposta/></Licitacao>" << 1 << "";
+    }
+    void findsProposalsAndValuesWhereverTheRulesLook()
+    {
+        QFETCH(QString, xml);
+        QFETCH(int, records);
+        QFETCH(QString, nome);
+        testsupport::Workspace ws;
+        ws.writeProposal(xml.toStdString());
+        TablePair pair;
+        ws.provider.open(pair);
+        QCOMPARE(pair.header().recordCount(), records);
+        if (records > 0) {
+            QCOMPARE(QString::fromStdString(pair.header().asString(fields::Nome)), nome);
+            QCOMPARE(pair.header().value(fields::Email).kind(), Value::Kind::Bytes);
+        }
+    }
+
+    void textIsCutToWidthAndHeldInWindows1252()
+    {
+        testsupport::Workspace ws;
+        const std::string entidade = std::string(90, 'E') + "0123456789";
+        ws.writeProposal(proposalFile(propostaXml({}, "Ação €ŠЖ  ", entidade)));
+        TablePair pair;
+        ws.provider.open(pair);
+        QCOMPARE(pair.header().asString(fields::Entidade), std::string(78, 'E'));
+        // "Ж" has no Windows-1252 form; trailing spaces go when stored.
+        QCOMPARE(pair.header().asString(fields::Nome), std::string("A\xe7\xe3o \x80\x8a?"));
+    }
+
+    void descriptionsTravelInBase64()
+    {
+        const std::string desc = "Caf\xe9 em p\xf3\r\nLinha 2 " + std::string(120, 'x');
+        const std::string b64 = base64Encode(desc);
+        std::string wrapped;
+        for (size_t i = 0; i < b64.size(); i += 76)
+            wrapped += b64.substr(i, 76) + "\r\n";
+        ItemSpec lines = item("1");
+        lines.descBase64 = wrapped;
+        ItemSpec empty = item("2");
+        testsupport::Workspace ws;
+        const std::string path = ws.writeProposal(proposalFile(propostaXml({lines, empty})));
+        TablePair pair;
+        ws.provider.open(pair);
+        QCOMPARE(pair.items().value(fields::DescProd).asBytes(), desc);
+        pair.items().next();
+        QVERIFY(pair.items().isNull(fields::DescProd));
+
+        pair.header().setText(fields::Nome, "x");
+        pair.header().post();
+        ws.provider.applyUpdates(pair);
+        QVERIFY(readFile(path).find("<DescProd>" + b64 + "</DescProd>") != std::string::npos);
+    }
+
+    void saveWritesTheWholeFileInCanonicalForm()
+    {
+        ItemSpec odd = item("007", "1,5");
+        odd.valor = "2.50";
+        odd.valorTotal = "abc";
+        odd.idItem = "0042";
+        odd.un = "UNIDADES";
+        testsupport::Workspace ws;
+        const std::string original =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            "<!-- comentário -->\n<Licitacao versao=\"2\">\n  " +
+            propostaXml({odd}).insert(propostaXml({}).find("<Fornecedor>"), "<Extra>x</Extra>") +
+            "\n</Licitacao>\n";
+        const std::string written = saveAfterNameChange(ws, original);
+
+        ItemSpec canonical = item("7", "1");
+        canonical.valor = "2.5";
+        canonical.idItem = "42";
+        canonical.un = "UNIDADE";
+        QCOMPARE(written, proposalFile(propostaXml({canonical}, "ACME"), Utf8Decl));
+    }
+
+    void saveRebuildsMissingPartsAndDropsEmptyLists()
+    {
+        testsupport::Workspace ws;
+        const std::string written = saveAfterNameChange(
+            ws, "<Licitacao><Proposta Id=\"3\"/><Proposta><Itens IdItem=\"5\"/></Proposta></Licitacao>");
+        // No declaration before: one without encoding now, UTF-8 content.
+        std::string expectedFirst = propostaXml({}, "ACME", "");
+        expectedFirst.replace(expectedFirst.find("Id=\"7\""), 6, "Id=\"3\"");
+        for (const char *attr : {"NumeroEdital=\"12/2026\"", "Modalidade=\"Pregão\"",
+                                 "ValidadeProposta=\"60\"", "PrazoProposta=\"10/01/2027\"",
+                                 "PrazoEntrega=\"30 dias\""}) {
+            std::string a = attr;
+            std::string emptied = a.substr(0, a.find('=') + 1) + "\"\"";
+            expectedFirst.replace(expectedFirst.find(a), a.size(), emptied);
+        }
+        QVERIFY(written.rfind("<?xml version=\"1.0\"?>\n<Licitacao>" + expectedFirst, 0) == 0);
+        QVERIFY(written.find("<Itens IdItem=\"5\"><prod><Item></Item>") != std::string::npos);
+        QCOMPARE(written.find("<Itens", written.find("<Itens") + 1), std::string::npos);
+    }
+
+    void saveKeepsTheDeclaredEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("declaration");
+        QTest::addColumn<QByteArray>("writtenDeclaration");
+        QTest::addColumn<QByteArray>("encodedName"); // how "Ação" must come out
+        QTest::newRow("ISO-8859-1")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")
+            << QByteArray("A\xe7\xe3o");
+        QTest::newRow("windows-1252 as written")
+            << QByteArray("<?xml version='1.0' encoding='windows-1252'?>")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>")
+            << QByteArray("A\xe7\xe3o");
+        QTest::newRow("utf-8 lower case")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>")
+            << QByteArray("A\xc3\xa7\xc3\xa3o");
+        QTest::newRow("no encoding named")
+            << QByteArray("<?xml version=\"1.0\" standalone=\"no\"?>")
+            << QByteArray("<?xml version=\"1.0\"?>") << QByteArray("A\xc3\xa7\xc3\xa3o");
+    }
+    void saveKeepsTheDeclaredEncoding()
+    {
+        QFETCH(QByteArray, declaration);
+        QFETCH(QByteArray, writtenDeclaration);
+        QFETCH(QByteArray, encodedName);
+        testsupport::Workspace ws;
+        std::string body = "<Licitacao>" + propostaXml({item("1")}) + "</Licitacao>";
+        // Write the body in the declared encoding (all its text is ASCII).
+        const std::string written =
+            saveAfterNameChange(ws, declaration.toStdString() + body, "A\xc3\xa7\xc3\xa3o");
+        QVERIFY(written.rfind(writtenDeclaration.toStdString() + "\n<Licitacao>", 0) == 0);
+        QVERIFY(written.find("<Nome>" + encodedName.toStdString() + "</Nome>") != std::string::npos);
+        // Attributes keep accented text as text, not as character references.
+        QVERIFY(written.find("&#") == std::string::npos);
+    }
+
+    void unrepresentableCharactersBecomeReferencesNotLoss()
+    {
+        testsupport::Workspace ws;
+        const std::string written = saveAfterNameChange(
+            ws, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Licitacao>" +
+                    propostaXml({item("1")}) + "</Licitacao>",
+            "Pre\xc3\xa7o \xe2\x82\xac");
+        // "€" exists in the tables' code page but not in ISO-8859-1.
+        QVERIFY(written.find("<Nome>Pre\xe7o &#8364;</Nome>") != std::string::npos);
+    }
+
+    void decimalsAreWrittenWithSixteenDigits_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("binary noise") << 37.035000000000004 << "37.035";
+        QTest::newRow("sum") << 0.1 + 0.2 << "0.3";
+        QTest::newRow("third") << 100.0 / 3 << "33.33333333333334";
+        QTest::newRow("small") << 0.00001 << "1e-05";
+        QTest::newRow("large") << 1e16 << "1e+16";
+        QTest::newRow("negative") << -7.25 << "-7.25";
+    }
+    void decimalsAreWrittenWithSixteenDigits()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        testsupport::Workspace ws;
+        const std::string path = ws.writeProposal(proposalFile(propostaXml({item("1")})));
+        TablePair pair;
+        ws.provider.open(pair);
+        pair.items().setFloat(fields::Valor, value);
+        ws.provider.applyUpdates(pair);
+        QVERIFY(readFile(path).find("<Valor>" + text.toStdString() + "</Valor>") !=
+                std::string::npos);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestProposalFile)
+#include "test_proposal_file.moc"
