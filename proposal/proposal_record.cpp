@@ -2,6 +2,7 @@
 
 #include "edit_mask.h"
 #include "error.h"
+#include "field_masks.h"
 #include "field_names.h"
 #include "text_forms.h"
 
@@ -623,6 +624,7 @@ std::string Table::displayText(int field) const
 TablePair::TablePair(std::string headerName, std::string itemName)
     : m_header(*this, std::move(headerName), false), m_items(*this, std::move(itemName), true)
 {
+    applyStandardFieldProps();
 }
 
 HeaderData *TablePair::currentHeader()
@@ -732,10 +734,9 @@ void TablePair::finishEdits()
 
 void TablePair::applyStandardFieldProps()
 {
-    const char *phone = "!\\(99\\)0000-0000;1;.";
-    m_header.props(fields::CEP).editMask = "00000\\-999;1;.";
+    m_header.props(fields::CEP).editMask = masks::Cep;
     for (const char *f : {fields::Telefone, fields::Fax, fields::Celular, fields::TelefoneContador})
-        m_header.props(f).editMask = phone;
+        m_header.props(f).editMask = masks::Phone;
     m_items.props(fields::Un).displayLabel = "Unidade";
     auto &qtde = m_items.props(fields::Qtde);
     qtde.displayLabel = "Quantidade";

@@ -236,7 +236,8 @@ public:
     // After a successful write: every change but the failed ones is no longer pending.
     void commitChanges(const std::vector<const RowData *> &failedRows);
 
-    // Applies the standard masks, labels and formats of the proposal fields.
+    // Applies the standard masks, labels and formats of the proposal fields
+    // (done at construction; windows adjust them afterwards).
     void applyStandardFieldProps();
 
 private:
