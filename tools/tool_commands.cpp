@@ -212,6 +212,8 @@ EditSet readEdits(const QString &path)
             if (!o.value("reread").isString())
                 throw Refused{"\"reread\" must be a file name"};
             set.reread = QFileInfo(path).absoluteDir().filePath(o.value("reread").toString());
+            if (!QFileInfo(set.reread).isFile() || !QFileInfo(set.reread).isReadable())
+                throw Refused{"cannot read the reread file \"" + local(set.reread) + "\""};
         }
     }
     for (int i = 0; i < list.size(); ++i) {
@@ -324,12 +326,14 @@ int apply(const QString &file, const QString &editsPath, const QString &executab
         }
     }
     if (!set.reread.isEmpty() && pair.hasPendingChanges()) {
-        // Stands for another program that changed the file meanwhile.
-        QFile::remove(file);
-        if (!QFile::copy(set.reread, file)) {
-            printError("cannot copy \"" + local(set.reread) + "\" over the proposal file");
+        // Stands for another program that changed the file meanwhile; the
+        // proposal file is only ever replaced whole.
+        QFile other(set.reread);
+        if (!other.open(QIODevice::ReadOnly)) {
+            printError("cannot read the reread file \"" + local(set.reread) + "\"");
             return ExitFailed;
         }
+        replaceFileAtomically(local(file), other.readAll().toStdString());
     }
     if (pair.header().isEditing())
         pair.header().post();
