@@ -4,177 +4,8 @@
 #include "cp1252.h"
 #include "error.h"
 #include "text_forms.h"
-#include "xml_document.h"
 
 namespace orcavix {
-
-// ---------------------------------------------------------------- tree
-
-const std::string *PacketNode::attribute(std::string_view attrName) const
-{
-    for (const auto &a : attributes)
-        if (a.first == attrName)
-            return &a.second;
-    return nullptr;
-}
-
-void PacketNode::setAttribute(std::string_view attrName, std::string value)
-{
-    for (auto &a : attributes)
-        if (a.first == attrName) {
-            a.second = std::move(value);
-            return;
-        }
-    attributes.emplace_back(std::string(attrName), std::move(value));
-}
-
-PacketNode *PacketNode::firstChildNamed(std::string_view childName) const
-{
-    for (PacketNode *c = firstChild; c; c = c->next)
-        if (c->name == childName)
-            return c;
-    return nullptr;
-}
-
-PacketNode *PacketDocument::createElement(std::string_view name)
-{
-    PacketNode &n = m_nodes.emplace_back();
-    n.name = name;
-    return &n;
-}
-
-void PacketDocument::appendChild(PacketNode *parent, PacketNode *child)
-{
-    child->parent = parent;
-    child->next = nullptr;
-    child->prev = parent->lastChild;
-    if (parent->lastChild)
-        parent->lastChild->next = child;
-    else
-        parent->firstChild = child;
-    parent->lastChild = child;
-}
-
-void PacketDocument::remove(PacketNode *node)
-{
-    PacketNode *p = node->parent;
-    if (!p) {
-        if (node == m_root)
-            m_root = nullptr;
-        return;
-    }
-    if (node->prev)
-        node->prev->next = node->next;
-    else
-        p->firstChild = node->next;
-    if (node->next)
-        node->next->prev = node->prev;
-    else
-        p->lastChild = node->prev;
-    node->parent = node->next = node->prev = nullptr;
-}
-
-PacketNode *PacketDocument::deepCopy(const PacketNode *node)
-{
-    PacketNode *copy = createElement(node->name);
-    copy->attributes = node->attributes;
-    copy->text = node->text;
-    for (const PacketNode *c = node->firstChild; c; c = c->next)
-        appendChild(copy, deepCopy(c));
-    return copy;
-}
-
-namespace {
-
-PacketNode *convertElement(PacketDocument &doc, const xmlNode *element)
-{
-    PacketNode *n = doc.createElement(xml::localName(element));
-    for (const xmlAttr *a = element->properties; a; a = a->next) {
-        std::string name(xml::localName(reinterpret_cast<const xmlNode *>(a)));
-        n->attributes.emplace_back(name, *xml::attribute(element, name));
-    }
-    for (const xmlNode *c = element->children; c; c = c->next) {
-        if (c->type == XML_ELEMENT_NODE)
-            doc.appendChild(n, convertElement(doc, c));
-        else if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)
-            n->text += xml::textContent(c);
-    }
-    return n;
-}
-
-void escapeAttribute(std::string &out, std::string_view value)
-{
-    for (char c : value) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '\'': out += "&apos;"; break;
-        case '"': out += "&quot;"; break;
-        case '\r': out += "&#013;"; break;
-        case '\n': out += "&#010;"; break;
-        case '\t': out += "&#009;"; break;
-        case '\\': out += "&#092;"; break;
-        default: out += c;
-        }
-    }
-}
-
-void escapeText(std::string &out, std::string_view value)
-{
-    for (char c : value) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        default: out += c;
-        }
-    }
-}
-
-void writeNode(std::string &out, const PacketNode *n)
-{
-    out += '<';
-    out += n->name;
-    for (const auto &a : n->attributes) {
-        out += ' ';
-        out += a.first;
-        out += "=\"";
-        escapeAttribute(out, a.second);
-        out += '"';
-    }
-    if (!n->firstChild && n->text.empty()) {
-        out += "/>";
-        return;
-    }
-    out += '>';
-    escapeText(out, n->text);
-    for (const PacketNode *c = n->firstChild; c; c = c->next)
-        writeNode(out, c);
-    out += "</";
-    out += n->name;
-    out += '>';
-}
-
-} // namespace
-
-PacketDocument PacketDocument::parse(std::string_view xmlText, const std::string &name)
-{
-    xml::DocPtr doc = xml::parseText(xmlText, name);
-    PacketDocument packet;
-    packet.setRoot(convertElement(packet, xmlDocGetRootElement(doc.get())));
-    return packet;
-}
-
-std::string PacketDocument::toText() const
-{
-    std::string out = "<?xml version=\"1.0\" standalone=\"yes\"?>";
-    if (m_root)
-        writeNode(out, m_root);
-    return out;
-}
-
-// ---------------------------------------------------------------- tables
 
 namespace {
 
@@ -183,24 +14,24 @@ std::string invalidPacket(const std::string &why)
     return "Pacote de dados inválido: " + why;
 }
 
-std::vector<FieldDef> readFields(const PacketNode *fieldsNode, bool nestedAllowed)
+std::vector<FieldDef> readFields(const ElementNode *fieldsNode, bool nestedAllowed)
 {
     std::vector<FieldDef> out;
     if (!fieldsNode)
         return out;
-    for (const PacketNode *f = fieldsNode->firstChild; f; f = f->next) {
+    for (const ElementNode *f = fieldsNode->firstChild; f; f = f->next) {
         if (f->name != "FIELD")
             continue;
         FieldDef def;
-        const std::string *name = f->attribute("attrname");
-        const std::string *type = f->attribute("fieldtype");
+        const std::string_view *name = f->attribute("attrname");
+        const std::string_view *type = f->attribute("fieldtype");
         if (!name || name->empty())
             throw Error(invalidPacket("um FIELD sem attrname"));
         def.name = *name;
-        const std::string t = type ? *type : std::string();
+        const std::string t(type ? *type : std::string_view());
         if (t == "string" || t == "string.uni") {
             def.type = FieldType::Text;
-            const std::string *width = f->attribute("WIDTH");
+            const std::string_view *width = f->attribute("WIDTH");
             auto w = width ? parseIntegerText(*width) : std::nullopt;
             def.width = w && *w > 0 ? *w : 0;
         } else if (t == "i4" || t == "i2" || t == "i1" || t == "ui4" || t == "ui2" ||
@@ -228,7 +59,7 @@ std::vector<FieldDef> readFields(const PacketNode *fieldsNode, bool nestedAllowe
     return out;
 }
 
-Value convertValue(const FieldDef &def, const std::string *text)
+Value convertValue(const FieldDef &def, const std::string_view *text)
 {
     if (!text)
         return {};
@@ -259,7 +90,7 @@ Value convertValue(const FieldDef &def, const std::string *text)
     return {};
 }
 
-std::vector<Value> convertRow(const std::vector<FieldDef> &defs, const PacketNode *row)
+std::vector<Value> convertRow(const std::vector<FieldDef> &defs, const ElementNode *row)
 {
     std::vector<Value> values;
     values.reserve(defs.size());
@@ -283,40 +114,39 @@ std::string attributeText(const FieldDef &def, const Value &v)
     return {};
 }
 
-void writeRowAttributes(PacketNode *node, const std::vector<FieldDef> &defs,
+void writeRowAttributes(ElementTree &doc, ElementNode *node, const std::vector<FieldDef> &defs,
                         const std::vector<Value> &values)
 {
-    node->attributes.reserve(defs.size());
     for (size_t i = 0; i < defs.size() && i < values.size(); ++i)
         if (!values[i].isNull())
-            node->attributes.emplace_back(defs[i].name, attributeText(defs[i], values[i]));
+            doc.setAttribute(node, defs[i].name, attributeText(defs[i], values[i]));
 }
 
-void writeFieldDefs(PacketDocument &doc, PacketNode *parent, const std::vector<FieldDef> &defs)
+void writeFieldDefs(ElementTree &doc, ElementNode *parent, const std::vector<FieldDef> &defs)
 {
-    PacketNode *fieldsNode = doc.createElement("FIELDS");
+    ElementNode *fieldsNode = doc.createElement("FIELDS");
     doc.appendChild(parent, fieldsNode);
     for (const FieldDef &def : defs) {
-        PacketNode *f = doc.createElement("FIELD");
+        ElementNode *f = doc.createElement("FIELD");
         doc.appendChild(fieldsNode, f);
-        f->setAttribute("attrname", def.name);
+        doc.setAttribute(f, "attrname", def.name);
         switch (def.type) {
         case FieldType::Text:
-            f->setAttribute("fieldtype", "string");
-            f->setAttribute("WIDTH", std::to_string(def.width));
+            doc.setAttribute(f, "fieldtype", "string");
+            doc.setAttribute(f, "WIDTH", std::to_string(def.width));
             break;
         case FieldType::Integer:
-            f->setAttribute("fieldtype", "i4");
+            doc.setAttribute(f, "fieldtype", "i4");
             break;
         case FieldType::Float:
-            f->setAttribute("fieldtype", "r8");
+            doc.setAttribute(f, "fieldtype", "r8");
             break;
         case FieldType::Memo:
-            f->setAttribute("fieldtype", "bin.hex");
-            f->setAttribute("SUBTYPE", "Text");
+            doc.setAttribute(f, "fieldtype", "bin.hex");
+            doc.setAttribute(f, "SUBTYPE", "Text");
             break;
         case FieldType::Nested:
-            f->setAttribute("fieldtype", "nested");
+            doc.setAttribute(f, "fieldtype", "nested");
             writeFieldDefs(doc, f, def.nested);
             doc.appendChild(f, doc.createElement("PARAMS"));
             break;
@@ -326,12 +156,12 @@ void writeFieldDefs(PacketDocument &doc, PacketNode *parent, const std::vector<F
 
 } // namespace
 
-PairData readPacket(const PacketDocument &packet)
+PairData readPacket(const ElementTree &packet)
 {
-    const PacketNode *root = packet.root();
+    const ElementNode *root = packet.root();
     if (!root)
         throw Error(invalidPacket("está vazio"));
-    const PacketNode *metadata = root->firstChildNamed("METADATA");
+    const ElementNode *metadata = root->firstChildNamed("METADATA");
     if (!metadata)
         throw Error(invalidPacket("não tem METADATA"));
     std::vector<FieldDef> defs = readFields(metadata->firstChildNamed("FIELDS"), true);
@@ -350,18 +180,18 @@ PairData readPacket(const PacketDocument &packet)
         }
     }
 
-    const PacketNode *rowdata = root->firstChildNamed("ROWDATA");
+    const ElementNode *rowdata = root->firstChildNamed("ROWDATA");
     if (!rowdata)
         return data;
     const std::string itemRowName = "ROW" + data.nestedFieldName;
-    for (const PacketNode *row = rowdata->firstChild; row; row = row->next) {
+    for (const ElementNode *row = rowdata->firstChild; row; row = row->next) {
         if (row->name != "ROW")
             continue;
         HeaderData h;
         h.values = convertRow(data.headerFields, row);
         if (!data.nestedFieldName.empty()) {
-            if (const PacketNode *nested = row->firstChildNamed(data.nestedFieldName)) {
-                for (const PacketNode *item = nested->firstChild; item; item = item->next) {
+            if (const ElementNode *nested = row->firstChildNamed(data.nestedFieldName)) {
+                for (const ElementNode *item = nested->firstChild; item; item = item->next) {
                     if (item->name != itemRowName)
                         continue;
                     RowData r;
@@ -375,34 +205,34 @@ PairData readPacket(const PacketDocument &packet)
     return data;
 }
 
-PacketDocument writePacket(const PairData &data)
+ElementTree writePacket(const PairData &data)
 {
-    PacketDocument doc;
-    PacketNode *root = doc.createElement("DATAPACKET");
+    ElementTree doc;
+    ElementNode *root = doc.createElement("DATAPACKET");
     doc.setRoot(root);
-    root->setAttribute("Version", "2.0");
-    PacketNode *metadata = doc.createElement("METADATA");
+    doc.setAttribute(root, "Version", "2.0");
+    ElementNode *metadata = doc.createElement("METADATA");
     doc.appendChild(root, metadata);
     std::vector<FieldDef> defs = data.headerFields;
     if (!data.nestedFieldName.empty())
         defs.push_back(FieldDef{data.nestedFieldName, FieldType::Nested, 0, data.itemFields});
     writeFieldDefs(doc, metadata, defs);
     doc.appendChild(metadata, doc.createElement("PARAMS"));
-    PacketNode *rowdata = doc.createElement("ROWDATA");
+    ElementNode *rowdata = doc.createElement("ROWDATA");
     doc.appendChild(root, rowdata);
     const std::string itemRowName = "ROW" + data.nestedFieldName;
     for (const HeaderData &h : data.headers) {
-        PacketNode *row = doc.createElement("ROW");
+        ElementNode *row = doc.createElement("ROW");
         doc.appendChild(rowdata, row);
-        writeRowAttributes(row, data.headerFields, h.values);
+        writeRowAttributes(doc, row, data.headerFields, h.values);
         if (data.nestedFieldName.empty())
             continue;
-        PacketNode *nested = doc.createElement(data.nestedFieldName);
+        ElementNode *nested = doc.createElement(data.nestedFieldName);
         doc.appendChild(row, nested);
         for (const RowData &item : h.items) {
-            PacketNode *r = doc.createElement(itemRowName);
+            ElementNode *r = doc.createElement(itemRowName);
             doc.appendChild(nested, r);
-            writeRowAttributes(r, data.itemFields, item.values);
+            writeRowAttributes(doc, r, data.itemFields, item.values);
         }
     }
     return doc;

@@ -157,10 +157,10 @@ struct XmlSource
     }
 };
 
-// Reads a data packet.
-struct PacketSource
+// Reads an element tree (a data packet).
+struct TreeSource
 {
-    using Node = const PacketNode *;
+    using Node = const ElementNode *;
     static std::string_view name(Node n) { return n->name; }
     template <class F> static Node findChild(Node parent, std::string_view childName, F &&accept)
     {
@@ -172,19 +172,19 @@ struct PacketSource
     static bool hasAttribute(Node n, const std::string &attr) { return n->attribute(attr); }
     static std::string attributeValue(Node n, const std::string &attr)
     {
-        const std::string *v = n->attribute(attr);
-        return v ? *v : std::string();
+        const std::string_view *v = n->attribute(attr);
+        return v ? std::string(*v) : std::string();
     }
-    static void appendText(Node n, std::string &out)
+    static void collectText(Node n, std::string &out)
     {
         out += n->text;
         for (Node c = n->firstChild; c; c = c->next)
-            appendText(c, out);
+            collectText(c, out);
     }
     static std::string text(Node n)
     {
         std::string out;
-        appendText(n, out);
+        collectText(n, out);
         return out;
     }
     static Node nextNamed(Node n, std::string_view wanted)
@@ -198,10 +198,10 @@ struct PacketSource
 
 // ---------------------------------------------------------------- destinations
 
-struct PacketDest
+struct TreeDest
 {
-    using Node = PacketNode *;
-    PacketDocument &doc;
+    using Node = ElementNode *;
+    ElementTree &doc;
 
     static std::string_view name(Node n) { return n->name; }
     Node child(Node parent, const std::string &childName)
@@ -212,54 +212,15 @@ struct PacketDest
         doc.appendChild(parent, c);
         return c;
     }
-    void setAttribute(Node n, const std::string &attr, std::string value)
+    void setAttribute(Node n, const std::string &attr, const std::string &value)
     {
-        n->setAttribute(attr, std::move(value));
+        doc.setAttribute(n, attr, value);
     }
-    void appendText(Node n, const std::string &value) { n->text += value; }
+    void appendText(Node n, const std::string &value) { doc.appendText(n, value); }
     Node copy(Node n) { return doc.deepCopy(n); }
     void discardCopy(Node) {}
     void appendSibling(Node after, Node copy) { doc.appendChild(after->parent, copy); }
     void remove(Node n) { doc.remove(n); }
-};
-
-struct XmlDest
-{
-    using Node = xmlNode *;
-    xmlDoc *doc;
-
-    static std::string_view name(Node n) { return xml::localName(n); }
-    Node child(Node parent, const std::string &childName)
-    {
-        for (Node c = parent->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE && xml::localName(c) == childName)
-                return c;
-        Node c = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar *>(childName.c_str()),
-                               nullptr);
-        if (!c)
-            throw Error("Memória insuficiente para gravar o arquivo de proposta");
-        xmlAddChild(parent, c);
-        return c;
-    }
-    void setAttribute(Node n, const std::string &attr, const std::string &value)
-    {
-        xmlSetProp(n, reinterpret_cast<const xmlChar *>(attr.c_str()),
-                   reinterpret_cast<const xmlChar *>(value.c_str()));
-    }
-    void appendText(Node n, const std::string &value)
-    {
-        if (!value.empty())
-            xmlNodeAddContentLen(n, reinterpret_cast<const xmlChar *>(value.data()),
-                                 static_cast<int>(value.size()));
-    }
-    Node copy(Node n) { return xmlDocCopyNode(n, doc, 1); }
-    void discardCopy(Node n) { xmlFreeNode(n); }
-    void appendSibling(Node after, Node copy) { xmlAddChild(after->parent, copy); }
-    void remove(Node n)
-    {
-        xmlUnlinkNode(n);
-        xmlFreeNode(n);
-    }
 };
 
 // ---------------------------------------------------------------- interpreter
@@ -327,7 +288,7 @@ private:
     {
         typename Dst::Node n = selectOrCreate(start, p);
         if (p.isAttribute())
-            m_dst.setAttribute(n, p.attribute, std::move(value));
+            m_dst.setAttribute(n, p.attribute, value);
         else
             m_dst.appendText(n, value);
     }
@@ -403,22 +364,22 @@ MappingDocument MappingDocument::fromText(std::string_view text, const std::stri
     return fromDocument(doc.get(), name);
 }
 
-PacketDocument MappingDocument::toPacket(const xmlDoc *source) const
+ElementTree MappingDocument::toPacket(const xmlDoc *source) const
 {
-    PacketDocument packet = PacketDocument::parse(m_skeleton, "Skeleton");
-    PacketDest dest{packet};
-    Interpreter<XmlSource, PacketDest> interpreter(dest);
+    ElementTree packet = ElementTree::parse(m_skeleton, "Skeleton");
+    TreeDest dest{packet};
+    Interpreter<XmlSource, TreeDest> interpreter(dest);
     interpreter.apply(m_rules, xmlDocGetRootElement(const_cast<xmlDoc *>(source)), packet.root());
     return packet;
 }
 
-xml::DocPtr MappingDocument::toXml(const PacketDocument &source) const
+ElementTree MappingDocument::toFile(const ElementTree &packet) const
 {
-    xml::DocPtr doc = xml::parseText(m_skeleton, "Skeleton");
-    XmlDest dest{doc.get()};
-    Interpreter<PacketSource, XmlDest> interpreter(dest);
-    interpreter.apply(m_rules, source.root(), xmlDocGetRootElement(doc.get()));
-    return doc;
+    ElementTree file = ElementTree::parse(m_skeleton, "Skeleton");
+    TreeDest dest{file};
+    Interpreter<TreeSource, TreeDest> interpreter(dest);
+    interpreter.apply(m_rules, packet.root(), file.root());
+    return file;
 }
 
 } // namespace orcavix

@@ -1,5 +1,5 @@
 #pragma once
-#include "data_packet.h"
+#include "element_tree.h"
 #include "xml_document.h"
 
 #include <string>
@@ -42,9 +42,9 @@ public:
     const std::string &direction() const { return m_direction; }
 
     // Applies the rules to a proposal file, giving a data packet.
-    PacketDocument toPacket(const xmlDoc *source) const;
-    // Applies the rules to a data packet, giving a proposal file.
-    xml::DocPtr toXml(const PacketDocument &source) const;
+    ElementTree toPacket(const xmlDoc *source) const;
+    // Applies the rules to a data packet, giving the proposal file's tree.
+    ElementTree toFile(const ElementTree &packet) const;
 
 private:
     static MappingDocument fromDocument(const xmlDoc *doc, const std::string &name);

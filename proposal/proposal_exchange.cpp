@@ -5,6 +5,7 @@
 #include "error.h"
 #include "mapping_document.h"
 #include "xml_document.h"
+#include "xml_writer.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -74,7 +75,7 @@ ReadResult readWithMapping(const std::string &file, const std::string &mappingPa
     MappingDocument mapping = MappingDocument::load(mappingPath);
     ReadResult r;
     r.encoding = xml::declaredEncoding(doc.get());
-    PacketDocument packet = mapping.toPacket(doc.get());
+    ElementTree packet = mapping.toPacket(doc.get());
     doc.reset(); // the source is no longer needed: keep the peak low
     r.data = readPacket(packet);
     return r;
@@ -99,18 +100,8 @@ std::string XMLTransformProvider::writeText(const PairData &data,
                                             const std::optional<std::string> &encoding) const
 {
     MappingDocument mapping = MappingDocument::load(transformWriteFile);
-    xml::DocPtr doc;
-    {
-        PacketDocument packet = writePacket(data);
-        doc = mapping.toXml(packet);
-    }
-    std::string text = "<?xml version=\"1.0\"";
-    if (encoding)
-        text += " encoding=\"" + *encoding + "\"";
-    text += "?>\n";
-    text += xml::serializeRoot(doc.get(), encoding.value_or(std::string()));
-    text += '\n';
-    return text;
+    ElementTree file = mapping.toFile(writePacket(data));
+    return writeXmlFile(file, encoding);
 }
 
 SaveResult XMLTransformProvider::applyUpdates(TablePair &pair) const

@@ -183,26 +183,50 @@ void Table::resetCursor()
     m_eof = recordCount() == 0;
 }
 
+bool Table::idxLess(int a, int b) const
+{
+    // The IDX index: ascending Item, nulls first, storage order among equals.
+    const HeaderData *h = m_pair.currentHeader();
+    if (m_itemField >= 0) {
+        const Value &va = h->items[a].values[m_itemField];
+        const Value &vb = h->items[b].values[m_itemField];
+        if (va.isNull() != vb.isNull())
+            return va.isNull();
+        if (!va.isNull() && va.asInteger() != vb.asInteger())
+            return va.asInteger() < vb.asInteger();
+    }
+    return a < b;
+}
+
 void Table::rebuildOrder()
 {
     m_order.clear();
     const HeaderData *h = m_pair.currentHeader();
     if (!h || m_pair.m_data.nestedFieldName.empty())
         return;
+    m_itemField = fieldIndex(fields::Item);
     m_order.resize(h->items.size());
     for (size_t i = 0; i < m_order.size(); ++i)
         m_order[i] = static_cast<int>(i);
-    // The IDX index: ascending Item, nulls first, storage order among equals.
-    int itemField = fieldIndex(fields::Item);
-    if (itemField < 0)
+    std::sort(m_order.begin(), m_order.end(), [this](int a, int b) { return idxLess(a, b); });
+}
+
+void Table::reposition(int recNo)
+{
+    // Only the posted row may be out of place: move it, keep the rest.
+    const int row = m_order[recNo];
+    const bool afterPrev = recNo == 0 || idxLess(m_order[recNo - 1], row);
+    const bool beforeNext =
+        recNo + 1 >= static_cast<int>(m_order.size()) || idxLess(row, m_order[recNo + 1]);
+    if (afterPrev && beforeNext) {
+        m_recNo = recNo;
         return;
-    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-        const Value &va = h->items[a].values[itemField];
-        const Value &vb = h->items[b].values[itemField];
-        if (va.isNull() || vb.isNull())
-            return va.isNull() && !vb.isNull();
-        return va.asInteger() < vb.asInteger();
-    });
+    }
+    m_order.erase(m_order.begin() + recNo);
+    auto place = std::lower_bound(m_order.begin(), m_order.end(), row,
+                                  [this](int a, int b) { return idxLess(a, b); });
+    m_recNo = static_cast<int>(place - m_order.begin());
+    m_order.insert(place, row);
 }
 
 void Table::scrolled()
@@ -377,11 +401,7 @@ void Table::post()
     m_state = DataState::Browse;
     if (m_detail) {
         // Keep the cursor on the posted row wherever IDX now puts it.
-        const HeaderData *h = m_pair.currentHeader();
-        int storageIndex = static_cast<int>(row - h->items.data());
-        rebuildOrder();
-        m_recNo = static_cast<int>(std::find(m_order.begin(), m_order.end(), storageIndex) -
-                                   m_order.begin());
+        reposition(m_recNo);
         m_pair.recomputeTotals();
     }
     notify(TableEvent::RowsChanged);

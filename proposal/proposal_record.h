@@ -159,6 +159,8 @@ private:
     void scrolled();
     void resetCursor();
     void rebuildOrder();
+    bool idxLess(int a, int b) const;
+    void reposition(int recNo);
     std::string storedText(int field, std::string text) const;
 
     TablePair &m_pair;
@@ -172,6 +174,7 @@ private:
     std::vector<Value> m_buffer;
     // Detail: storage indices of the current header's items in IDX order.
     std::vector<int> m_order;
+    int m_itemField = -1;
     std::map<std::string, FieldProps, std::less<>> m_props;
     std::vector<std::pair<int, std::function<void(TableEvent)>>> m_observers;
     int m_nextObserver = 1;

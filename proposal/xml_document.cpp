@@ -3,13 +3,10 @@
 #include "error.h"
 
 #include <libxml/parser.h>
-#include <libxml/xmlsave.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <cstdio>
 
 namespace orcavix::xml {
 
@@ -72,7 +69,10 @@ constexpr int ParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOW
 
 } // namespace
 
-DocPtr parseText(std::string_view text, const std::string &name)
+namespace {
+
+// Runs one parse with our options and turns its first error into the message.
+template <class Read> DocPtr parseWith(Read &&read)
 {
     xmlInitParser();
     ErrorCollector errors;
@@ -80,10 +80,7 @@ DocPtr parseText(std::string_view text, const std::string &name)
     std::unique_ptr<xmlParserCtxt, CtxtDeleter> ctxt(xmlNewParserCtxt());
     if (!ctxt)
         throw Error(parseErrorMessage("out of memory", 0, 0));
-    if (text.size() > static_cast<size_t>(INT32_MAX))
-        throw Error(parseErrorMessage("file too large", 0, 0));
-    DocPtr doc(xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()),
-                                 name.c_str(), nullptr, ParseOptions));
+    DocPtr doc(read(ctxt.get()));
     if (!doc || !ctxt->wellFormed || errors.seen) {
         if (!errors.seen) {
             const xmlError &last = ctxt->lastError;
@@ -100,18 +97,63 @@ DocPtr parseText(std::string_view text, const std::string &name)
     return doc;
 }
 
+struct FileInput
+{
+    FILE *file;
+    bool failed = false;
+    int error = 0;
+
+    static int read(void *self, char *buffer, int len)
+    {
+        auto *in = static_cast<FileInput *>(self);
+        size_t n = std::fread(buffer, 1, static_cast<size_t>(len), in->file);
+        if (n == 0 && std::ferror(in->file)) {
+            in->failed = true;
+            in->error = errno;
+            return -1;
+        }
+        return static_cast<int>(n);
+    }
+    static int close(void *) { return 0; }
+};
+
+} // namespace
+
+DocPtr parseText(std::string_view text, const std::string &name)
+{
+    if (text.size() > static_cast<size_t>(INT32_MAX))
+        throw Error(parseErrorMessage("file too large", 0, 0));
+    return parseWith([&](xmlParserCtxt *ctxt) {
+        return xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), name.c_str(),
+                                 nullptr, ParseOptions);
+    });
+}
+
 DocPtr parseFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Streamed in small pieces: the file's bytes are never held whole next
+    // to the tree.
+    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
         int err = errno;
         throw Error(parseErrorMessage(
             "Cannot open file \"" + path + "\": " + std::strerror(err ? err : ENOENT), 0, 0));
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw Error(parseErrorMessage("Cannot read file \"" + path + "\"", 0, 0));
-    return parseText(bytes, path);
+    FileInput input{file.get()};
+    DocPtr doc;
+    try {
+        doc = parseWith([&](xmlParserCtxt *ctxt) {
+            return xmlCtxtReadIO(ctxt, &FileInput::read, &FileInput::close, &input, path.c_str(),
+                                 nullptr, ParseOptions);
+        });
+    } catch (const Error &) {
+        if (input.failed)
+            throw Error(parseErrorMessage("Cannot read file \"" + path + "\": " +
+                                              std::strerror(input.error ? input.error : EIO),
+                                          0, 0));
+        throw;
+    }
+    return doc;
 }
 
 namespace {
@@ -195,38 +237,6 @@ std::optional<std::string> declaredEncoding(const xmlDoc *doc)
     if (!doc || !doc->encoding)
         return std::nullopt;
     return std::string(reinterpret_cast<const char *>(doc->encoding));
-}
-
-std::string serializeRoot(xmlDoc *doc, const std::string &encoding)
-{
-    const std::string enc = encoding.empty() ? std::string("UTF-8") : encoding;
-    xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(enc.c_str());
-    if (!handler)
-        throw Error("O arquivo de proposta declara a codificação \"" + enc +
-                    "\", na qual não pode ser gravado");
-    xmlCharEncCloseFunc(handler);
-    struct BufferDeleter
-    {
-        void operator()(xmlBuffer *b) const { xmlBufferFree(b); }
-    };
-    std::unique_ptr<xmlBuffer, BufferDeleter> buffer(xmlBufferCreate());
-    if (!buffer)
-        throw Error("Memória insuficiente para gravar o arquivo de proposta");
-    // libxml2 escapes every non-ASCII character of attribute values unless
-    // the document itself names its encoding.
-    if (doc->encoding)
-        xmlFree(const_cast<xmlChar *>(doc->encoding));
-    doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar *>(enc.c_str()));
-    xmlSaveCtxtPtr save =
-        xmlSaveToBuffer(buffer.get(), enc.c_str(), XML_SAVE_NO_DECL | XML_SAVE_NO_EMPTY);
-    if (!save)
-        throw Error("O arquivo de proposta não pode ser gravado na codificação \"" + enc + "\"");
-    long written = xmlSaveTree(save, xmlDocGetRootElement(doc));
-    int closed = xmlSaveClose(save);
-    if (written < 0 || closed < 0)
-        throw Error("O arquivo de proposta não pôde ser convertido para a codificação \"" + enc + "\"");
-    return std::string(reinterpret_cast<const char *>(xmlBufferContent(buffer.get())),
-                       static_cast<size_t>(xmlBufferLength(buffer.get())));
 }
 
 } // namespace orcavix::xml

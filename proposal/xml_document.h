@@ -46,8 +46,4 @@ std::optional<std::string> attribute(const xmlNode *element, std::string_view na
 // The encoding named in the document's XML declaration, as written there.
 std::optional<std::string> declaredEncoding(const xmlDoc *doc);
 
-// Serialises the root element (no declaration) in `encoding` (UTF-8 when
-// empty). Throws Error when the encoding is unknown.
-std::string serializeRoot(xmlDoc *doc, const std::string &encoding);
-
 } // namespace orcavix::xml

@@ -129,7 +129,7 @@ private slots:
         xml::DocPtr file = xml::parseText(
             proposalFile(propostaXml({}) + propostaXml({item("1"), item("2")})), "p");
         MappingDocument read = MappingDocument::fromText(embedded::xml_to_datapacket2, "read");
-        const std::string packet = read.toPacket(file.get()).toText();
+        const std::string packet = read.toPacket(file.get()).toPacketText();
         QVERIFY(packet.rfind("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">", 0) == 0);
         const size_t firstRow = packet.find("<ROW ");
         const size_t secondRow = packet.find("<ROW ", firstRow + 1);
@@ -141,14 +141,14 @@ private slots:
 
     void packetTextEscapesWhatTheEngineEscapes()
     {
-        PacketDocument doc;
-        PacketNode *root = doc.createElement("ROW");
+        ElementTree doc;
+        ElementNode *root = doc.createElement("ROW");
         doc.setRoot(root);
-        root->setAttribute("a", "<>&'\"\r\n\t\\x");
-        QCOMPARE(doc.toText(), std::string("<?xml version=\"1.0\" standalone=\"yes\"?>"
+        doc.setAttribute(root, "a", "<>&'\"\r\n\t\\x");
+        QCOMPARE(doc.toPacketText(), std::string("<?xml version=\"1.0\" standalone=\"yes\"?>"
                                            "<ROW a=\"&lt;&gt;&amp;&apos;&quot;&#013;&#010;&#009;&#092;x\"/>"));
-        PacketDocument back = PacketDocument::parse(doc.toText(), "packet");
-        QCOMPARE(*back.root()->attribute("a"), std::string("<>&'\"\r\n\t\\x"));
+        ElementTree back = ElementTree::parse(doc.toPacketText(), "packet");
+        QCOMPARE(*back.root()->attribute("a"), std::string_view("<>&'\"\r\n\t\\x"));
     }
 
     void brokenProposalFilesFailWithTheParseMessage_data()
