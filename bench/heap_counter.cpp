@@ -30,8 +30,7 @@ void added(void *p)
 void released(void *p)
 {
     if (p)
-        g_current.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)),
-                            std::memory_order_relaxed);
+        g_current.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
 }
 
 void *countedMalloc(size_t size)

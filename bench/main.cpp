@@ -7,9 +7,11 @@
 #include "proposal_exchange.h"
 
 #include <libxml/parser.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -59,10 +63,13 @@ Measure summarise(std::vector<Sample> samples)
     return m;
 }
 
+// Repetition 0 warms up (its pages mapped, its first-time work done) and is
+// not counted; repetitions 1 to `repetitions` are.
 Measure repeat(int repetitions, const std::function<Sample(int rep)> &once)
 {
+    once(0);
     std::vector<Sample> samples;
-    for (int rep = 0; rep < repetitions; ++rep)
+    for (int rep = 1; rep <= repetitions; ++rep)
         samples.push_back(once(rep));
     return summarise(std::move(samples));
 }
@@ -91,6 +98,14 @@ void writeBytes(const std::string &path, const std::string &bytes)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     check(out.good(), "cannot write " + path);
+}
+
+std::string readBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    check(!in.bad(), "cannot read " + path);
+    return bytes;
 }
 
 // ---------------------------------------------------------------- workspace
@@ -161,8 +176,7 @@ Sample loadOnce(const Proposal &p, bool verify)
         s.ms = watch.ms();
         s.peakBytes = phase.peakAboveStart();
         if (verify)
-            check(loaded.header().recordCount() == 1 &&
-                      loaded.items().recordCount() == p.items,
+            check(loaded.header().recordCount() == 1 && loaded.items().recordCount() == p.items,
                   "the load did not give every item");
     }
     return s;
@@ -171,9 +185,9 @@ Sample loadOnce(const Proposal &p, bool verify)
 // Price each item's Item number should have in the file after a save.
 using ExpectedPrices = std::map<int, double>;
 
-double roundedToCents(double v)
+double newPrice(double old)
 {
-    return std::round(v * 100) / 100;
+    return std::round((old * 1.05 + 0.01) * 100) / 100;
 }
 
 // One price changed, on the row in the middle of the grid.
@@ -181,22 +195,53 @@ ExpectedPrices changeOnePrice(orcavix::TablePair &pair)
 {
     orcavix::Table &items = pair.items();
     items.moveTo(items.recordCount() / 2);
-    const double price = roundedToCents(items.asFloat("Valor") + 1.25);
+    const double price = newPrice(items.asFloat("Valor"));
     const int item = static_cast<int>(items.asFloat("Item"));
     items.setFloat("Valor", price);
     return {{item, price}};
 }
 
-// Every item repriced, the way a user types prices down the grid.
-ExpectedPrices repriceEveryItem(orcavix::TablePair &pair)
+// The first `rows` items of the grid repriced the way a user types prices
+// down the grid; the last row is left in editing.
+ExpectedPrices repriceThroughTable(orcavix::TablePair &pair, int rows)
 {
     orcavix::Table &items = pair.items();
     ExpectedPrices expected;
-    for (int r = 0; r < items.recordCount(); ++r) {
+    for (int r = 0; r < rows; ++r) {
         items.moveTo(r);
-        const double price = roundedToCents(items.asFloat("Valor") * 1.05 + 0.01);
+        const double price = newPrice(items.asFloat("Valor"));
         expected[static_cast<int>(items.asFloat("Item"))] = price;
         items.setFloat("Valor", price);
+    }
+    return expected;
+}
+
+size_t itemField(const orcavix::PairData &data, const char *name)
+{
+    for (size_t i = 0; i < data.itemFields.size(); ++i)
+        if (data.itemFields[i].name == name)
+            return i;
+    throw std::runtime_error(std::string("no item field ") + name);
+}
+
+// The change log repriceThroughTable leaves for every item, written straight
+// into freshly read rows: posting an item row does work in proportion to the
+// whole grid, so typing every price of a large file takes too long to repeat.
+ExpectedPrices repriceInLog(orcavix::PairData &data)
+{
+    const size_t item = itemField(data, "Item"), qtde = itemField(data, "Qtde"),
+                 valor = itemField(data, "Valor"), total = itemField(data, "ValorTotal");
+    ExpectedPrices expected;
+    for (orcavix::RowData &row : data.headers.at(0).items) {
+        const double price = newPrice(row.values[valor].asFloat());
+        const double q = row.values[qtde].asFloat();
+        check(q > 0, "generated quantities are positive");
+        row.original = std::make_unique<std::vector<orcavix::Value>>(row.values);
+        row.status = orcavix::RowStatus::Modified;
+        row.values[valor] = orcavix::Value::number(price);
+        // What the pricing rule stores for a unit price typed in Unit mode.
+        row.values[total] = orcavix::Value::number(price * q);
+        expected[row.values[item].asInteger()] = price;
     }
     return expected;
 }
@@ -206,61 +251,93 @@ void verifySaved(const Proposal &p, const ExpectedPrices &expected)
     orcavix::PairData data = providerFor(p).read();
     check(data.headers.size() == 1 && data.headers[0].items.size() == size_t(p.items),
           "the saved file lost items");
-    auto field = [&](const char *name) {
-        for (size_t i = 0; i < data.itemFields.size(); ++i)
-            if (data.itemFields[i].name == name)
-                return i;
-        throw std::runtime_error(std::string("no item field ") + name);
-    };
-    const size_t itemField = field("Item"), valorField = field("Valor"),
-                 qtdeField = field("Qtde"), totalField = field("ValorTotal");
+    const size_t item = itemField(data, "Item"), qtde = itemField(data, "Qtde"),
+                 valor = itemField(data, "Valor"), total = itemField(data, "ValorTotal");
     size_t found = 0;
     for (const orcavix::RowData &row : data.headers[0].items) {
-        auto it = expected.find(row.values[itemField].asInteger());
+        auto it = expected.find(row.values[item].asInteger());
         if (it == expected.end())
             continue;
         ++found;
-        const double valor = row.values[valorField].asFloat();
-        const double total = row.values[totalField].asFloat();
-        check(valor == it->second, "a changed price was not saved");
-        // The pricing rule derived the line total from the typed unit price.
-        check(std::abs(total - valor * row.values[qtdeField].asFloat()) <= 1e-6 * total,
+        const double v = row.values[valor].asFloat();
+        const double t = row.values[total].asFloat();
+        check(v == it->second, "a changed price was not saved");
+        check(std::abs(t - v * row.values[qtde].asFloat()) <= 1e-9 * t,
               "the line total did not follow the price");
     }
     check(found == expected.size(), "changed items missing from the saved file");
 }
 
-// Load and edit untimed, then time the save alone; `editMs` gets the time
-// the edit took.
-Sample saveOnce(const Proposal &p, const std::function<ExpectedPrices(orcavix::TablePair &)> &edit,
-                bool verify, double *editMs)
+// How the changes before a save are made.
+enum class Edit {
+    OnePrice,         // one price typed through the item table
+    EveryItemByTable, // every price typed through the item table
+    EveryItemInLog,   // the same changes written into the change log directly
+};
+
+struct SaveRun
+{
+    Sample sample;
+    double editMs = 0;
+    std::string savedBytes; // only when asked for
+};
+
+// Loads and edits untimed, then times the save alone.
+SaveRun saveOnce(const Proposal &p, Edit edit, bool verify, bool keepSaved)
 {
     writeBytes(p.path, p.bytes);
     const orcavix::XMLTransformProvider provider = providerFor(p);
     orcavix::TablePair pair;
-    provider.open(pair);
-    orcavix::attachPricingRules(pair, [] { return orcavix::ValueMode::Unit; });
-    Stopwatch editWatch;
-    pair.header().moveTo(0);
-    const ExpectedPrices expected = edit(pair);
-    pair.header().checkBrowseMode();
-    if (editMs)
-        *editMs = editWatch.ms();
+    ExpectedPrices expected;
+    SaveRun run;
+    if (edit == Edit::EveryItemInLog) {
+        orcavix::PairData data = provider.read();
+        Stopwatch editWatch;
+        expected = repriceInLog(data);
+        pair.open(std::move(data));
+        run.editMs = editWatch.ms();
+        orcavix::attachPricingRules(pair, [] { return orcavix::ValueMode::Unit; });
+    } else {
+        provider.open(pair);
+        orcavix::attachPricingRules(pair, [] { return orcavix::ValueMode::Unit; });
+        Stopwatch editWatch;
+        pair.header().moveTo(0);
+        expected = edit == Edit::OnePrice ? changeOnePrice(pair)
+                                          : repriceThroughTable(pair, pair.items().recordCount());
+        pair.header().checkBrowseMode();
+        run.editMs = editWatch.ms();
+    }
     check(pair.items().changeCount() == static_cast<int>(expected.size()),
           "the edit did not log one change per repriced item");
 
-    Sample s;
     {
         Phase phase;
         Stopwatch watch;
         const orcavix::SaveResult result = provider.applyUpdates(pair);
-        s.ms = watch.ms();
-        s.peakBytes = phase.peakAboveStart();
+        run.sample.ms = watch.ms();
+        run.sample.peakBytes = phase.peakAboveStart();
         check(result.written && result.failures.empty(), "the save failed");
     }
+    check(pair.items().changeCount() == 0, "changes still pending after the save");
     if (verify)
         verifySaved(p, expected);
-    return s;
+    if (keepSaved)
+        run.savedBytes = readBytes(p.path);
+    return run;
+}
+
+// Cost of typing one price through the item table, from the first `rows` rows.
+double tableRepriceMsPerRow(const Proposal &p, int rows)
+{
+    writeBytes(p.path, p.bytes);
+    orcavix::TablePair pair;
+    providerFor(p).open(pair);
+    orcavix::attachPricingRules(pair, [] { return orcavix::ValueMode::Unit; });
+    pair.header().moveTo(0);
+    Stopwatch watch;
+    repriceThroughTable(pair, rows);
+    pair.header().checkBrowseMode();
+    return watch.ms() / rows;
 }
 
 // ---------------------------------------------------------------- report
@@ -270,8 +347,13 @@ struct SizeResult
     int items = 0;
     size_t fileBytes = 0;
     Measure floor, load, saveOne, saveAll;
-    double repriceEditMs = 0;
+    double tableMsPerRow = 0; // typing one price through the item table
 };
+
+// Above this many items typing every price through the table takes too long
+// to repeat; it is sampled instead.
+constexpr int TableRepriceLimit = 10000;
+constexpr int TableSampleRows = 200;
 
 int repetitionsFor(int items)
 {
@@ -298,8 +380,9 @@ SizeResult runSize(const Workspace &ws, int items)
     r.items = items;
     r.fileBytes = p.bytes.size();
     const int reps = repetitionsFor(items);
-    std::printf("\n%d items: file %.1f MiB, %d repetitions (median time, highest peak)\n", items,
-                r.fileBytes / MiB, reps);
+    std::printf("\n%d items: file %.1f MiB, %d repetitions after a warm-up (median time, highest "
+                "peak)\n",
+                items, r.fileBytes / MiB, reps);
     std::printf("  %-28s %11s %9s %11s %9s\n", "phase", "time ms", "x floor", "peak MiB",
                 "x floor");
 
@@ -307,25 +390,53 @@ SizeResult runSize(const Workspace &ws, int items)
     printRow("floor (libxml2 parse)", r.floor, r.floor);
     r.load = repeat(reps, [&](int rep) { return loadOnce(p, rep == 0); });
     printRow("load", r.load, r.floor);
-    r.saveOne = repeat(reps, [&](int rep) { return saveOnce(p, changeOnePrice, rep == 0, nullptr); });
+    r.saveOne =
+        repeat(reps, [&](int rep) { return saveOnce(p, Edit::OnePrice, rep == 0, false).sample; });
     printRow("save, one price changed", r.saveOne, r.floor);
+
+    // Repetition 0 types every price through the table where that is
+    // affordable; the others write the same change log directly, and must
+    // save the very same bytes.
+    const bool byTable = items <= TableRepriceLimit;
+    std::string firstSaved;
     r.saveAll = repeat(reps, [&](int rep) {
-        return saveOnce(p, repriceEveryItem, rep == 0, rep == 0 ? &r.repriceEditMs : nullptr);
+        const Edit edit = byTable && rep == 0 ? Edit::EveryItemByTable : Edit::EveryItemInLog;
+        SaveRun run = saveOnce(p, edit, rep == 0, byTable);
+        if (edit == Edit::EveryItemByTable) {
+            r.tableMsPerRow = run.editMs / items;
+            firstSaved = std::move(run.savedBytes);
+        } else if (byTable) {
+            check(
+                run.savedBytes == firstSaved,
+                "the change log written directly saves other bytes than typing through the table");
+        }
+        return run.sample;
     });
     printRow("save, every item repriced", r.saveAll, r.floor);
-    std::printf("  (untimed setup: repricing every item through the item table took %.1f ms)\n",
-                r.repriceEditMs);
+    if (byTable) {
+        std::printf("  (untimed setup: typing every price through the item table took %.0f ms,"
+                    " %.3f ms per row)\n",
+                    r.tableMsPerRow * items, r.tableMsPerRow);
+    } else {
+        const int rows = std::min(items, TableSampleRows);
+        r.tableMsPerRow = tableRepriceMsPerRow(p, rows);
+        std::printf("  (untimed setup: typing a price through the item table costs %.3f ms per row"
+                    " over the first %d rows,\n   about %.0f s for every item; the repetitions"
+                    " wrote the same change log directly)\n",
+                    r.tableMsPerRow, rows, r.tableMsPerRow * items / 1000);
+    }
     writeBytes(p.path, p.bytes);
     return r;
 }
 
 void printSummary(const SizeResult &r)
 {
+    auto peak = [&](const Measure &m) { return double(m.peakBytes) / r.floor.peakBytes; };
     std::printf("summary %d items: file %.1f MiB | floor %.1f ms %.1f MiB | load %.2fx time "
-                "%.2fx peak | save one %.2fx | save all %.2fx\n",
+                "%.2fx peak | save one %.2fx time %.2fx peak | save all %.2fx time %.2fx peak\n",
                 r.items, r.fileBytes / MiB, r.floor.ms, r.floor.peakBytes / MiB,
-                r.load.ms / r.floor.ms, double(r.load.peakBytes) / r.floor.peakBytes,
-                r.saveOne.ms / r.floor.ms, r.saveAll.ms / r.floor.ms);
+                r.load.ms / r.floor.ms, peak(r.load), r.saveOne.ms / r.floor.ms, peak(r.saveOne),
+                r.saveAll.ms / r.floor.ms, peak(r.saveAll));
 }
 
 void printGoal(const char *what, std::optional<double> ratio, double limit, const char *of,
@@ -395,6 +506,11 @@ int main(int argc, char **argv)
 {
     // Before anything touches libxml2, so every block it allocates is counted.
     bench::heap::countXmlAllocations();
+    // Freed memory stays mapped and the thresholds stop adapting: otherwise
+    // page faults, costly on virtual machines, dominate the timings and depend
+    // on what earlier phases left behind.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
     xmlInitParser();
 
     std::vector<int> sizes;

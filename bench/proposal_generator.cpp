@@ -29,22 +29,26 @@ private:
 };
 
 constexpr std::string_view Words[] = {
-    "caneta",      "esferográfica", "azul",        "papel",        "sulfite",    "resma",
-    "folhas",      "cadeira",       "giratória",   "escritório",   "mesa",       "armário",
-    "aço",         "madeira",       "lápis",       "borracha",     "grampeador", "clipes",
-    "pasta",       "arquivo",       "caixa",       "organizadora", "plástico",   "tinta",
-    "impressora",  "cartucho",      "toner",       "computador",   "monitor",    "teclado",
-    "óptico",      "cabo",          "extensão",    "elétrica",     "lâmpada",    "fluorescente",
-    "limpeza",     "detergente",    "sabão",       "pó",           "álcool",     "gel",
-    "água",        "mineral",       "copo",        "descartável",  "café",       "açúcar",
-    "refinado",    "embalagem",     "unidade",     "pacote",       "com",        "de",
-    "para",        "em",            "tamanho",     "médio",        "grande",     "pequeno",
-    "cor",         "branca",        "preta",       "certificação", "garantia",   "mínima",
-    "meses",       "conforme",      "técnica",     "anexo",        "edital",     "qualidade",
-    "superior",    "resistente",    "ergonômica",  "ajustável",    "altura",     "encosto",
-    "braços",      "rodízios",      "alumínio",    "galvanizado",  "polietileno", "alta",
-    "densidade",   "validade",      "fabricação",  "recente",      "não",        "inferior",
-    "proteção",    "segurança",     "higiênico",   "folha",        "dupla",      "rolo",
+    "caneta",       "esferográfica", "azul",        "papel",        "sulfite",
+    "resma",        "folhas",        "cadeira",     "giratória",    "escritório",
+    "mesa",         "armário",       "aço",         "madeira",      "lápis",
+    "borracha",     "grampeador",    "clipes",      "pasta",        "arquivo",
+    "caixa",        "organizadora",  "plástico",    "tinta",        "impressora",
+    "cartucho",     "toner",         "computador",  "monitor",      "teclado",
+    "óptico",       "cabo",          "extensão",    "elétrica",     "lâmpada",
+    "fluorescente", "limpeza",       "detergente",  "sabão",        "pó",
+    "álcool",       "gel",           "água",        "mineral",      "copo",
+    "descartável",  "café",          "açúcar",      "refinado",     "embalagem",
+    "unidade",      "pacote",        "com",         "de",           "para",
+    "em",           "tamanho",       "médio",       "grande",       "pequeno",
+    "cor",          "branca",        "preta",       "certificação", "garantia",
+    "mínima",       "meses",         "conforme",    "técnica",      "anexo",
+    "edital",       "qualidade",     "superior",    "resistente",   "ergonômica",
+    "ajustável",    "altura",        "encosto",     "braços",       "rodízios",
+    "alumínio",     "galvanizado",   "polietileno", "alta",         "densidade",
+    "validade",     "fabricação",    "recente",     "não",          "inferior",
+    "proteção",     "segurança",     "higiênico",   "folha",        "dupla",
+    "rolo",
 };
 
 constexpr std::string_view Brands[] = {
@@ -154,7 +158,8 @@ std::string generateProposalFile(int itemCount, uint32_t seed)
         element(x, "Valor", orcavix::formatDecimal(valor));
         element(x, "ValorTotal", orcavix::formatDecimal(valor * qtde));
         element(x, "InformarMarca", brand ? "V" : "F");
-        element(x, "Marca", brand ? Brands[rnd.between(0, static_cast<int>(std::size(Brands)) - 1)] : "");
+        element(x, "Marca",
+                brand ? Brands[rnd.between(0, static_cast<int>(std::size(Brands)) - 1)] : "");
         x += "</prod></Itens>";
     }
     x += "</Proposta></Licitacao>\n";

@@ -287,10 +287,13 @@ void Table::prior()
 
 void Table::moveTo(int recNo)
 {
-    checkBrowseMode();
     if (recordCount() == 0)
         return;
-    m_recNo = std::clamp(recNo, 0, recordCount() - 1);
+    recNo = std::clamp(recNo, 0, recordCount() - 1);
+    if (recNo == m_recNo)
+        return;
+    checkBrowseMode();
+    m_recNo = recNo;
     m_bof = m_eof = false;
     scrolled();
 }

@@ -101,6 +101,7 @@ public:
     void next();
     void prior();
     void last();
+    // Moves to a position (clamped); staying on the current record is no move.
     void moveTo(int recNo);
 
     void edit();

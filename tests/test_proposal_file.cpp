@@ -294,6 +294,47 @@ private slots:
         QVERIFY(written.find("<Nome>Pre\xe7o &#8364;</Nome>") != std::string::npos);
     }
 
+    void utf16FilesComeBackInUtf16()
+    {
+        testsupport::Workspace ws;
+        const QString text = QString::fromStdString("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"
+                                                    "<Licitacao>" + propostaXml({item("1")}) +
+                                                    "</Licitacao>");
+        QByteArray utf16("\xff\xfe", 2);
+        utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        const std::string written =
+            saveAfterNameChange(ws, utf16.toStdString(), "A\xc3\xa7\xc3\xa3o");
+        QVERIFY(written.size() > 2);
+        const bool littleEndian = written[0] == '\xff' && written[1] == '\xfe';
+        const bool bigEndian = written[0] == '\xfe' && written[1] == '\xff';
+        QVERIFY(littleEndian || bigEndian);
+        QString back = littleEndian
+                           ? QString::fromUtf16(reinterpret_cast<const char16_t *>(written.data() + 2),
+                                                (written.size() - 2) / 2)
+                           : QString();
+        if (bigEndian) {
+            for (size_t i = 2; i + 1 < written.size(); i += 2)
+                back += QChar((static_cast<unsigned char>(written[i]) << 8) |
+                              static_cast<unsigned char>(written[i + 1]));
+        }
+        QVERIFY(back.startsWith("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"));
+        QVERIFY(back.contains(QString::fromUtf8("<Nome>Ação</Nome>")));
+        TablePair pair;
+        ws.provider.open(pair);
+        QCOMPARE(pair.header().asString(fields::Nome), std::string("A\xe7\xe3o"));
+    }
+
+    void controlCharactersCannotBreakTheFile()
+    {
+        testsupport::Workspace ws;
+        const std::string written = saveAfterNameChange(
+            ws, proposalFile(propostaXml({item("1")})), "a\x01" "b\tc\rd\ne");
+        QVERIFY(written.find("<Nome>a?b\tc&#13;d\ne</Nome>") != std::string::npos);
+        TablePair pair;
+        ws.provider.open(pair);
+        QCOMPARE(pair.header().asString(fields::Nome), std::string("a?b\tc\rd\ne"));
+    }
+
     void decimalsAreWrittenWithSixteenDigits_data()
     {
         QTest::addColumn<double>("value");

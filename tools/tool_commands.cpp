@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <string>
 
 namespace orcavix::tool {
@@ -261,6 +262,8 @@ EditSet readEdits(const QString &path)
 void checkEdits(TablePair &pair, std::vector<Edit> &edits)
 {
     const PairData &data = pair.data();
+    std::map<int, std::map<int, int>> rowsByItem;
+    std::map<int, bool> indexed;
     for (size_t i = 0; i < edits.size(); ++i) {
         Edit &e = edits[i];
         const std::string where = "edit " + std::to_string(i) + ": ";
@@ -283,17 +286,21 @@ void checkEdits(TablePair &pair, std::vector<Edit> &edits)
                 throw Refused{where + "the field \"" + e.field + "\" takes a whole number"};
         }
         if (e.item) {
-            pair.header().moveTo(e.proposal);
-            Table &items = pair.items();
-            int itemField = items.fieldIndex(fields::Item);
-            e.row = -1;
-            for (int r = 0; itemField >= 0 && r < items.recordCount(); ++r) {
-                const Value &v = items.rowValues(r)[itemField];
-                if (v.kind() == Value::Kind::Integer && v.asInteger() == *e.item) {
-                    e.row = r;
-                    break;
+            // Each proposal's rows are indexed once: first row for each Item.
+            auto &rows = rowsByItem[e.proposal];
+            if (!indexed[e.proposal]) {
+                indexed[e.proposal] = true;
+                pair.header().moveTo(e.proposal);
+                Table &items = pair.items();
+                const int itemField = items.fieldIndex(fields::Item);
+                for (int r = 0; itemField >= 0 && r < items.recordCount(); ++r) {
+                    const Value &v = items.rowValues(r)[itemField];
+                    if (v.kind() == Value::Kind::Integer)
+                        rows.emplace(v.asInteger(), r);
                 }
             }
+            auto found = rows.find(*e.item);
+            e.row = found == rows.end() ? -1 : found->second;
             if (e.row < 0)
                 throw Refused{where + "proposal " + std::to_string(e.proposal) + " has no item " +
                               std::to_string(*e.item)};
