@@ -34,8 +34,7 @@ std::vector<FieldDef> readFields(const ElementNode *fieldsNode, bool nestedAllow
             const std::string_view *width = f->attribute("WIDTH");
             auto w = width ? parseIntegerText(*width) : std::nullopt;
             def.width = w && *w > 0 ? *w : 0;
-        } else if (t == "i4" || t == "i2" || t == "i1" || t == "ui4" || t == "ui2" ||
-                   t == "ui1") {
+        } else if (t == "i4" || t == "i2" || t == "i1" || t == "ui4" || t == "ui2" || t == "ui1") {
             def.type = FieldType::Integer;
         } else if (t == "r8" || t == "r4") {
             def.type = FieldType::Float;

@@ -156,60 +156,6 @@ ElementNode *convertElement(ElementTree &doc, const xmlNode *element)
     return n;
 }
 
-void escapeAttribute(std::string &out, std::string_view value)
-{
-    for (char c : value) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '\'': out += "&apos;"; break;
-        case '"': out += "&quot;"; break;
-        case '\r': out += "&#013;"; break;
-        case '\n': out += "&#010;"; break;
-        case '\t': out += "&#009;"; break;
-        case '\\': out += "&#092;"; break;
-        default: out += c;
-        }
-    }
-}
-
-void escapeText(std::string &out, std::string_view value)
-{
-    for (char c : value) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        default: out += c;
-        }
-    }
-}
-
-void writeNode(std::string &out, const ElementNode *n)
-{
-    out += '<';
-    out += n->name;
-    for (const ElementAttribute *a = n->firstAttribute; a; a = a->next) {
-        out += ' ';
-        out += a->name;
-        out += "=\"";
-        escapeAttribute(out, a->value);
-        out += '"';
-    }
-    if (!n->firstChild && n->text.empty()) {
-        out += "/>";
-        return;
-    }
-    out += '>';
-    escapeText(out, n->text);
-    for (const ElementNode *c = n->firstChild; c; c = c->next)
-        writeNode(out, c);
-    out += "</";
-    out += n->name;
-    out += '>';
-}
-
 } // namespace
 
 ElementTree ElementTree::parse(std::string_view xmlText, const std::string &name)
@@ -218,14 +164,6 @@ ElementTree ElementTree::parse(std::string_view xmlText, const std::string &name
     ElementTree packet;
     packet.setRoot(convertElement(packet, xmlDocGetRootElement(doc.get())));
     return packet;
-}
-
-std::string ElementTree::toPacketText() const
-{
-    std::string out = "<?xml version=\"1.0\" standalone=\"yes\"?>";
-    if (m_root)
-        writeNode(out, m_root);
-    return out;
 }
 
 } // namespace orcavix

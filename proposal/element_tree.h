@@ -15,8 +15,8 @@ struct ElementAttribute
     ElementAttribute *next = nullptr;
 };
 
-// One element. Nodes, attributes and texts live in their ElementTree's arenas and are linked like a DOM: a packet of 100,000
-// rows must stay small next to the file it came from.
+// One element. Nodes, attributes and texts live in their ElementTree's arenas and are linked like a
+// DOM: a packet of 100,000 rows must stay small next to the file it came from.
 struct ElementNode
 {
     std::string_view name;
@@ -55,9 +55,6 @@ public:
 
     // Parses XML text (a mapping document's template): elements, attributes and text.
     static ElementTree parse(std::string_view xmlText, const std::string &name);
-    // The tree as a data packet's text: declaration with standalone="yes" and
-    // the table engine's escaping inside attribute values.
-    std::string toPacketText() const;
 
 private:
     std::string_view intern(std::string_view name);

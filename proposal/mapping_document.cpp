@@ -89,7 +89,8 @@ MappingRule readRule(const xmlNode *element, const std::string &file)
     else if (kind == "SelectEach")
         rule.kind = MappingRule::Kind::SelectEach;
     else
-        throw Error(fileError(file, "o tipo de regra \"" + std::string(kind) + "\" não é suportado"));
+        throw Error(
+            fileError(file, "o tipo de regra \"" + std::string(kind) + "\" não é suportado"));
     bool hasFrom = false, hasDest = false;
     for (const xmlAttr *a = element->properties; a; a = a->next) {
         std::string_view attr = xml::localName(reinterpret_cast<const xmlNode *>(a));
@@ -110,7 +111,8 @@ MappingRule readRule(const xmlNode *element, const std::string &file)
                                         (hasFrom ? "dest" : "from") + "\""));
     if (rule.kind == MappingRule::Kind::SelectEach) {
         if (rule.from.isAttribute() || rule.dest.isAttribute() || rule.dest.names.empty())
-            throw Error(fileError(file, "uma regra SelectEach deve ir de elementos para elementos"));
+            throw Error(
+                fileError(file, "uma regra SelectEach deve ir de elementos para elementos"));
     }
     for (const xmlNode *c = element->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE)

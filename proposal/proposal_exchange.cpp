@@ -151,7 +151,9 @@ void replaceFileAtomically(const std::string &path, const std::string &bytes)
         throw Error("Não foi possível gravar o arquivo de proposta \"" + path + "\": " + why);
     };
 
-    struct stat st{};
+    struct stat st
+    {
+    };
     mode_t mode = 0644;
     if (::stat(targetPath.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))

@@ -13,8 +13,8 @@ inline constexpr const char *WriteMappingName = "datapacket_to_xml2.xtr";
 // What a save did.
 struct SaveResult
 {
-    bool written = false;                     // the proposal file was rewritten
-    std::vector<ReconcileFailure> failures;   // changes that stay pending
+    bool written = false;                      // the proposal file was rewritten
+    std::vector<ReconcileFailure> failures;    // changes that stay pending
     std::optional<std::string> reconcileError; // the error a reconcile hook raised, to show
 };
 

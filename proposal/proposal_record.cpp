@@ -780,7 +780,8 @@ bool sameAsWritten(const Value &a, const Value &b)
     if (a.kind() != b.kind())
         return false;
     if (a.kind() == Value::Kind::Float)
-        return a.asFloat() == b.asFloat() || formatDecimal(a.asFloat()) == formatDecimal(b.asFloat());
+        return a.asFloat() == b.asFloat() ||
+               formatDecimal(a.asFloat()) == formatDecimal(b.asFloat());
     return a == b;
 }
 
@@ -890,9 +891,9 @@ TablePair::MergeResult TablePair::mergeChangesInto(PairData &working) const
     const bool sameHeaderLayout = m_data.headerFields.size() == working.headerFields.size() &&
                                   std::all_of(headerMap.begin(), headerMap.end(),
                                               [i = 0](int m) mutable { return m == i++; });
-    const bool sameItemLayout = m_data.itemFields.size() == working.itemFields.size() &&
-                                std::all_of(itemMap.begin(), itemMap.end(),
-                                            [i = 0](int m) mutable { return m == i++; });
+    const bool sameItemLayout =
+        m_data.itemFields.size() == working.itemFields.size() &&
+        std::all_of(itemMap.begin(), itemMap.end(), [i = 0](int m) mutable { return m == i++; });
     auto translate = [](const std::vector<Value> &values, const std::vector<int> &map,
                         size_t size) {
         std::vector<Value> out(size);
@@ -943,11 +944,11 @@ TablePair::MergeResult TablePair::mergeChangesInto(PairData &working) const
 
     std::vector<HeaderData> appended;
     for (const HeaderData &h : m_data.headers) {
-        bool itemChanges = !h.deletedItems.empty() ||
-                           std::any_of(h.items.begin(), h.items.end(), [](const RowData &r) {
-                               return r.status == RowStatus::Modified ||
-                                      r.status == RowStatus::Inserted;
-                           });
+        bool itemChanges =
+            !h.deletedItems.empty() ||
+            std::any_of(h.items.begin(), h.items.end(), [](const RowData &r) {
+                return r.status == RowStatus::Modified || r.status == RowStatus::Inserted;
+            });
         if (h.status == RowStatus::Inserting)
             continue;
         if (h.status == RowStatus::Inserted) {

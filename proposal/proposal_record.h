@@ -48,7 +48,7 @@ struct PairData
 {
     std::vector<FieldDef> headerFields; // without the nested field
     std::vector<FieldDef> itemFields;
-    std::string nestedFieldName;        // empty when the packet defines no nested table
+    std::string nestedFieldName; // empty when the packet defines no nested table
     std::vector<HeaderData> headers;
     std::vector<HeaderData> deletedHeaders;
 };
@@ -134,7 +134,10 @@ public:
     void setFloat(std::string_view field, std::optional<double> v);
     // Text for display: hook, display format, edit mask, or the plain value.
     std::string displayText(int field) const;
-    std::string displayText(std::string_view field) const { return displayText(requireField(field)); }
+    std::string displayText(std::string_view field) const
+    {
+        return displayText(requireField(field));
+    }
     // Values of a row by view position, without moving (for grids).
     const std::vector<Value> &rowValues(int recNo) const;
 
@@ -194,8 +197,7 @@ struct ReconcileFailure
 class TablePair
 {
 public:
-    explicit TablePair(std::string headerName = "cdsLicitacao",
-                       std::string itemName = "cdsItens");
+    explicit TablePair(std::string headerName = "cdsLicitacao", std::string itemName = "cdsItens");
     TablePair(const TablePair &) = delete;
     TablePair &operator=(const TablePair &) = delete;
 

@@ -15,7 +15,10 @@ public:
     Value() = default;
     static Value integer(int32_t v) { return Value(Storage(std::in_place_index<1>, v)); }
     static Value number(double v) { return Value(Storage(std::in_place_index<2>, v)); }
-    static Value bytes(std::string v) { return Value(Storage(std::in_place_index<3>, std::move(v))); }
+    static Value bytes(std::string v)
+    {
+        return Value(Storage(std::in_place_index<3>, std::move(v)));
+    }
 
     Kind kind() const { return static_cast<Kind>(m_v.index()); }
     bool isNull() const { return m_v.index() == 0; }

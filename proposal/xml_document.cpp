@@ -5,8 +5,8 @@
 #include <libxml/parser.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 namespace orcavix::xml {
 
@@ -185,10 +185,9 @@ void collectText(const xmlNode *node, std::string &out, size_t &budget, int dept
         case XML_ENTITY_REF_NODE: {
             auto *ent = reinterpret_cast<const xmlEntity *>(n->children);
             if (!ent || ent->etype != XML_INTERNAL_GENERAL_ENTITY)
-                throw Error(parseErrorMessage(
-                    "reference to the external entity '" + std::string(localName(n)) +
-                        "' is not allowed",
-                    n->line, 0));
+                throw Error(parseErrorMessage("reference to the external entity '" +
+                                                  std::string(localName(n)) + "' is not allowed",
+                                              n->line, 0));
             collectText(ent->children, out, budget, depth + 1);
             break;
         }

@@ -34,7 +34,8 @@ DocPtr parseText(std::string_view text, const std::string &name);
 // Local name of an element or attribute (a namespace prefix is ignored).
 inline std::string_view localName(const xmlNode *n)
 {
-    return n && n->name ? std::string_view(reinterpret_cast<const char *>(n->name)) : std::string_view();
+    return n && n->name ? std::string_view(reinterpret_cast<const char *>(n->name))
+                        : std::string_view();
 }
 
 // All character data inside a node (UTF-8), with internal entities expanded

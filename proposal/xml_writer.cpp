@@ -11,32 +11,44 @@ namespace orcavix {
 
 namespace {
 
-void escape(std::string &out, std::string_view value, bool attribute)
+// How a tree is written: the proposal file, or a data packet as the table
+// engine writes one.
+struct Style
+{
+    bool packet;
+};
+
+void escape(std::string &out, std::string_view value, bool attribute, Style style)
 {
     for (char c : value) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
         case '"':
-            if (attribute)
-                out += "&quot;";
-            else
-                out += c;
+            out += attribute ? "&quot;" : "\"";
+            break;
+        case '\'':
+            out += attribute && style.packet ? "&apos;" : "'";
+            break;
+        case '\\':
+            out += attribute && style.packet ? "&#092;" : "\\";
             break;
         // Written as references so that a reader gets them back as they are.
-        case '\r': out += "&#13;"; break;
+        case '\r':
+            out += style.packet ? "&#013;" : "&#13;";
+            break;
         case '\n':
-            if (attribute)
-                out += "&#10;";
-            else
-                out += c;
+            out += !attribute ? "\n" : style.packet ? "&#010;" : "&#10;";
             break;
         case '\t':
-            if (attribute)
-                out += "&#9;";
-            else
-                out += c;
+            out += !attribute ? "\t" : style.packet ? "&#009;" : "&#9;";
             break;
         default:
             // Control characters cannot appear in an XML 1.0 document at all.
@@ -45,7 +57,7 @@ void escape(std::string &out, std::string_view value, bool attribute)
     }
 }
 
-void writeElement(std::string &out, const ElementNode *n)
+void writeElement(std::string &out, const ElementNode *n, Style style)
 {
     out += '<';
     out += n->name;
@@ -53,13 +65,17 @@ void writeElement(std::string &out, const ElementNode *n)
         out += ' ';
         out += a->name;
         out += "=\"";
-        escape(out, a->value, true);
+        escape(out, a->value, true, style);
         out += '"';
     }
+    if (style.packet && n->text.empty() && !n->firstChild) {
+        out += "/>";
+        return;
+    }
     out += '>';
-    escape(out, n->text, false);
+    escape(out, n->text, false, style);
     for (const ElementNode *c = n->firstChild; c; c = c->next)
-        writeElement(out, c);
+        writeElement(out, c, style);
     out += "</";
     out += n->name;
     out += '>';
@@ -175,11 +191,19 @@ std::string writeXmlFile(const ElementTree &tree, const std::optional<std::strin
         text += " encoding=\"" + *encoding + "\"";
     text += "?>\n";
     if (tree.root())
-        writeElement(text, tree.root());
+        writeElement(text, tree.root(), Style{false});
     text += '\n';
     if (!cd)
         return text;
     return convert(text, *encoding, static_cast<iconv_t>(cd.get()));
+}
+
+std::string writePacketText(const ElementTree &tree)
+{
+    std::string out = "<?xml version=\"1.0\" standalone=\"yes\"?>";
+    if (tree.root())
+        writeElement(out, tree.root(), Style{true});
+    return out;
 }
 
 } // namespace orcavix

@@ -14,4 +14,9 @@ namespace orcavix {
 // "?". Throws Error, before anything is produced, for an unknown encoding.
 std::string writeXmlFile(const ElementTree &tree, const std::optional<std::string> &encoding);
 
+// The tree as a data packet's text: a declaration with standalone="yes",
+// empty elements in the short form, and the table engine's escaping inside
+// attribute values ("'", "\\", tab, CR and LF as references too).
+std::string writePacketText(const ElementTree &tree);
+
 } // namespace orcavix

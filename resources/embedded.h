@@ -5,4 +5,4 @@
 namespace orcavix::embedded {
 extern const std::string_view xml_to_datapacket2;
 extern const std::string_view datapacket_to_xml2;
-}
+} // namespace orcavix::embedded

@@ -9,14 +9,18 @@
 #include "proposal_exchange.h"
 #include "testsupport.h"
 #include "xml_document.h"
+#include "xml_writer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <random>
+
 #include <sys/stat.h>
 
 using namespace orcavix;
+using testsupport::item;
 using testsupport::ItemSpec;
 using testsupport::proposalFile;
 using testsupport::propostaXml;
@@ -25,13 +29,9 @@ using testsupport::writeFile;
 
 namespace {
 
-ItemSpec item(const std::string &number, const std::string &qtde = "2",
-              const std::string &marca = "")
+ItemSpec branded(const std::string &number, const std::string &marca)
 {
-    ItemSpec i;
-    i.idItem = "10" + number;
-    i.item = number;
-    i.qtde = qtde;
+    ItemSpec i = item(number);
     i.marca = marca;
     return i;
 }
@@ -58,8 +58,8 @@ void goToItem(TablePair &pair, int number)
 
 QStringList leftovers(const std::string &dir)
 {
-    return QDir(QString::fromStdString(dir)).entryList(QStringList{".*saving*"},
-                                                      QDir::Files | QDir::Hidden);
+    return QDir(QString::fromStdString(dir))
+        .entryList(QStringList{".*saving*"}, QDir::Files | QDir::Hidden);
 }
 
 } // namespace
@@ -121,7 +121,8 @@ private slots:
         writeFile(notADir, "x");
         const std::string msg =
             errorOf([&] { XMLTransformProvider::ensureMappingDocuments(notADir); });
-        QCOMPARE(msg, "Cannot create file \"" + notADir + "/" + ReadMappingName + "\". Not a directory");
+        QCOMPARE(msg,
+                 "Cannot create file \"" + notADir + "/" + ReadMappingName + "\". Not a directory");
     }
 
     void packetHoldsAnEmptyItemListForAProposalWithoutItems()
@@ -129,8 +130,10 @@ private slots:
         xml::DocPtr file = xml::parseText(
             proposalFile(propostaXml({}) + propostaXml({item("1"), item("2")})), "p");
         MappingDocument read = MappingDocument::fromText(embedded::xml_to_datapacket2, "read");
-        const std::string packet = read.toPacket(file.get()).toPacketText();
-        QVERIFY(packet.rfind("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">", 0) == 0);
+        const std::string packet = writePacketText(read.toPacket(file.get()));
+        QVERIFY(
+            packet.rfind("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">",
+                         0) == 0);
         const size_t firstRow = packet.find("<ROW ");
         const size_t secondRow = packet.find("<ROW ", firstRow + 1);
         QVERIFY(packet.substr(firstRow, secondRow - firstRow).ends_with("<Itens/></ROW>"));
@@ -145,9 +148,10 @@ private slots:
         ElementNode *root = doc.createElement("ROW");
         doc.setRoot(root);
         doc.setAttribute(root, "a", "<>&'\"\r\n\t\\x");
-        QCOMPARE(doc.toPacketText(), std::string("<?xml version=\"1.0\" standalone=\"yes\"?>"
-                                           "<ROW a=\"&lt;&gt;&amp;&apos;&quot;&#013;&#010;&#009;&#092;x\"/>"));
-        ElementTree back = ElementTree::parse(doc.toPacketText(), "packet");
+        QCOMPARE(writePacketText(doc),
+                 std::string("<?xml version=\"1.0\" standalone=\"yes\"?>"
+                             "<ROW a=\"&lt;&gt;&amp;&apos;&quot;&#013;&#010;&#009;&#092;x\"/>"));
+        ElementTree back = ElementTree::parse(writePacketText(doc), "packet");
         QCOMPARE(*back.root()->attribute("a"), std::string_view("<>&'\"\r\n\t\\x"));
     }
 
@@ -156,15 +160,24 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<bool>("hasLine");
-        QTest::newRow("not well-formed") << "not_well_formed.xml" << "Opening and ending tag mismatch" << true;
-        QTest::newRow("empty") << "empty.xml" << "Document is empty" << true;
-        QTest::newRow("truncated") << "truncated.xml" << "" << true;
-        QTest::newRow("external entity in attribute") << "external_entity.xml" << "external entity" << true;
-        QTest::newRow("external entity in element") << "external_entity_relative.xml" << "external entity" << false;
-        QTest::newRow("entity bomb") << "entity_bomb.xml" << "entity" << true;
-        QTest::newRow("unknown encoding") << "bad_encoding.xml" << "Unsupported encoding" << true;
-        QTest::newRow("invalid UTF-8") << "invalid_utf8.xml" << "UTF-8" << true;
-        QTest::newRow("missing") << "no_such_file.xml" << "No such file or directory" << false;
+        QTest::newRow("not well-formed") << "not_well_formed.xml"
+                                         << "Opening and ending tag mismatch" << true;
+        QTest::newRow("empty") << "empty.xml"
+                               << "Document is empty" << true;
+        QTest::newRow("truncated") << "truncated.xml"
+                                   << "" << true;
+        QTest::newRow("external entity in attribute") << "external_entity.xml"
+                                                      << "external entity" << true;
+        QTest::newRow("external entity in element") << "external_entity_relative.xml"
+                                                    << "external entity" << false;
+        QTest::newRow("entity bomb") << "entity_bomb.xml"
+                                     << "entity" << true;
+        QTest::newRow("unknown encoding") << "bad_encoding.xml"
+                                          << "Unsupported encoding" << true;
+        QTest::newRow("invalid UTF-8") << "invalid_utf8.xml"
+                                       << "UTF-8" << true;
+        QTest::newRow("missing") << "no_such_file.xml"
+                                 << "No such file or directory" << false;
     }
     void brokenProposalFilesFailWithTheParseMessage()
     {
@@ -179,7 +192,8 @@ private slots:
         const QString msg = QString::fromStdString(errorOf([&] { ws.provider.open(pair); }));
         QVERIFY2(msg.startsWith("XML Parse Error:\n\rReason: "), qPrintable(msg));
         QVERIFY2(msg.contains(reason), qPrintable(msg));
-        QCOMPARE(msg.contains(QRegularExpression("\n\rError on line \\d+, position \\d+$")), hasLine);
+        QCOMPARE(msg.contains(QRegularExpression("\n\rError on line \\d+, position \\d+$")),
+                 hasLine);
         QVERIFY(!msg.contains("LEAKED"));
         QVERIFY(!pair.isOpen());
         QVERIFY2(timer.elapsed() < 20000, "a hostile file must fail quickly");
@@ -196,22 +210,24 @@ private slots:
         QTest::newRow("version not a number")
             << "<XmlTransformation Version=\"x.1\"><Transform/>" + skeleton + "</XmlTransformation>"
             << "'x' is not a valid integer value";
-        QTest::newRow("no Transform")
-            << "<XmlTransformation>" + skeleton + "</XmlTransformation>" << "não tem o elemento Transform";
-        QTest::newRow("no Skeleton")
-            << "<XmlTransformation><Transform/></XmlTransformation>" << "não tem o elemento Skeleton";
+        QTest::newRow("no Transform") << "<XmlTransformation>" + skeleton + "</XmlTransformation>"
+                                      << "não tem o elemento Transform";
+        QTest::newRow("no Skeleton") << "<XmlTransformation><Transform/></XmlTransformation>"
+                                     << "não tem o elemento Skeleton";
         QTest::newRow("Skeleton without CDATA first")
-            << "<XmlTransformation><Transform/><Skeleton> <![CDATA[<a/>]]></Skeleton></XmlTransformation>"
+            << "<XmlTransformation><Transform/><Skeleton> "
+               "<![CDATA[<a/>]]></Skeleton></XmlTransformation>"
             << "não começa com uma seção CDATA";
         QTest::newRow("unknown rule")
-            << "<XmlTransformation><Transform><Copy from=\"a\" dest=\"b\"/></Transform>" + skeleton +
-                   "</XmlTransformation>"
-            << "o tipo de regra \"Copy\" não é suportado";
-        QTest::newRow("unknown attribute")
-            << "<XmlTransformation><Transform><Select from=\"a\" dest=\"@b\" map=\"x\"/></Transform>" +
+            << "<XmlTransformation><Transform><Copy from=\"a\" dest=\"b\"/></Transform>" +
                    skeleton + "</XmlTransformation>"
-            << "o atributo \"map\" da regra Select não é suportado";
-        QTest::newRow("not well-formed") << "<XmlTransformation>" << "XML Parse Error:";
+            << "o tipo de regra \"Copy\" não é suportado";
+        QTest::newRow("unknown attribute") << "<XmlTransformation><Transform><Select from=\"a\" "
+                                              "dest=\"@b\" map=\"x\"/></Transform>" +
+                                                  skeleton + "</XmlTransformation>"
+                                           << "o atributo \"map\" da regra Select não é suportado";
+        QTest::newRow("not well-formed") << "<XmlTransformation>"
+                                         << "XML Parse Error:";
     }
     void brokenMappingDocumentsAreReported()
     {
@@ -224,6 +240,59 @@ private slots:
         const QString msg = QString::fromStdString(errorOf([&] { ws.provider.open(pair); }));
         QVERIFY2(msg.contains(message), qPrintable(msg));
         QVERIFY(!pair.isOpen());
+    }
+
+    void damagedInputLoadsOrFailsCleanly_data()
+    {
+        QTest::addColumn<bool>("damageMapping");
+        QTest::newRow("proposal file") << false;
+        QTest::newRow("read mapping document") << true;
+    }
+    void damagedInputLoadsOrFailsCleanly()
+    {
+        // Random byte damage of either input must give a load or an error,
+        // never a crash, a hang or a half-open table.
+        QFETCH(bool, damageMapping);
+        testsupport::Workspace ws;
+        ItemSpec i = item("1");
+        i.descBase64 = "QmFzZTY0IHRleHQ=";
+        const std::string proposal = proposalFile(propostaXml({i, item("2")}, "Nome"));
+        const std::string mapping(embedded::xml_to_datapacket2);
+        const std::string &original = damageMapping ? mapping : proposal;
+        std::mt19937 random(20261217);
+        int loaded = 0, failed = 0;
+        for (int round = 0; round < 300; ++round) {
+            std::string bytes = original;
+            const int hits = 1 + static_cast<int>(random() % 4);
+            for (int h = 0; h < hits; ++h) {
+                const size_t at = random() % bytes.size();
+                switch (random() % 3) {
+                case 0:
+                    bytes[at] = static_cast<char>(random() % 256);
+                    break;
+                case 1:
+                    bytes.erase(at, 1 + random() % 8);
+                    break;
+                default:
+                    bytes.insert(at, 1, "<>&\"/\\@;"[random() % 9]);
+                    break;
+                }
+                if (bytes.empty())
+                    bytes = "<";
+            }
+            ws.writeProposal(damageMapping ? proposal : bytes);
+            writeFile(ws.path(ReadMappingName), damageMapping ? bytes : mapping);
+            TablePair pair;
+            try {
+                ws.provider.open(pair);
+                QVERIFY(pair.isOpen());
+                ++loaded;
+            } catch (const Error &) {
+                QVERIFY(!pair.isOpen());
+                ++failed;
+            }
+        }
+        QVERIFY(loaded > 0 && failed > 0);
     }
 
     void proposalFileErrorWinsOverMappingError()
@@ -247,7 +316,8 @@ private slots:
         QCOMPARE(errorOf([&] { p.open(pair); }), std::string("XMLDataFile must be specified"));
         p.xmlDataFile = "f";
         p.transformReadFile.clear();
-        QCOMPARE(errorOf([&] { p.open(pair); }), std::string("TransformationFile must be specified"));
+        QCOMPARE(errorOf([&] { p.open(pair); }),
+                 std::string("TransformationFile must be specified"));
     }
 
     void saveWithoutChangesReadsAndWritesNothing()
@@ -285,7 +355,8 @@ private slots:
         pair.header().post();
 
         // Meanwhile another program changed items 2 and 3.
-        writeFile(path, proposalFile(propostaXml({item("1"), item("2", "2", "Outra"), item("3", "9")})));
+        writeFile(path,
+                  proposalFile(propostaXml({item("1"), branded("2", "Outra"), item("3", "9")})));
         SaveResult r = ws.provider.applyUpdates(pair);
         QVERIFY(r.written);
         QCOMPARE(r.failures.size(), size_t(2));
@@ -372,11 +443,16 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
-        QTest::newRow("file moved away") << "moved" << "XML Parse Error:";
-        QTest::newRow("read-only file") << "readonly" << "o arquivo é somente leitura";
-        QTest::newRow("encoding the writer does not know") << "encoding" << "Unsupported encoding";
-        QTest::newRow("write document missing") << "nowritedoc" << "XML Parse Error:";
-        QTest::newRow("write document broken") << "badwritedoc" << "não tem o elemento Skeleton";
+        QTest::newRow("file moved away") << "moved"
+                                         << "XML Parse Error:";
+        QTest::newRow("read-only file") << "readonly"
+                                        << "o arquivo é somente leitura";
+        QTest::newRow("encoding the writer does not know") << "encoding"
+                                                           << "Unsupported encoding";
+        QTest::newRow("write document missing") << "nowritedoc"
+                                                << "XML Parse Error:";
+        QTest::newRow("write document broken") << "badwritedoc"
+                                               << "não tem o elemento Skeleton";
     }
     void failedWritesLeaveTheFileAndChangesAsTheyWere()
     {
@@ -395,14 +471,17 @@ private slots:
         } else if (fault == "readonly") {
             ::chmod(path.c_str(), 0444);
         } else if (fault == "encoding") {
-            before = "<?xml version=\"1.0\" encoding=\"x-unknown\"?>" + proposalFile(propostaXml({item("1")}), "");
+            before = "<?xml version=\"1.0\" encoding=\"x-unknown\"?>" +
+                     proposalFile(propostaXml({item("1")}), "");
             writeFile(path, before);
         } else if (fault == "nowritedoc") {
             QFile::remove(QString::fromStdString(ws.path(WriteMappingName)));
         } else if (fault == "badwritedoc") {
-            writeFile(ws.path(WriteMappingName), "<XmlTransformation><Transform/></XmlTransformation>");
+            writeFile(ws.path(WriteMappingName),
+                      "<XmlTransformation><Transform/></XmlTransformation>");
         }
-        const QString msg = QString::fromStdString(errorOf([&] { ws.provider.applyUpdates(pair); }));
+        const QString msg =
+            QString::fromStdString(errorOf([&] { ws.provider.applyUpdates(pair); }));
         QVERIFY2(msg.contains(message), qPrintable(msg));
         QCOMPARE(readFile(path), before);
         QVERIFY(pair.hasPendingChanges());
@@ -432,7 +511,9 @@ private slots:
         ws.provider.open(pair);
         pair.items().setFloat(fields::Valor, 3);
         ws.provider.applyUpdates(pair);
-        struct stat st{};
+        struct stat st
+        {
+        };
         QCOMPARE(::stat(path.c_str(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0640));
         QVERIFY(leftovers(ws.dir()).isEmpty());
@@ -442,7 +523,8 @@ private slots:
     void replacedReadDocumentChangesTheMapping()
     {
         testsupport::Workspace ws;
-        const std::string path = ws.writeProposal(proposalFile(propostaXml({item("1", "2", "Marca Velha")})));
+        const std::string path =
+            ws.writeProposal(proposalFile(propostaXml({branded("1", "Marca Velha")})));
         std::string doc = readFile(ws.path(ReadMappingName));
         const std::string marcaRule = "<Select dest=\"@Marca\" from=\"\\prod\\Marca\"/>";
         QVERIFY(doc.find(marcaRule) != std::string::npos);

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 using namespace orcavix;
+using testsupport::item;
 using testsupport::ItemSpec;
 using testsupport::proposalFile;
 using testsupport::propostaXml;
@@ -18,15 +19,6 @@ using testsupport::readFile;
 namespace {
 
 const std::string Utf8Decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-
-ItemSpec item(const std::string &number, const std::string &qtde = "2")
-{
-    ItemSpec i;
-    i.idItem = "10" + number;
-    i.item = number;
-    i.qtde = qtde;
-    return i;
-}
 
 QString valueText(const Value &v)
 {
@@ -71,23 +63,57 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("value");
-        QTest::newRow("decimal") << "Qtde" << "2.50" << "2.5";
-        QTest::newRow("decimal exponent") << "Qtde" << "1e3" << "1000";
-        QTest::newRow("decimal comma stops") << "Qtde" << "1,5" << "1";
-        QTest::newRow("decimal leading point") << "Qtde" << ".5" << "0.5";
-        QTest::newRow("decimal leading blank") << "Qtde" << "  7" << "7";
-        QTest::newRow("decimal hash first") << "Qtde" << "#12" << "0";
-        QTest::newRow("decimal empty") << "Qtde" << "" << "null";
-        QTest::newRow("decimal letters first") << "Qtde" << "abc" << "null";
-        QTest::newRow("decimal currency") << "Valor" << "R$ 5" << "null";
-        QTest::newRow("decimal lone minus") << "Valor" << "-" << "null";
-        QTest::newRow("decimal zero") << "Valor" << "0" << "0";
-        QTest::newRow("integer truncated") << "Item" << "12.7" << "12";
-        QTest::newRow("integer trailing letters") << "Item" << "12abc" << "12";
-        QTest::newRow("integer negative") << "Item" << "-3" << "-3";
-        QTest::newRow("integer hash first") << "Item" << "#12" << "0";
-        QTest::newRow("integer leading zeros") << "Item" << "007" << "7";
-        QTest::newRow("integer empty") << "Item" << "" << "null";
+        QTest::newRow("decimal") << "Qtde"
+                                 << "2.50"
+                                 << "2.5";
+        QTest::newRow("decimal exponent") << "Qtde"
+                                          << "1e3"
+                                          << "1000";
+        QTest::newRow("decimal comma stops") << "Qtde"
+                                             << "1,5"
+                                             << "1";
+        QTest::newRow("decimal leading point") << "Qtde"
+                                               << ".5"
+                                               << "0.5";
+        QTest::newRow("decimal leading blank") << "Qtde"
+                                               << "  7"
+                                               << "7";
+        QTest::newRow("decimal hash first") << "Qtde"
+                                            << "#12"
+                                            << "0";
+        QTest::newRow("decimal empty") << "Qtde"
+                                       << ""
+                                       << "null";
+        QTest::newRow("decimal letters first") << "Qtde"
+                                               << "abc"
+                                               << "null";
+        QTest::newRow("decimal currency") << "Valor"
+                                          << "R$ 5"
+                                          << "null";
+        QTest::newRow("decimal lone minus") << "Valor"
+                                            << "-"
+                                            << "null";
+        QTest::newRow("decimal zero") << "Valor"
+                                      << "0"
+                                      << "0";
+        QTest::newRow("integer truncated") << "Item"
+                                           << "12.7"
+                                           << "12";
+        QTest::newRow("integer trailing letters") << "Item"
+                                                  << "12abc"
+                                                  << "12";
+        QTest::newRow("integer negative") << "Item"
+                                          << "-3"
+                                          << "-3";
+        QTest::newRow("integer hash first") << "Item"
+                                            << "#12"
+                                            << "0";
+        QTest::newRow("integer leading zeros") << "Item"
+                                               << "007"
+                                               << "7";
+        QTest::newRow("integer empty") << "Item"
+                                       << ""
+                                       << "null";
     }
     void numbersAreReadByTheFileRules()
     {
@@ -229,14 +255,15 @@ private slots:
     void saveRebuildsMissingPartsAndDropsEmptyLists()
     {
         testsupport::Workspace ws;
-        const std::string written = saveAfterNameChange(
-            ws, "<Licitacao><Proposta Id=\"3\"/><Proposta><Itens IdItem=\"5\"/></Proposta></Licitacao>");
+        const std::string written =
+            saveAfterNameChange(ws, "<Licitacao><Proposta Id=\"3\"/><Proposta><Itens "
+                                    "IdItem=\"5\"/></Proposta></Licitacao>");
         // No declaration before: one without encoding now, UTF-8 content.
         std::string expectedFirst = propostaXml({}, "ACME", "");
         expectedFirst.replace(expectedFirst.find("Id=\"7\""), 6, "Id=\"3\"");
-        for (const char *attr : {"NumeroEdital=\"12/2026\"", "Modalidade=\"Pregão\"",
-                                 "ValidadeProposta=\"60\"", "PrazoProposta=\"10/01/2027\"",
-                                 "PrazoEntrega=\"30 dias\""}) {
+        for (const char *attr :
+             {"NumeroEdital=\"12/2026\"", "Modalidade=\"Pregão\"", "ValidadeProposta=\"60\"",
+              "PrazoProposta=\"10/01/2027\"", "PrazoEntrega=\"30 dias\""}) {
             std::string a = attr;
             std::string emptied = a.substr(0, a.find('=') + 1) + "\"\"";
             expectedFirst.replace(expectedFirst.find(a), a.size(), emptied);
@@ -251,10 +278,9 @@ private slots:
         QTest::addColumn<QByteArray>("declaration");
         QTest::addColumn<QByteArray>("writtenDeclaration");
         QTest::addColumn<QByteArray>("encodedName"); // how "Ação" must come out
-        QTest::newRow("ISO-8859-1")
-            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")
-            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")
-            << QByteArray("A\xe7\xe3o");
+        QTest::newRow("ISO-8859-1") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")
+                                    << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")
+                                    << QByteArray("A\xe7\xe3o");
         QTest::newRow("windows-1252 as written")
             << QByteArray("<?xml version='1.0' encoding='windows-1252'?>")
             << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>")
@@ -278,7 +304,8 @@ private slots:
         const std::string written =
             saveAfterNameChange(ws, declaration.toStdString() + body, "A\xc3\xa7\xc3\xa3o");
         QVERIFY(written.rfind(writtenDeclaration.toStdString() + "\n<Licitacao>", 0) == 0);
-        QVERIFY(written.find("<Nome>" + encodedName.toStdString() + "</Nome>") != std::string::npos);
+        QVERIFY(written.find("<Nome>" + encodedName.toStdString() + "</Nome>") !=
+                std::string::npos);
         // Attributes keep accented text as text, not as character references.
         QVERIFY(written.find("&#") == std::string::npos);
     }
@@ -286,10 +313,11 @@ private slots:
     void unrepresentableCharactersBecomeReferencesNotLoss()
     {
         testsupport::Workspace ws;
-        const std::string written = saveAfterNameChange(
-            ws, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Licitacao>" +
-                    propostaXml({item("1")}) + "</Licitacao>",
-            "Pre\xc3\xa7o \xe2\x82\xac");
+        const std::string written =
+            saveAfterNameChange(ws,
+                                "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Licitacao>" +
+                                    propostaXml({item("1")}) + "</Licitacao>",
+                                "Pre\xc3\xa7o \xe2\x82\xac");
         // "€" exists in the tables' code page but not in ISO-8859-1.
         QVERIFY(written.find("<Nome>Pre\xe7o &#8364;</Nome>") != std::string::npos);
     }
@@ -298,8 +326,8 @@ private slots:
     {
         testsupport::Workspace ws;
         const QString text = QString::fromStdString("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"
-                                                    "<Licitacao>" + propostaXml({item("1")}) +
-                                                    "</Licitacao>");
+                                                    "<Licitacao>" +
+                                                    propostaXml({item("1")}) + "</Licitacao>");
         QByteArray utf16("\xff\xfe", 2);
         utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
         const std::string written =
@@ -308,10 +336,11 @@ private slots:
         const bool littleEndian = written[0] == '\xff' && written[1] == '\xfe';
         const bool bigEndian = written[0] == '\xfe' && written[1] == '\xff';
         QVERIFY(littleEndian || bigEndian);
-        QString back = littleEndian
-                           ? QString::fromUtf16(reinterpret_cast<const char16_t *>(written.data() + 2),
-                                                (written.size() - 2) / 2)
-                           : QString();
+        QString back =
+            littleEndian
+                ? QString::fromUtf16(reinterpret_cast<const char16_t *>(written.data() + 2),
+                                     (written.size() - 2) / 2)
+                : QString();
         if (bigEndian) {
             for (size_t i = 2; i + 1 < written.size(); i += 2)
                 back += QChar((static_cast<unsigned char>(written[i]) << 8) |
@@ -327,8 +356,9 @@ private slots:
     void controlCharactersCannotBreakTheFile()
     {
         testsupport::Workspace ws;
-        const std::string written = saveAfterNameChange(
-            ws, proposalFile(propostaXml({item("1")})), "a\x01" "b\tc\rd\ne");
+        const std::string written = saveAfterNameChange(ws, proposalFile(propostaXml({item("1")})),
+                                                        "a\x01"
+                                                        "b\tc\rd\ne");
         QVERIFY(written.find("<Nome>a?b\tc&#13;d\ne</Nome>") != std::string::npos);
         TablePair pair;
         ws.provider.open(pair);

@@ -8,21 +8,10 @@
 #include <QtTest>
 
 using namespace orcavix;
+using testsupport::item;
 using testsupport::ItemSpec;
 
 namespace {
-
-ItemSpec item(const std::string &number, const std::string &qtde, const std::string &valor = "",
-              const std::string &valorTotal = "")
-{
-    ItemSpec i;
-    i.idItem = "10" + number;
-    i.item = number;
-    i.qtde = qtde;
-    i.valor = valor;
-    i.valorTotal = valorTotal;
-    return i;
-}
 
 // Loads a one-proposal file with these items into `pair`.
 void load(testsupport::Workspace &ws, TablePair &pair, const std::vector<ItemSpec> &items)
@@ -127,7 +116,8 @@ private slots:
             pair.header().post();
             QFAIL("post outside editing must fail");
         } catch (const Error &e) {
-            QCOMPARE(std::string(e.what()), std::string("cdsLicitacao: Dataset not in edit or insert mode"));
+            QCOMPARE(std::string(e.what()),
+                     std::string("cdsLicitacao: Dataset not in edit or insert mode"));
         }
         QVERIFY_THROWS_EXCEPTION(Error, pair.items().post());
     }
@@ -137,12 +127,24 @@ private slots:
         QTest::addColumn<QString>("items"); // Qtde:Valor pairs, "-" for empty
         QTest::addColumn<QString>("qtdeTotal");
         QTest::addColumn<QString>("total");
-        QTest::newRow("no items") << "" << "" << "";
-        QTest::newRow("all unpriced") << "2:-,3:-" << "5" << "";
-        QTest::newRow("one priced at zero") << "2:0,3:-" << "5" << "0,000";
-        QTest::newRow("empty price ignored") << "2:1.5,3:-" << "5" << "3,000";
-        QTest::newRow("empty quantity ignored") << "-:9,4:2" << "4" << "8,000";
-        QTest::newRow("fractional quantities") << "0.5:10,1234.4:-" << "1.234,9" << "5,000";
+        QTest::newRow("no items") << ""
+                                  << ""
+                                  << "";
+        QTest::newRow("all unpriced") << "2:-,3:-"
+                                      << "5"
+                                      << "";
+        QTest::newRow("one priced at zero") << "2:0,3:-"
+                                            << "5"
+                                            << "0,000";
+        QTest::newRow("empty price ignored") << "2:1.5,3:-"
+                                             << "5"
+                                             << "3,000";
+        QTest::newRow("empty quantity ignored") << "-:9,4:2"
+                                                << "4"
+                                                << "8,000";
+        QTest::newRow("fractional quantities") << "0.5:10,1234.4:-"
+                                               << "1.234,9"
+                                               << "5,000";
     }
     void totalsFollowTheirEmptyValueRules()
     {
@@ -185,13 +187,22 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("trailing spaces removed") << "Nome" << "ACME   " << "ACME";
-        QTest::newRow("leading spaces kept") << "Nome" << "  ACME" << "  ACME";
-        QTest::newRow("only spaces become empty") << "Nome" << "    " << "";
-        QTest::newRow("cut to width 7") << "NumeroEdital" << "123456789" << "1234567";
-        QTest::newRow("cut then trimmed") << "NumeroEdital" << "12345  89" << "12345";
-        QTest::newRow("cut to width 32")
-            << "Cidade" << QString(40, 'x') << QString(32, 'x');
+        QTest::newRow("trailing spaces removed") << "Nome"
+                                                 << "ACME   "
+                                                 << "ACME";
+        QTest::newRow("leading spaces kept") << "Nome"
+                                             << "  ACME"
+                                             << "  ACME";
+        QTest::newRow("only spaces become empty") << "Nome"
+                                                  << "    "
+                                                  << "";
+        QTest::newRow("cut to width 7") << "NumeroEdital"
+                                        << "123456789"
+                                        << "1234567";
+        QTest::newRow("cut then trimmed") << "NumeroEdital"
+                                          << "12345  89"
+                                          << "12345";
+        QTest::newRow("cut to width 32") << "Cidade" << QString(40, 'x') << QString(32, 'x');
     }
     void textIsStoredCutTrimmedAndNeverNull()
     {
@@ -216,7 +227,8 @@ private slots:
         Table &items = pair.items();
         std::vector<int> walked;
         for (items.first(); !items.eof(); items.next())
-            walked.push_back(items.isNull(fields::Item) ? -1 : items.value(fields::Item).asInteger());
+            walked.push_back(items.isNull(fields::Item) ? -1
+                                                        : items.value(fields::Item).asInteger());
         QCOMPARE(walked, (std::vector<int>{-1, 1, 2, 3}));
         QCOMPARE(pair.data().headers[0].items[0].values[1].asInteger(), 3);
 
@@ -273,17 +285,35 @@ private slots:
         QTest::addColumn<QString>("qtde");
         QTest::addColumn<QString>("field");
         QTest::addColumn<double>("typed");
-        QTest::addColumn<QString>("valor");      // "-" for empty
+        QTest::addColumn<QString>("valor"); // "-" for empty
         QTest::addColumn<QString>("valorTotal");
-        QTest::newRow("unit 2.5 x 12") << 0 << "12" << "Valor" << 2.5 << "2.5" << "30";
-        QTest::newRow("total 100 / 3") << 1 << "3" << "ValorTotal" << 100.0 << "33.33333333333334" << "100";
-        QTest::newRow("unit zero") << 0 << "12" << "Valor" << 0.0 << "0" << "0";
-        QTest::newRow("unit negative kept, other 0") << 0 << "12" << "Valor" << -4.0 << "-4" << "0";
-        QTest::newRow("total negative") << 1 << "2" << "ValorTotal" << -1.0 << "0" << "-1";
-        QTest::newRow("quantity zero: nothing else") << 0 << "0" << "Valor" << 5.0 << "5" << "-";
-        QTest::newRow("quantity empty: nothing else") << 0 << "" << "Valor" << 5.0 << "5" << "-";
-        QTest::newRow("mode mismatch: nothing else") << 1 << "4" << "Valor" << 5.0 << "5" << "-";
-        QTest::newRow("no mode: nothing else") << -1 << "4" << "ValorTotal" << 8.0 << "-" << "8";
+        QTest::newRow("unit 2.5 x 12") << 0 << "12"
+                                       << "Valor" << 2.5 << "2.5"
+                                       << "30";
+        QTest::newRow("total 100 / 3") << 1 << "3"
+                                       << "ValorTotal" << 100.0 << "33.33333333333334"
+                                       << "100";
+        QTest::newRow("unit zero") << 0 << "12"
+                                   << "Valor" << 0.0 << "0"
+                                   << "0";
+        QTest::newRow("unit negative kept, other 0") << 0 << "12"
+                                                     << "Valor" << -4.0 << "-4"
+                                                     << "0";
+        QTest::newRow("total negative") << 1 << "2"
+                                        << "ValorTotal" << -1.0 << "0"
+                                        << "-1";
+        QTest::newRow("quantity zero: nothing else") << 0 << "0"
+                                                     << "Valor" << 5.0 << "5"
+                                                     << "-";
+        QTest::newRow("quantity empty: nothing else") << 0 << ""
+                                                      << "Valor" << 5.0 << "5"
+                                                      << "-";
+        QTest::newRow("mode mismatch: nothing else") << 1 << "4"
+                                                     << "Valor" << 5.0 << "5"
+                                                     << "-";
+        QTest::newRow("no mode: nothing else") << -1 << "4"
+                                               << "ValorTotal" << 8.0 << "-"
+                                               << "8";
     }
     void pricingRulesDeriveTheOtherPrice()
     {
@@ -327,8 +357,8 @@ private slots:
     void afterScrollRunsOnOpenAndEveryMove()
     {
         testsupport::Workspace ws;
-        ws.writeProposal(testsupport::proposalFile(testsupport::propostaXml({}) +
-                                                   testsupport::propostaXml({})));
+        ws.writeProposal(
+            testsupport::proposalFile(testsupport::propostaXml({}) + testsupport::propostaXml({})));
         TablePair pair;
         int calls = 0;
         pair.header().afterScroll = [&] { ++calls; };

@@ -24,18 +24,32 @@ void writeFile(const std::string &path, const std::string &bytes)
     out << bytes;
 }
 
+ItemSpec item(const std::string &number, const std::string &qtde, const std::string &valor,
+              const std::string &valorTotal)
+{
+    ItemSpec i;
+    i.idItem = "10" + number;
+    i.item = number;
+    i.qtde = qtde;
+    i.valor = valor;
+    i.valorTotal = valorTotal;
+    return i;
+}
+
 std::string propostaXml(const std::vector<ItemSpec> &items, const std::string &nome,
                         const std::string &entidade)
 {
-    std::string x = "<Proposta Entidade=\"" + entidade +
-                    "\" Id=\"7\" NumeroEdital=\"12/2026\" Modalidade=\"Pregão\" "
-                    "ValidadeProposta=\"60\" PrazoProposta=\"10/01/2027\" PrazoEntrega=\"30 dias\">";
+    std::string x =
+        "<Proposta Entidade=\"" + entidade +
+        "\" Id=\"7\" NumeroEdital=\"12/2026\" Modalidade=\"Pregão\" "
+        "ValidadeProposta=\"60\" PrazoProposta=\"10/01/2027\" PrazoEntrega=\"30 dias\">";
     x += "<Fornecedor><Nome>" + nome + "</Nome>";
-    for (const char *f : {"Tipo", "Endereco", "Numero", "Complemento", "Bairro", "Cidade", "Estado",
-                          "CEP", "Email", "Telefone", "Fax", "Celular", "CNPJCPF", "IERG",
-                          "InscricaoMunicipal", "NomeContador", "TelefoneContador", "Banco",
-                          "Agencia", "BancoNome", "BancoCidade", "BancoUF", "Conta",
-                          "DataAbertura", "Microempresa"})
+    for (const char *f :
+         {"Tipo",         "Endereco",         "Numero",  "Complemento",  "Bairro",
+          "Cidade",       "Estado",           "CEP",     "Email",        "Telefone",
+          "Fax",          "Celular",          "CNPJCPF", "IERG",         "InscricaoMunicipal",
+          "NomeContador", "TelefoneContador", "Banco",   "Agencia",      "BancoNome",
+          "BancoCidade",  "BancoUF",          "Conta",   "DataAbertura", "Microempresa"})
         x += std::string("<") + f + "></" + f + ">";
     x += "</Fornecedor>";
     for (const ItemSpec &i : items) {

@@ -29,12 +29,17 @@ struct ItemSpec
     std::string marca;
 };
 
+// An item numbered `number` (IdItem "10" + number) with these texts.
+ItemSpec item(const std::string &number, const std::string &qtde = "2",
+              const std::string &valor = "", const std::string &valorTotal = "");
+
 // A <Proposta> element with the seven attributes, a full Fornecedor and the items.
 std::string propostaXml(const std::vector<ItemSpec> &items, const std::string &nome = "",
                         const std::string &entidade = "Prefeitura");
 // A whole proposal file; `declaration` is put in front as it is.
-std::string proposalFile(const std::string &propostas,
-                         const std::string &declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+std::string
+proposalFile(const std::string &propostas,
+             const std::string &declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
 
 // A folder holding the mapping documents and one proposal file, with an
 // exchange configured for it.

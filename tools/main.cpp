@@ -9,5 +9,6 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    return orcavix::tool::run(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
+    return orcavix::tool::run(QCoreApplication::arguments(),
+                              QCoreApplication::applicationDirPath());
 }

@@ -52,11 +52,21 @@ void jsonString(std::string &out, std::string_view utf8)
     out += '"';
     for (unsigned char c : utf8) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char buf[8];
@@ -184,8 +194,8 @@ EditSet readEdits(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw Refused{"cannot read the edits file \"" + local(path) + "\": " +
-                      f.errorString().toStdString()};
+        throw Refused{"cannot read the edits file \"" + local(path) +
+                      "\": " + f.errorString().toStdString()};
     QJsonParseError err;
     QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
     if (doc.isNull())
