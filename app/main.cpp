@@ -1,3 +1,5 @@
+#include "dialogs.h"
+#include "fonts.h"
 #include "main_form.h"
 
 #include <QApplication>
@@ -5,7 +7,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Sistema de Digitação de Propostas"));
+    QApplication::setApplicationDisplayName(dialogs::applicationTitle());
+    fonts::installSubstitutions();
     TMainForm form;
     form.show();
     return app.exec();

@@ -1,8 +1,353 @@
 #include "main_form.h"
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+#include "cp1252.h"
+#include "dialogs.h"
+#include "error.h"
+#include "field_masks.h"
+#include "field_names.h"
+#include "icons.h"
+#include "main_rules.h"
+#include "pricing.h"
+#include "settings_file.h"
+#include "ui_main_form.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QResizeEvent>
+
+using namespace orcavix;
+
+namespace {
+
+// Design client width: the image buttons keep their distance to the right edge.
+constexpr int DesignWidth = 905;
+
+QString fromCp1252(const std::string &s)
 {
-    setObjectName("MainForm");
-    setWindowTitle(QStringLiteral("ORCAVIX - Sistema de Digitação de Proposta 2013"));
-    resize(913, 637);
+    return QString::fromStdString(cp1252ToUtf8(s));
+}
+
+NumberSeparators desktopSeparators()
+{
+    const QLocale locale;
+    return NumberSeparators{locale.groupSeparator().toStdString(),
+                            locale.decimalPoint().toStdString()};
+}
+
+char desktopDateSeparator()
+{
+    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    for (QChar c : format)
+        if (!c.isLetter() && c.unicode() < 0x80)
+            return static_cast<char>(c.unicode());
+    return '/';
+}
+
+} // namespace
+
+MainFormEnvironment MainFormEnvironment::standard()
+{
+    return MainFormEnvironment{QCoreApplication::applicationDirPath(), SettingsFile::defaultPath()};
+}
+
+TMainForm::TMainForm(MainFormEnvironment env, QWidget *parent)
+    : QMainWindow(parent), m_env(std::move(env)), ui(std::make_unique<Ui::TMainForm>())
+{
+    ui->setupUi(this);
+    setWindowIcon(icons::application());
+    ui->SalveBtn->setIcon(icons::save());
+    ui->Imprimirbtn->setIcon(icons::print());
+    ui->FornecedorBtn->setIcon(icons::supplier());
+    ui->ExitBtn->setIcon(icons::exit());
+    ui->QtdeTotalLabel->setVisible(false);
+    ui->ValorTotalLabel->setVisible(false);
+    ui->lblAlerta->setVisible(false);
+    ui->SalveBtn->setVisible(false);
+    ui->Imprimirbtn->setVisible(false);
+    ui->FornecedorBtn->setVisible(false);
+    ui->Panel2->installEventFilter(this);
+
+    m_decimais = new QButtonGroup(this);
+    m_decimais->addButton(ui->rdgDecimais0, 0);
+    m_decimais->addButton(ui->rdgDecimais1, 1);
+    m_decimais->addButton(ui->rdgDecimais2, 2);
+    m_valor = new QButtonGroup(this);
+    m_valor->addButton(ui->rdgValor0, 0);
+    m_valor->addButton(ui->rdgValor1, 1);
+
+    m_pair.separators = desktopSeparators();
+    m_pair.dateSeparator = desktopDateSeparator();
+    m_model = new ItemsModel(m_pair, this);
+    ui->ItensGrid->setItemsModel(m_model);
+
+    // The tables' hooks.
+    cdsLicitacao().afterScroll = [this] { cdsLicitacaoAfterScroll(); };
+    cdsLicitacao().onReconcileError = [](const std::string &message) { throw Error(message); };
+    cdsItens().onReconcileError = [](const std::string &message) { throw Error(message); };
+    attachPricingRules(m_pair, [this] { return static_cast<ValueMode>(valueChoice()); });
+    // The grid shows the description's whole text.
+    cdsItens().props(fields::DescProd).onGetText = [](const Value &v) {
+        return v.kind() == Value::Kind::Bytes ? v.asBytes() : std::string();
+    };
+    m_headerObserver = cdsLicitacao().addObserver([this](TableEvent) { refreshHeaderFields(); });
+    connect(m_model, &ItemsModel::rowsPostedOrDeleted, this, &TMainForm::refreshTotals);
+    connect(m_model, &ItemsModel::currentRowChanged, this, &TMainForm::applyRowBrandRule);
+
+    connect(ui->BuscaBtn, &QPushButton::clicked, this, &TMainForm::BuscaBtnClick);
+    connect(ui->ExitBtn, &QToolButton::clicked, this, &QWidget::close);
+    connect(m_decimais, &QButtonGroup::idClicked, this, [this] { ApplyDecimalPlaces(); });
+    connect(m_valor, &QButtonGroup::idClicked, this, [this] { ApplyValueMode(); });
+
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    cdsLicitacao().removeObserver(m_headerObserver);
+}
+
+ItemsGrid *TMainForm::itemsGrid() const
+{
+    return ui->ItensGrid;
+}
+
+void TMainForm::FormCreate()
+{
+    // A failing step stops the later ones; the window opens all the same.
+    try {
+        XMLTransformProvider::ensureMappingDocuments(
+            QDir::toNativeSeparators(m_env.executableDir).toStdString());
+        const ProposalSettings s = SettingsFile(m_env.settingsPath).read();
+        setDecimalChoice(clampChoice(s.decimais, 3));
+        setValueChoice(clampChoice(s.tipoValor, 2));
+        ApplyDecimalPlaces();
+        ApplyValueMode();
+        GridConfigFile = QDir(m_env.executableDir).filePath(QStringLiteral("dbgrid.cfg"));
+    } catch (const Error &e) {
+        dialogs::showError(this, e.what());
+    }
+}
+
+// ---------------------------------------------------------------- choices
+
+int TMainForm::decimalChoice() const
+{
+    return m_decimais->checkedId();
+}
+
+int TMainForm::valueChoice() const
+{
+    return m_valor->checkedId();
+}
+
+namespace {
+void setChoice(QButtonGroup *group, int index)
+{
+    if (index < 0) {
+        // No entry chosen: an exclusive group cannot uncheck by itself.
+        group->setExclusive(false);
+        for (QAbstractButton *b : group->buttons())
+            b->setChecked(false);
+        group->setExclusive(true);
+        return;
+    }
+    if (QAbstractButton *b = group->button(index))
+        b->setChecked(true);
+}
+} // namespace
+
+void TMainForm::setDecimalChoice(int index)
+{
+    setChoice(m_decimais, index);
+}
+
+void TMainForm::setValueChoice(int index)
+{
+    setChoice(m_valor, index);
+}
+
+void TMainForm::ApplyValueMode()
+{
+    const bool unit = valueChoice() == 0;
+    if (m_model->columns().size() > 5) {
+        GridColumn &valor = m_model->column(4);
+        GridColumn &total = m_model->column(5);
+        valor.color = unit ? gridcolors::window() : gridcolors::info();
+        valor.readOnly = !unit;
+        total.color = unit ? gridcolors::info() : gridcolors::window();
+        total.readOnly = unit;
+    }
+    m_model->columnsChanged();
+}
+
+void TMainForm::ApplyDecimalPlaces()
+{
+    const char *format = priceFormatFor(decimalChoice());
+    cdsItens().props(fields::Valor).displayFormat = format;
+    cdsItens().props(fields::ValorTotal).displayFormat = format;
+    m_model->columnsChanged();
+}
+
+void TMainForm::applyRowBrandRule()
+{
+    if (!cdsItens().isActive() || m_model->columns().size() < 7)
+        return;
+    const bool asked = cdsItens().recordCount() > 0 &&
+                       cdsItens().fieldIndex(fields::InformarMarca) >= 0 &&
+                       cdsItens().asString(fields::InformarMarca) == "V";
+    GridColumn &brand = m_model->column(6);
+    brand.color = asked ? gridcolors::window() : gridcolors::info();
+    brand.readOnly = !asked;
+    m_model->columnsChanged();
+}
+
+// ---------------------------------------------------------------- loading
+
+void TMainForm::BuscaBtnClick()
+{
+    dialogs::FileRequest request;
+    request.title = QStringLiteral("Arquivo XML de Proposta");
+    request.filter = QStringLiteral("Arquivos XML (*.xml)");
+    request.directory = QFileInfo(ui->PropostaEdit->text()).absolutePath();
+    const QString chosen = dialogs::provider().openFile(this, request);
+    if (!chosen.isEmpty())
+        ui->PropostaEdit->setText(QDir::toNativeSeparators(chosen));
+    if (ui->PropostaEdit->text().isEmpty())
+        return;
+    // Loading replaces the tables: pending work is offered for saving first.
+    if (!OfferToSavePending())
+        return;
+    LoadProposal();
+}
+
+bool TMainForm::OfferToSavePending()
+{
+    if (!m_pair.isOpen() || !m_pair.hasPendingChanges())
+        return true;
+    if (!dialogs::confirm(this, QStringLiteral("As Alterações não foram Salvas, Deseja Salvar?")))
+        return true;
+    return SaveSequence();
+}
+
+bool TMainForm::SaveSequence()
+{
+    try {
+        if (cdsLicitacao().isEditing())
+            cdsLicitacao().post();
+        SaveResult result = XMLTransformProvider.applyUpdates(m_pair);
+        if (result.reconcileError)
+            dialogs::showError(this, *result.reconcileError);
+        return true;
+    } catch (const Error &e) {
+        dialogs::showError(this, e.what());
+        return false;
+    }
+}
+
+void TMainForm::LoadProposal()
+{
+    try {
+        XMLTransformProvider.configure(QDir::toNativeSeparators(m_env.executableDir).toStdString(),
+                                       ui->PropostaEdit->text().toStdString());
+        XMLTransformProvider.open(m_pair);
+    } catch (const Error &e) {
+        dialogs::showError(this, e.what());
+        return;
+    }
+    if (cdsLicitacao().recordCount() > 0 && !cdsLicitacao().isNull(fields::Entidade)) {
+        ui->QtdeTotalLabel->setVisible(true);
+        ui->ValorTotalLabel->setVisible(true);
+        ui->FornecedorBtn->setVisible(true);
+    }
+    cdsLicitacao().props(fields::CNPJCPF).editMask = masks::cnpjCpfFor(
+        cdsLicitacao().recordCount() > 0 ? cdsLicitacao().asString(fields::Tipo) : std::string());
+
+    // Does any item ask for a brand?
+    Table &items = cdsItens();
+    items.disableControls();
+    items.first();
+    BrandRequested = false;
+    const int informar = items.fieldIndex(fields::InformarMarca);
+    while (!items.eof()) {
+        if (informar >= 0 && items.asString(fields::InformarMarca) == "V") {
+            BrandRequested = true;
+            items.last();
+        }
+        items.next();
+    }
+    if (m_model->columns().size() > 6)
+        m_model->column(6).visible = BrandRequested;
+    items.first();
+    items.enableControls();
+    ui->ItensGrid->applyColumnLayout();
+    applyRowBrandRule();
+    refreshTotals();
+    UpdateActionButtons();
+}
+
+void TMainForm::cdsLicitacaoAfterScroll()
+{
+    UpdateActionButtons();
+}
+
+void TMainForm::UpdateActionButtons()
+{
+    const ActionButtons b = actionButtonsFor(cdsLicitacao().asString(fields::CNPJCPF),
+                                             cdsLicitacao().asString(fields::Microempresa));
+    ui->SalveBtn->setVisible(b.save);
+    ui->Imprimirbtn->setVisible(b.print);
+    ui->lblAlerta->setVisible(b.alert);
+}
+
+void TMainForm::refreshHeaderFields()
+{
+    Table &h = cdsLicitacao();
+    const bool has = h.isActive() && h.recordCount() > 0;
+    auto text = [&](const char *field) {
+        return has && h.fieldIndex(field) >= 0 ? fromCp1252(h.displayText(field)) : QString();
+    };
+    ui->DBEdit1->setText(text(fields::Entidade));
+    ui->DBEdit2->setText(text(fields::NumeroEdital));
+    ui->DBEdit3->setText(text(fields::Modalidade));
+    ui->DBEdit4->setText(text(fields::ValidadeProposta));
+    ui->DBEdit5->setText(text(fields::PrazoProposta));
+    ui->DBEdit6->setText(text(fields::PrazoEntrega));
+    for (QLineEdit *e :
+         {ui->DBEdit1, ui->DBEdit2, ui->DBEdit3, ui->DBEdit4, ui->DBEdit5, ui->DBEdit6})
+        e->setCursorPosition(0);
+    refreshTotals();
+}
+
+void TMainForm::refreshTotals()
+{
+    ui->DBText1->setText(QString::fromStdString(m_pair.qtdeTotalText()));
+    ui->DBText2->setText(QString::fromStdString(m_pair.totalText()));
+}
+
+// ---------------------------------------------------------------- layout
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->Panel2 && event->type() == QEvent::Resize)
+        placeImageButtons();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::placeImageButtons()
+{
+    // The image buttons, and the warning pointing at them, keep their
+    // distance to the panel's right edge.
+    const int shift = ui->Panel2->width() - DesignWidth;
+    const std::pair<QWidget *, int> anchored[] = {
+        {ui->SalveBtn, 637}, {ui->Imprimirbtn, 702}, {ui->FornecedorBtn, 767}, {ui->ExitBtn, 832}};
+    for (const auto &[w, designX] : anchored)
+        w->move(std::max(0, designX + shift), w->y());
+    // The warning's arrow ends just left of the supplier button, whatever
+    // the installed font's width.
+    ui->lblAlerta->adjustSize();
+    ui->lblAlerta->move(std::max(0, ui->FornecedorBtn->x() - 2 - ui->lblAlerta->width()),
+                        ui->lblAlerta->y());
 }

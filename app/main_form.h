@@ -1,10 +1,85 @@
 #pragma once
+#include "items_grid.h"
+#include "proposal_exchange.h"
+#include "proposal_record.h"
+
 #include <QMainWindow>
+
+#include <memory>
+
+class QButtonGroup;
+
+namespace Ui {
+class TMainForm;
+}
+
+// Where the main window keeps its files; tests point it at a folder of their own.
+struct MainFormEnvironment
+{
+    QString executableDir; // mapping documents, dbgrid.cfg, grids.ini
+    QString settingsPath;  // <executable base name>.ini
+    static MainFormEnvironment standard();
+};
 
 // The program's only main window.
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget *parent = nullptr);
+    explicit TMainForm(MainFormEnvironment env = MainFormEnvironment::standard(),
+                       QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    orcavix::TablePair &tables() { return m_pair; }
+    orcavix::Table &cdsLicitacao() { return m_pair.header(); }
+    orcavix::Table &cdsItens() { return m_pair.items(); }
+    ItemsModel *itemsModel() const { return m_model; }
+    ItemsGrid *itemsGrid() const;
+    const MainFormEnvironment &environment() const { return m_env; }
+
+    orcavix::XMLTransformProvider XMLTransformProvider;
+    QString GridConfigFile;
+    bool BrandRequested = false;
+
+    // Loads the file named in PropostaEdit.
+    void LoadProposal();
+    // Offers saving and printing only when CNPJCPF and Microempresa are filled.
+    void UpdateActionButtons();
+    void ApplyValueMode();
+    void ApplyDecimalPlaces();
+    // Posts the proposal record when it is being edited and applies every
+    // pending change; a reconcile failure is shown and counts as done.
+    // False (after showing the error) when the save stopped.
+    bool SaveSequence();
+    // "As Alterações não foram Salvas, Deseja Salvar?" when changes are
+    // pending; false when the action that asked must not go on.
+    bool OfferToSavePending();
+
+    int decimalChoice() const;
+    int valueChoice() const;
+    void setDecimalChoice(int index);
+    void setValueChoice(int index);
+
+public slots:
+    void BuscaBtnClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void cdsLicitacaoAfterScroll();
+    void refreshHeaderFields();
+    void refreshTotals();
+    // The grid's per-row brand rule: the brand column follows the current row.
+    void applyRowBrandRule();
+    void placeImageButtons();
+
+    MainFormEnvironment m_env;
+    std::unique_ptr<Ui::TMainForm> ui;
+    orcavix::TablePair m_pair;
+    ItemsModel *m_model = nullptr;
+    QButtonGroup *m_decimais = nullptr;
+    QButtonGroup *m_valor = nullptr;
+    int m_headerObserver = 0;
 };

@@ -3,6 +3,8 @@
 #include "text_forms.h"
 
 #include <cmath>
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 namespace orcavix {
@@ -139,6 +141,76 @@ std::string defaultFloatText(double value, const NumberSeparators &seps)
     } else {
         out += fixedNotation(digits, d.exponent, seps.decimal);
     }
+    return out;
+}
+
+TypedNumber parseTypedFloat(std::string_view utf8, const NumberSeparators &seps)
+{
+    TypedNumber out;
+    while (!utf8.empty() && utf8.front() == ' ')
+        utf8.remove_prefix(1);
+    while (!utf8.empty() && utf8.back() == ' ')
+        utf8.remove_suffix(1);
+    if (utf8.empty()) {
+        out.valid = true;
+        return out;
+    }
+    // Bring the text to the C form: grouping out of the integer part, the
+    // desktop's decimal separator to ".".
+    std::string c;
+    size_t decimalAt = seps.decimal.empty() ? std::string_view::npos : utf8.find(seps.decimal);
+    size_t exponentAt = utf8.find_first_of("eE");
+    size_t integerEnd = std::min(decimalAt, exponentAt);
+    for (size_t i = 0; i < utf8.size();) {
+        if (i < integerEnd && !seps.thousands.empty() && utf8.substr(i).starts_with(seps.thousands)) {
+            i += seps.thousands.size();
+            continue;
+        }
+        if (i == decimalAt) {
+            c += '.';
+            i += seps.decimal.size();
+            continue;
+        }
+        c += utf8[i++];
+    }
+    bool negative = false;
+    std::string_view v = c;
+    if (!v.empty() && (v.front() == '+' || v.front() == '-')) {
+        negative = v.front() == '-';
+        v.remove_prefix(1);
+    }
+    // Strict grammar: digits, an optional fraction, an optional exponent.
+    size_t i = 0, digits = 0;
+    while (i < v.size() && v[i] >= '0' && v[i] <= '9')
+        ++i, ++digits;
+    if (i < v.size() && v[i] == '.') {
+        ++i;
+        while (i < v.size() && v[i] >= '0' && v[i] <= '9')
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return out;
+    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+        ++i;
+        if (i < v.size() && (v[i] == '+' || v[i] == '-'))
+            ++i;
+        size_t expDigits = 0;
+        while (i < v.size() && v[i] >= '0' && v[i] <= '9')
+            ++i, ++expDigits;
+        if (expDigits == 0)
+            return out;
+    }
+    if (i != v.size())
+        return out;
+    double d = 0;
+    std::string number(v);
+    if (number.front() == '.')
+        number.insert(number.begin(), '0');
+    auto r = std::from_chars(number.data(), number.data() + number.size(), d);
+    if (r.ec != std::errc() || !std::isfinite(d))
+        return out;
+    out.valid = true;
+    out.value = negative ? -d : d;
     return out;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,15 @@ std::string formatFloat(double value, std::string_view pattern, const NumberSepa
 // digits, without trailing zeros or grouping; scientific ("1,5E-6", "1E20")
 // when the decimal exponent is 15 or more or the magnitude below 0.00001.
 std::string defaultFloatText(double value, const NumberSeparators &seps);
+
+// A number typed on screen: blanks around it, an optional sign, digits with
+// the decimal separator, an optional exponent. Thousands separators in the
+// integer part are accepted, since the cell editor opens on grouped text.
+struct TypedNumber
+{
+    bool valid = false;
+    std::optional<double> value; // empty text: a valid empty value
+};
+TypedNumber parseTypedFloat(std::string_view utf8, const NumberSeparators &seps);
 
 } // namespace orcavix

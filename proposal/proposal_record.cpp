@@ -615,16 +615,18 @@ double Table::asFloat(std::string_view field) const
     return 0;
 }
 
-std::string Table::displayText(int field) const
+std::string Table::displayTextAt(int recNo, int field) const
 {
     const auto &f = fields();
     if (field < 0 || static_cast<size_t>(field) >= f.size())
         return {};
     const FieldDef &def = f[field];
     const FieldProps *p = findProps(def.name);
+    const auto &row = rowValues(recNo);
+    static const Value null;
+    const Value &v = static_cast<size_t>(field) < row.size() ? row[field] : null;
     if (p && p->onGetText)
-        return p->onGetText();
-    const Value &v = value(field);
+        return p->onGetText(v);
     switch (v.kind()) {
     case Value::Kind::Null:
         return {};

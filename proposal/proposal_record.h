@@ -65,8 +65,8 @@ struct FieldProps
     std::string displayFormat;
     // Runs while a new value is being stored; sees the new value; may throw to refuse it.
     std::function<void(const Value &newValue)> onValidate;
-    // Replaces the field's display text.
-    std::function<std::string()> onGetText;
+    // Replaces the field's display text; gets the value shown.
+    std::function<std::string(const Value &)> onGetText;
 };
 
 // Notifications for views over a table.
@@ -133,7 +133,9 @@ public:
     void setText(std::string_view field, std::string_view cp1252);
     void setFloat(std::string_view field, std::optional<double> v);
     // Text for display: hook, display format, edit mask, or the plain value.
-    std::string displayText(int field) const;
+    std::string displayText(int field) const { return displayTextAt(m_recNo, field); }
+    // Display text of a field of the row at a view position, without moving.
+    std::string displayTextAt(int recNo, int field) const;
     std::string displayText(std::string_view field) const
     {
         return displayText(requireField(field));

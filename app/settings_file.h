@@ -1,0 +1,34 @@
+#pragma once
+#include <QString>
+
+// The settings file: one INI file per executable name in the user's
+// configuration folder, section "Proposta".
+struct ProposalSettings
+{
+    int decimais = 0;  // index of "Casas Decimais"
+    int tipoValor = 0; // index of "Informar Valor"
+};
+
+class SettingsFile
+{
+public:
+    explicit SettingsFile(QString path);
+    // <configuration folder>/<executable base name>.ini
+    static QString defaultPath();
+    const QString &path() const { return m_path; }
+
+    // Reads both keys, 0 when absent or not a whole number.
+    ProposalSettings read() const;
+    // Writes both keys; throws orcavix::Error "Unable to write to <name>".
+    void write(const ProposalSettings &settings) const;
+
+private:
+    QString m_path;
+};
+
+// A stored INI integer: decimal, or hexadecimal after "0x"/"0X"; anything
+// else gives `fallback`.
+int iniInteger(const QString &text, int fallback);
+// A stored choice index for a choice of `count` entries: below -1 becomes -1
+// (nothing chosen), above the last becomes the last.
+int clampChoice(int index, int count);

@@ -1,0 +1,61 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+#include <string>
+
+class QWidget;
+class QPrinter;
+
+// The one seam through which every question, message, error box and file or
+// print dialog of the program goes, so that tests can answer and read them.
+namespace dialogs {
+
+enum class Icon { None, Information, Warning, Error, Question };
+enum class Button { Ok, Cancel, Yes, No };
+
+struct Message
+{
+    QString caption;
+    QString text;
+    Icon icon = Icon::None;
+    QList<Button> buttons{Button::Ok};
+    Button defaultButton = Button::Ok;
+};
+
+struct FileRequest
+{
+    QString title;
+    QString filter; // Qt form: "Arquivos XML (*.xml)"
+    QString directory;
+};
+
+class Provider
+{
+public:
+    virtual ~Provider() = default;
+    // Shows a modal message box; returns the button chosen.
+    virtual Button message(QWidget *parent, const Message &m) = 0;
+    // An existing file to open; empty when cancelled.
+    virtual QString openFile(QWidget *parent, const FileRequest &r) = 0;
+    // A file name to save to; empty when cancelled.
+    virtual QString saveFile(QWidget *parent, const FileRequest &r) = 0;
+    // The print dialog for `printer`; true when confirmed.
+    virtual bool print(QWidget *parent, QPrinter *printer) = 0;
+};
+
+// The provider in use: the real dialogs unless a test installed another.
+Provider &provider();
+// Installs `p` (not owned); nullptr restores the real dialogs.
+void install(Provider *p);
+
+// The application title, the caption of the standard error box.
+QString applicationTitle();
+
+// The standard error box: the message with "." added by the rule, the
+// application title as caption, an error icon and OK.
+void showError(QWidget *parent, const std::string &utf8Message);
+// A confirmation: caption "Confirme", question icon, Yes (default) and No.
+bool confirm(QWidget *parent, const QString &question);
+
+} // namespace dialogs
