@@ -339,7 +339,7 @@ bool ItemsDelegate::eventFilter(QObject *watched, QEvent *event)
         }
         if (editor->property("orcavixFloat").toBool() && !key->text().isEmpty() &&
             key->text().at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier)) {
-            const QString decimal = QLocale::system().decimalPoint();
+            const QString decimal = QLocale().decimalPoint();
             const QChar c = key->text().at(0);
             const bool accepted = c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') ||
                                   c == QLatin1Char('E') || c == QLatin1Char('e') ||

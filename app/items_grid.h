@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVector>
@@ -118,7 +119,7 @@ private:
     void moveToNextEditable();
     void goToRow(int row, int position);
 
-    ItemsModel *m_model = nullptr;
+    QPointer<ItemsModel> m_model;
     bool m_commitFailed = false;
     bool m_syncing = false;
 };

@@ -1,12 +1,11 @@
+#include "application.h"
 #include "dialogs.h"
 #include "fonts.h"
 #include "main_form.h"
 
-#include <QApplication>
-
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    OrcavixApplication app(argc, argv);
     QApplication::setApplicationDisplayName(dialogs::applicationTitle());
     fonts::installSubstitutions();
     TMainForm form;

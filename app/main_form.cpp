@@ -107,6 +107,9 @@ TMainForm::TMainForm(MainFormEnvironment env, QWidget *parent)
 TMainForm::~TMainForm()
 {
     cdsLicitacao().removeObserver(m_headerObserver);
+    // The model observes the tables, which go before the window's children.
+    ui->ItensGrid->setModel(nullptr);
+    delete m_model;
 }
 
 ItemsGrid *TMainForm::itemsGrid() const

@@ -350,7 +350,9 @@ private slots:
         QCOMPARE(items.displayText(fields::ValorTotal), std::string());
         h.setText(fields::CEP, "12345678");
         QCOMPARE(h.displayText(fields::CEP), std::string("12345-678"));
-        items.props(fields::DescProd).onGetText = [](const Value &) { return std::string("whole text"); };
+        items.props(fields::DescProd).onGetText = [](const Value &) {
+            return std::string("whole text");
+        };
         QCOMPARE(items.displayText(fields::DescProd), std::string("whole text"));
     }
 

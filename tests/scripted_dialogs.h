@@ -1,0 +1,48 @@
+#pragma once
+#include "dialogs.h"
+
+#include <QList>
+#include <QStringList>
+
+// Answers the program's dialogs from a script and records what was shown.
+class ScriptedDialogs : public dialogs::Provider
+{
+public:
+    ScriptedDialogs() { dialogs::install(this); }
+    ~ScriptedDialogs() override { dialogs::install(nullptr); }
+    ScriptedDialogs(const ScriptedDialogs &) = delete;
+    ScriptedDialogs &operator=(const ScriptedDialogs &) = delete;
+
+    QList<dialogs::Message> shown;
+    QList<dialogs::Button> answers; // taken in order; the default button when empty
+    QStringList files;              // answers to file dialogs; cancelled when empty
+    QList<dialogs::FileRequest> fileRequests;
+
+    dialogs::Button message(QWidget *, const dialogs::Message &m) override
+    {
+        shown << m;
+        return answers.isEmpty() ? m.defaultButton : answers.takeFirst();
+    }
+    QString openFile(QWidget *, const dialogs::FileRequest &r) override
+    {
+        fileRequests << r;
+        return files.isEmpty() ? QString() : files.takeFirst();
+    }
+    QString saveFile(QWidget *, const dialogs::FileRequest &r) override
+    {
+        fileRequests << r;
+        return files.isEmpty() ? QString() : files.takeFirst();
+    }
+    bool print(QWidget *, QPrinter *) override
+    {
+        return !answers.isEmpty() && answers.takeFirst() == dialogs::Button::Ok;
+    }
+
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const auto &m : shown)
+            out << m.text;
+        return out;
+    }
+};

@@ -1,0 +1,601 @@
+// The main window: start-up, loading, the action buttons and the item grid.
+#include "cp1252.h"
+#include "field_masks.h"
+#include "field_names.h"
+#include "fonts.h"
+#include "main_form.h"
+#include "main_rules.h"
+#include "scripted_dialogs.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace orcavix;
+using testsupport::item;
+using testsupport::ItemSpec;
+using testsupport::proposalFile;
+using testsupport::propostaXml;
+
+namespace {
+
+// A folder standing for the executable's, and a settings file of its own.
+struct Install
+{
+    QTemporaryDir dir;
+    MainFormEnvironment env() const
+    {
+        return {dir.path() + "/exe", dir.path() + "/config/orcavix.ini"};
+    }
+    Install() { QDir().mkpath(dir.path() + "/exe"); }
+    QString proposal(const std::string &bytes, const QString &name = "proposta.xml") const
+    {
+        const QString path = dir.path() + "/" + name;
+        testsupport::writeFile(path.toStdString(), bytes);
+        return path;
+    }
+    void settings(const QString &text) const
+    {
+        QDir().mkpath(dir.path() + "/config");
+        testsupport::writeFile((dir.path() + "/config/orcavix.ini").toStdString(),
+                               text.toStdString());
+    }
+};
+
+ItemSpec spec(const std::string &number, const std::string &qtde, const std::string &marca = "F")
+{
+    ItemSpec i = item(number, qtde);
+    i.informarMarca = marca;
+    return i;
+}
+
+std::string supplierProposal(const std::vector<ItemSpec> &items, const std::string &tipo,
+                             const std::string &cnpj, const std::string &micro)
+{
+    std::string p = propostaXml(items, "Fornecedor");
+    auto fill = [&](const std::string &field, const std::string &value) {
+        const std::string empty = "<" + field + "></" + field + ">";
+        p.replace(p.find(empty), empty.size(), "<" + field + ">" + value + "</" + field + ">");
+    };
+    fill("Tipo", tipo);
+    fill("CNPJCPF", cnpj);
+    fill("Microempresa", micro);
+    return proposalFile(p);
+}
+
+template <class T> T *child(TMainForm &f, const char *name)
+{
+    T *w = f.findChild<T *>(name);
+    if (!w)
+        qFatal("no widget %s", name);
+    return w;
+}
+
+void load(TMainForm &f, const QString &path)
+{
+    child<QLineEdit>(f, "PropostaEdit")->setText(path);
+    f.LoadProposal();
+}
+
+// Types into whatever has the focus, as a user would.
+void type(const QString &text)
+{
+    for (QChar c : text)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+}
+
+void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), k, mods);
+}
+
+// Puts the grid's cursor on (row, position) with the focus in the grid.
+void focusCell(TMainForm &f, int row, int position)
+{
+    ItemsGrid *grid = f.itemsGrid();
+    grid->setFocus();
+    grid->setCurrentIndex(f.itemsModel()->index(row, position));
+}
+
+QString cellText(TMainForm &f, int row, int position)
+{
+    return f.itemsModel()->index(row, position).data().toString();
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        fonts::installSubstitutions();
+    }
+
+    void firstStartWritesTheMappingDocumentsAndStartsOnTheFirstChoices()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        QVERIFY(dialogs.shown.isEmpty());
+        QVERIFY(QFile::exists(install.dir.path() + "/exe/xml_to_datapacket2.xtr"));
+        QVERIFY(QFile::exists(install.dir.path() + "/exe/datapacket_to_xml2.xtr"));
+        QCOMPARE(f.decimalChoice(), 0);
+        QCOMPARE(f.valueChoice(), 0);
+        QCOMPARE(f.windowTitle(), QString("ORCAVIX - Sistema de Digitação de Proposta 2013"));
+        QCOMPARE(f.cdsItens().props(fields::Valor).displayFormat, std::string("###,###,##0.00"));
+        QVERIFY(!f.tables().isOpen());
+        QVERIFY(!child<QLabel>(f, "lblAlerta")->isVisibleTo(&f));
+        QVERIFY(child<QAbstractButton>(f, "ExitBtn")->isVisibleTo(&f));
+        QVERIFY(!child<QAbstractButton>(f, "FornecedorBtn")->isVisibleTo(&f));
+    }
+
+    void storedChoicesAreReadWithClamping_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<int>("decimais");
+        QTest::addColumn<int>("tipoValor");
+        QTest::newRow("as stored") << "[Proposta]\nDecimais=1\nTipoValor=1\n" << 1 << 1;
+        QTest::newRow("above the last") << "[Proposta]\nDecimais=7\nTipoValor=9\n" << 2 << 1;
+        QTest::newRow("below -1") << "[Proposta]\nDecimais=-5\nTipoValor=-3\n" << -1 << -1;
+        QTest::newRow("hexadecimal") << "[proposta]\ndecimais=0x2\nTipoValor=0X1\n" << 2 << 1;
+        QTest::newRow("not a number") << "[Proposta]\nDecimais=dois\nTipoValor=1.5\n" << 0 << 0;
+        QTest::newRow("no file") << "" << 0 << 0;
+    }
+    void storedChoicesAreReadWithClamping()
+    {
+        QFETCH(QString, ini);
+        QFETCH(int, decimais);
+        QFETCH(int, tipoValor);
+        Install install;
+        if (!ini.isEmpty())
+            install.settings(ini);
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        QCOMPARE(f.decimalChoice(), decimais);
+        QCOMPARE(f.valueChoice(), tipoValor);
+        QVERIFY(dialogs.shown.isEmpty());
+    }
+
+    void aFailingStartStepStopsTheLaterOnes()
+    {
+        QTemporaryDir dir;
+        testsupport::writeFile((dir.path() + "/file").toStdString(), "x");
+        const QString settings = dir.path() + "/orcavix.ini";
+        testsupport::writeFile(settings.toStdString(), "[Proposta]\nDecimais=2\n");
+        ScriptedDialogs dialogs;
+        // The executable's folder is a file: the mapping documents cannot be written.
+        TMainForm f(MainFormEnvironment{dir.path() + "/file", settings});
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY(dialogs.shown[0].text.startsWith("Cannot create file \""));
+        QCOMPARE(dialogs.shown[0].caption, QString("Sistema de Digitação de Propostas"));
+        QCOMPARE(dialogs.shown[0].icon, dialogs::Icon::Error);
+        QCOMPARE(f.decimalChoice(), 0);
+        // The prices keep the designed three-decimal format.
+        QCOMPARE(f.cdsItens().props(fields::Valor).displayFormat, std::string("###,###,##0.000"));
+    }
+
+    void actionButtonsFollowCnpjAndMicroenterprise_data()
+    {
+        QTest::addColumn<QString>("cnpj");
+        QTest::addColumn<QString>("micro");
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<bool>("alert");
+        QTest::newRow("both filled") << "11.222.333/0001-81"
+                                     << "V" << true << false;
+        QTest::newRow("both empty") << ""
+                                    << "" << false << true;
+        QTest::newRow("only CNPJ") << "11.222.333/0001-81"
+                                   << "" << false << false;
+        QTest::newRow("only micro") << ""
+                                    << "F" << false << false;
+        QTest::newRow("blanks and controls count as empty") << " \t "
+                                                            << "\x01" << false << true;
+    }
+    void actionButtonsFollowCnpjAndMicroenterprise()
+    {
+        QFETCH(QString, cnpj);
+        QFETCH(QString, micro);
+        QFETCH(bool, offered);
+        QFETCH(bool, alert);
+        const ActionButtons b = actionButtonsFor(cnpj.toStdString(), micro.toStdString());
+        QCOMPARE(b.save, offered);
+        QCOMPARE(b.print, offered);
+        QCOMPARE(b.alert, alert);
+    }
+
+    void loadingShowsTheProposalAndItsRules_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("informar17");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<bool>("brand");
+        QTest::newRow("J with a brand on item 17") << "J"
+                                                   << "V" << masks::Cnpj << true;
+        QTest::newRow("F, lower-case v is no request") << "F"
+                                                       << "v" << masks::Cpf << false;
+        QTest::newRow("empty type") << ""
+                                    << "F" << masks::Cpf << false;
+        QTest::newRow("other type") << "j"
+                                    << "V" << masks::Cpf << true;
+    }
+    void loadingShowsTheProposalAndItsRules()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, informar17);
+        QFETCH(QString, mask);
+        QFETCH(bool, brand);
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        std::vector<ItemSpec> items;
+        for (int i = 1; i <= 20; ++i)
+            items.push_back(spec(std::to_string(i), "2", i == 17 ? informar17.toStdString() : "F"));
+        items[3].marca = "Filled but not asked";
+        load(f, install.proposal(supplierProposal(items, tipo.toStdString(), "", "V")));
+        QVERIFY(dialogs.shown.isEmpty());
+        QCOMPARE(QString::fromStdString(f.cdsLicitacao().props(fields::CNPJCPF).editMask), mask);
+        QCOMPARE(f.BrandRequested, brand);
+        QCOMPARE(f.itemsGrid()->isColumnHidden(6), !brand);
+        QCOMPARE(child<QLineEdit>(f, "DBEdit1")->text(), QString("Prefeitura"));
+        QCOMPARE(child<QLineEdit>(f, "DBEdit4")->text(), QString("60"));
+        QVERIFY(child<QLabel>(f, "QtdeTotalLabel")->isVisibleTo(&f));
+        QVERIFY(child<QAbstractButton>(f, "FornecedorBtn")->isVisibleTo(&f));
+        QCOMPARE(child<QLabel>(f, "DBText1")->text(), QString("40"));
+        QCOMPARE(child<QLabel>(f, "DBText2")->text(), QString());
+        QCOMPARE(f.cdsItens().recNo(), 0);
+        // Micro-enterprise filled, CNPJ empty: neither buttons nor warning.
+        QVERIFY(!child<QAbstractButton>(f, "SalveBtn")->isVisibleTo(&f));
+        QVERIFY(!child<QLabel>(f, "lblAlerta")->isVisibleTo(&f));
+    }
+
+    void aFileWithoutProposalOrUnreadableLeavesTheWindowAsItWas()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        load(f, install.proposal("<Licitacao/>"));
+        QVERIFY(dialogs.shown.isEmpty());
+        QVERIFY(f.tables().isOpen());
+        QCOMPARE(f.cdsLicitacao().recordCount(), 0);
+        QVERIFY(!child<QLabel>(f, "QtdeTotalLabel")->isVisibleTo(&f));
+        QVERIFY(child<QLabel>(f, "lblAlerta")->isVisibleTo(&f));
+        QVERIFY(f.itemsGrid()->isColumnHidden(6));
+
+        load(f, install.proposal("<Licitacao>", "broken.xml"));
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY(dialogs.shown[0].text.startsWith("XML Parse Error:\n\rReason: "));
+        QVERIFY(!f.tables().isOpen());
+        QCOMPARE(child<QLineEdit>(f, "DBEdit1")->text(), QString());
+        QVERIFY(child<QLabel>(f, "lblAlerta")->isVisibleTo(&f));
+    }
+
+    void theExampleAndEveryFixtureLoad()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        load(f, QString(ORCAVIX_EXAMPLES) + "/proposta_exemplo.xml");
+        QCOMPARE(f.cdsItens().recordCount(), 20);
+        QVERIFY(f.BrandRequested);
+        QCOMPARE(cellText(f, 7, 0), QString("8")); // IDX order, though the file swaps 7 and 8
+        QCOMPARE(cellText(f, 0, 2), QString("RESMA"));
+        QDir tool(QString(ORCAVIX_FIXTURES) + "/tool");
+        for (const QString &name : tool.entryList({"*.xml"})) {
+            load(f, tool.filePath(name));
+            QVERIFY2(f.tables().isOpen(), qPrintable(name));
+        }
+        QVERIFY(dialogs.shown.isEmpty());
+    }
+
+    void typedPricesDeriveTheOtherPriceAndTheTotals_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("qtde");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("valorTotal");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("unit 2,5 x 12") << 0 << "12" << 4 << "2,5"
+                                       << "2,50"
+                                       << "30,00"
+                                       << "30,000";
+        QTest::newRow("total 100 / 3") << 1 << "3" << 5 << "100"
+                                       << "33,33"
+                                       << "100,00"
+                                       << "100,000";
+        QTest::newRow("unit zero") << 0 << "12" << 4 << "0"
+                                   << "0,00"
+                                   << "0,00"
+                                   << "0,000";
+        QTest::newRow("unit negative") << 0 << "12" << 4 << "-4"
+                                       << "-4,00"
+                                       << "0,00"
+                                       << "-48,000";
+        QTest::newRow("quantity zero") << 0 << "0" << 4 << "5"
+                                       << "5,00"
+                                       << ""
+                                       << "0,000";
+        QTest::newRow("empty clears") << 0 << "12" << 4 << ""
+                                      << ""
+                                      << "0,00"
+                                      << "";
+    }
+    void typedPricesDeriveTheOtherPriceAndTheTotals()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, qtde);
+        QFETCH(int, position);
+        QFETCH(QString, typed);
+        QFETCH(QString, valor);
+        QFETCH(QString, valorTotal);
+        QFETCH(QString, total);
+        Install install;
+        install.settings(QString("[Proposta]\nTipoValor=%1\n").arg(mode));
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        std::vector<ItemSpec> items{spec("1", qtde.toStdString())};
+        if (typed.isEmpty())
+            items[0].valor = "7";
+        load(f, install.proposal(proposalFile(propostaXml(items))));
+        focusCell(f, 0, position);
+        if (typed.isEmpty()) {
+            key(Qt::Key_F2);
+            key(Qt::Key_End);
+            for (int i = 0; i < 8; ++i)
+                key(Qt::Key_Backspace);
+        } else {
+            type(typed);
+        }
+        // Totals follow the posted row, not the typing.
+        key(Qt::Key_Return);
+        QCOMPARE(cellText(f, 0, 4), valor);
+        QCOMPARE(cellText(f, 0, 5), valorTotal);
+        f.cdsItens().post();
+        QCOMPARE(child<QLabel>(f, "DBText2")->text(), total);
+        QVERIFY(dialogs.shown.isEmpty());
+    }
+
+    void unitPricesAreStoredUnrounded()
+    {
+        Install install;
+        install.settings("[Proposta]\nTipoValor=1\n");
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        load(f, install.proposal(proposalFile(propostaXml({spec("1", "3")}))));
+        focusCell(f, 0, 5);
+        type("100");
+        key(Qt::Key_Return); // on past the only row: a new one
+        f.cdsItens().moveTo(0);
+        QCOMPARE(f.cdsItens().asFloat(fields::Valor), 100.0 / 3);
+    }
+
+    void groupedEditorTextCanBeChangedInPart()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        ItemSpec i = spec("1", "1");
+        i.valor = "1234.5";
+        load(f, install.proposal(proposalFile(propostaXml({i}))));
+        f.setDecimalChoice(1);
+        f.ApplyDecimalPlaces();
+        focusCell(f, 0, 4);
+        key(Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QString("1.234,500"));
+        // Change one digit: "1.234,500" -> "1.234,600".
+        key(Qt::Key_End);
+        key(Qt::Key_Left);
+        key(Qt::Key_Left);
+        key(Qt::Key_Backspace);
+        type("6");
+        key(Qt::Key_Return);
+        QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join("|")));
+        f.cdsItens().moveTo(0);
+        QCOMPARE(f.cdsItens().asFloat(fields::Valor), 1234.6);
+        // An editor left as it opened stores nothing.
+        focusCell(f, 0, 4);
+        key(Qt::Key_F2);
+        key(Qt::Key_Return);
+        QCOMPARE(f.cdsItens().isModified(), false);
+    }
+
+    void invalidNumbersAndLettersAreRefused()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        load(f, install.proposal(proposalFile(propostaXml({spec("1", "2")}))));
+        focusCell(f, 0, 4);
+        type("1x2");
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QString("12")); // the letter never got in
+        type("e");
+        key(Qt::Key_Return);
+        QCOMPARE(dialogs.shown.size(), 1);
+        // The message ends in "'", which sorts before ".": no full stop is added.
+        QCOMPARE(dialogs.shown[0].text,
+                 QString("'12e' is not a valid floating point value for field 'Valor'"));
+        QVERIFY(f.cdsItens().isNull(fields::Valor));
+        QVERIFY(f.itemsGrid()->isEditing()); // the text waits to be corrected
+    }
+
+    void editabilityFollowsModeAndRow()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        load(f, install.proposal(
+                    proposalFile(propostaXml({spec("1", "2", "V"), spec("2", "2", "F")}))));
+        ItemsModel *m = f.itemsModel();
+        QVERIFY(!m->columns()[4].readOnly);
+        QVERIFY(m->columns()[5].readOnly);
+        QVERIFY(!m->columns()[6].readOnly); // row 1 asks for a brand
+        f.itemsGrid()->setCurrentIndex(m->index(1, 0));
+        QVERIFY(m->columns()[6].readOnly);
+        QCOMPARE(m->columns()[6].color, gridcolors::info());
+        QCOMPARE(m->index(1, 3).data(Qt::BackgroundRole).value<QColor>(), gridcolors::moneyGreen());
+        QCOMPARE(m->index(0, 3).data(Qt::BackgroundRole).value<QColor>(), gridcolors::info());
+
+        f.setValueChoice(1);
+        f.ApplyValueMode();
+        QVERIFY(m->columns()[4].readOnly);
+        QVERIFY(!m->columns()[5].readOnly);
+        // No choice: Valor read-only, ValorTotal editable, and no price derives.
+        f.setValueChoice(-1);
+        f.ApplyValueMode();
+        QVERIFY(m->columns()[4].readOnly);
+        QVERIFY(!m->columns()[5].readOnly);
+        f.cdsItens().setFloat(fields::ValorTotal, 8);
+        QVERIFY(f.cdsItens().isNull(fields::Valor));
+    }
+
+    void enterWalksTheEditableCellsAndAppendsPastTheLastRow()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        load(f, install.proposal(proposalFile(propostaXml({spec("1", "2", "V"), spec("2", "4")}))));
+        focusCell(f, 0, 4);
+        type("1");
+        key(Qt::Key_Return); // stored, on to the brand of row 1
+        QCOMPARE(f.itemsGrid()->currentIndex().column(), 6);
+        type("Boa");
+        key(Qt::Key_Return); // on to the price of row 2, posting row 1
+        QCOMPARE(f.itemsGrid()->currentIndex().row(), 1);
+        QCOMPARE(f.itemsGrid()->currentIndex().column(), 4);
+        QCOMPARE(f.cdsItens().changeCount(), 1);
+        QCOMPARE(child<QLabel>(f, "DBText2")->text(), QString("2,000"));
+        type("3");
+        key(Qt::Key_Return); // row 2 asks no brand: past the last row
+        QCOMPARE(f.cdsItens().recordCount(), 3);
+        QCOMPARE(f.itemsGrid()->currentIndex().row(), 2);
+        QCOMPARE(child<QLabel>(f, "DBText2")->text(), QString("14,000"));
+        key(Qt::Key_Escape); // the new row was never changed: it goes
+        QCOMPARE(f.cdsItens().recordCount(), 2);
+    }
+
+    void decimalChoiceFormatsThePrices_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("2") << 0 << "1.234,57";
+        QTest::newRow("3") << 1 << "1.234,568";
+        QTest::newRow("4") << 2 << "1.234,5678";
+        QTest::newRow("none") << -1 << "1234,5678";
+    }
+    void decimalChoiceFormatsThePrices()
+    {
+        QFETCH(int, choice);
+        QFETCH(QString, shown);
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        ItemSpec i = spec("1", "1");
+        i.valor = "1234.5678";
+        load(f, install.proposal(proposalFile(propostaXml({i}))));
+        f.setDecimalChoice(choice);
+        f.ApplyDecimalPlaces();
+        QCOMPARE(cellText(f, 0, 4), shown);
+        QCOMPARE(f.cdsItens().asFloat(fields::Valor), 1234.5678);
+    }
+
+    void deletingAndInsertingRows()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        ItemSpec a = spec("1", "2");
+        a.valor = "5";
+        load(f, install.proposal(proposalFile(propostaXml({a, spec("2", "3")}))));
+        focusCell(f, 0, 0);
+        dialogs.answers << dialogs::Button::No;
+        key(Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(dialogs.shown.last().text, QString("Delete record?"));
+        QCOMPARE(f.cdsItens().recordCount(), 2);
+        key(Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(f.cdsItens().recordCount(), 1);
+        QCOMPARE(child<QLabel>(f, "DBText1")->text(), QString("3"));
+        QCOMPARE(child<QLabel>(f, "DBText2")->text(), QString());
+        key(Qt::Key_Insert);
+        QCOMPARE(f.cdsItens().recordCount(), 2);
+        QCOMPARE(f.cdsItens().state(), DataState::Insert);
+        key(Qt::Key_Escape);
+        QCOMPARE(f.cdsItens().recordCount(), 1);
+    }
+
+    void loadingOverPendingWorkAsksFirst_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("Yes saves, then loads") << true;
+        QTest::newRow("No discards, then loads") << false;
+    }
+    void loadingOverPendingWorkAsksFirst()
+    {
+        QFETCH(bool, save);
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        const QString first = install.proposal(proposalFile(propostaXml({spec("1", "2")})));
+        const QString second =
+            install.proposal(proposalFile(propostaXml({spec("9", "1")})), "b.xml");
+        load(f, first);
+        f.cdsItens().setFloat(fields::Valor, 7);
+        dialogs.files << second;
+        dialogs.answers << (save ? dialogs::Button::Yes : dialogs::Button::No);
+        f.BuscaBtnClick();
+        QCOMPARE(dialogs.fileRequests[0].title, QString("Arquivo XML de Proposta"));
+        QCOMPARE(dialogs.fileRequests[0].filter, QString("Arquivos XML (*.xml)"));
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown[0].text, QString("As Alterações não foram Salvas, Deseja Salvar?"));
+        QCOMPARE(dialogs.shown[0].caption, QString("Confirme"));
+        QCOMPARE(dialogs.shown[0].icon, dialogs::Icon::Question);
+        QCOMPARE(f.cdsItens().value(fields::Item).asInteger(), 9);
+        const bool written = testsupport::readFile(first.toStdString()).find("<Valor>7</Valor>") !=
+                             std::string::npos;
+        QCOMPARE(written, save);
+    }
+
+    void aFailedSaveKeepsTheLoadedProposal()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        const QString first = install.proposal(proposalFile(propostaXml({spec("1", "2")})));
+        load(f, first);
+        f.cdsItens().setFloat(fields::Valor, 7);
+        QFile::remove(first);
+        // The dialog is cancelled: the path in the box is loaded again.
+        dialogs.answers << dialogs::Button::Yes;
+        f.BuscaBtnClick();
+        QCOMPARE(dialogs.shown.size(), 2);
+        QVERIFY(dialogs.shown[1].text.startsWith("XML Parse Error:"));
+        QVERIFY(f.tables().hasPendingChanges());
+        QCOMPARE(f.cdsItens().asFloat(fields::Valor), 7.0);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
