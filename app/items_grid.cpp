@@ -367,6 +367,13 @@ ItemsGrid::ItemsGrid(QWidget *parent) : QTableView(parent)
     verticalHeader()->setDefaultSectionSize(18);
     verticalHeader()->setFixedWidth(12);
     setItemDelegate(new ItemsDelegate(this));
+    // A column resized by the user keeps its width in the column set; hiding
+    // a column reports 0 and must not overwrite it.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int, int size) {
+                if (m_model && size > 0 && logical < m_model->columnCount())
+                    m_model->column(logical).width = size;
+            });
     // Moving a column reorders the column set itself: rules address positions.
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
         if (!m_model)

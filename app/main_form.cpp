@@ -5,6 +5,7 @@
 #include "error.h"
 #include "field_masks.h"
 #include "field_names.h"
+#include "grid_layout.h"
 #include "icons.h"
 #include "main_rules.h"
 #include "pricing.h"
@@ -12,6 +13,7 @@
 #include "ui_main_form.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -98,6 +100,7 @@ TMainForm::TMainForm(MainFormEnvironment env, QWidget *parent)
 
     connect(ui->BuscaBtn, &QPushButton::clicked, this, &TMainForm::BuscaBtnClick);
     connect(ui->ExitBtn, &QToolButton::clicked, this, &QWidget::close);
+    connect(ui->SalveBtn, &QToolButton::clicked, this, &TMainForm::SalveBtnClick);
     connect(m_decimais, &QButtonGroup::idClicked, this, [this] { ApplyDecimalPlaces(); });
     connect(m_valor, &QButtonGroup::idClicked, this, [this] { ApplyValueMode(); });
 
@@ -129,6 +132,24 @@ void TMainForm::FormCreate()
         ApplyDecimalPlaces();
         ApplyValueMode();
         GridConfigFile = QDir(m_env.executableDir).filePath(QStringLiteral("dbgrid.cfg"));
+        // The saved layout brings back colours, read-only flags and
+        // visibility; the widths of "grids.ini" go on top.
+        QVector<GridColumn> columns = m_model->columns();
+        if (QFile::exists(GridConfigFile)) {
+            columns = gridlayout::loadColumns(GridConfigFile);
+            m_model->setColumns(columns);
+            ui->ItensGrid->applyColumnLayout();
+        }
+        try {
+            gridlayout::loadWidths(gridsIniPath(), columns);
+        } catch (const Error &) {
+            // The widths read before the faulty one stay applied.
+            m_model->setColumns(columns);
+            ui->ItensGrid->applyColumnLayout();
+            throw;
+        }
+        m_model->setColumns(columns);
+        ui->ItensGrid->applyColumnLayout();
     } catch (const Error &e) {
         dialogs::showError(this, e.what());
     }
@@ -328,6 +349,59 @@ void TMainForm::refreshTotals()
 {
     ui->DBText1->setText(QString::fromStdString(m_pair.qtdeTotalText()));
     ui->DBText2->setText(QString::fromStdString(m_pair.totalText()));
+}
+
+// ---------------------------------------------------------------- saving and closing
+
+QString TMainForm::gridsIniPath() const
+{
+    return QDir(m_env.executableDir).filePath(QStringLiteral("grids.ini"));
+}
+
+void TMainForm::SalveBtnClick()
+{
+    try {
+        SettingsFile(m_env.settingsPath).write({decimalChoice(), valueChoice()});
+        gridlayout::saveColumns(GridConfigFile, m_model->columns());
+    } catch (const Error &e) {
+        dialogs::showError(this, e.what());
+        return;
+    }
+    // Leaving the grid hands over a cell edit in progress (the price hooks run now).
+    if (!ui->ItensGrid->commitEdit())
+        return;
+    ui->PropostaEdit->setFocus();
+    if (m_pair.isOpen() && m_pair.hasPendingChanges() &&
+        dialogs::confirm(this, QStringLiteral("Confirma a GRAVAÇÃO?"))) {
+        // A failed save leaves the focus in the file name box.
+        if (!SaveSequence())
+            return;
+    }
+    ui->ItensGrid->setFocus();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    // The program must always be closable: a widths file that cannot be
+    // written is reported and the closing goes on.
+    try {
+        gridlayout::saveWidths(gridsIniPath(), m_model->columns());
+    } catch (const Error &e) {
+        dialogs::showError(this, e.what());
+    }
+    // Typed work is never lost silently: a cell edit is handed over, and
+    // pending changes are offered for saving.
+    if (!ui->ItensGrid->commitEdit()) {
+        event->ignore();
+        return;
+    }
+    if (m_pair.isOpen() && m_pair.hasPendingChanges() &&
+        dialogs::confirm(this, QStringLiteral("As Alterações não foram Salvas, Deseja Salvar?")) &&
+        !SaveSequence()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
 }
 
 // ---------------------------------------------------------------- layout

@@ -60,11 +60,17 @@ public:
     void setDecimalChoice(int index);
     void setValueChoice(int index);
 
+    // The path of "grids.ini" beside the executable.
+    QString gridsIniPath() const;
+
 public slots:
     void BuscaBtnClick();
+    void SalveBtnClick();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // FormClose: widths remembered, pending work offered for saving.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormCreate();

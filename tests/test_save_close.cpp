@@ -1,0 +1,379 @@
+// Saving, closing and the remembered grid layout of the main window.
+#include "field_names.h"
+#include "fonts.h"
+#include "main_form.h"
+#include "scripted_dialogs.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace orcavix;
+using testsupport::item;
+using testsupport::ItemSpec;
+using testsupport::proposalFile;
+using testsupport::propostaXml;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+struct Install
+{
+    QTemporaryDir dir;
+    Install() { QDir().mkpath(dir.path() + "/exe"); }
+    MainFormEnvironment env() const
+    {
+        return {dir.path() + "/exe", dir.path() + "/config/orcavix.ini"};
+    }
+    QString exe(const QString &name) const { return dir.path() + "/exe/" + name; }
+    std::string proposalPath() const { return (dir.path() + "/proposta.xml").toStdString(); }
+    // A proposal with the supplier data complete, two items (item 1 asks a brand).
+    std::string writeProposal(const std::string &marca2 = "") const
+    {
+        ItemSpec a = item("1", "2");
+        a.informarMarca = "V";
+        ItemSpec b = item("2", "3");
+        b.marca = marca2;
+        std::string p = propostaXml({a, b}, "ACME");
+        p.replace(p.find("<CNPJCPF></CNPJCPF>"), 19, "<CNPJCPF>11.222.333/0001-81</CNPJCPF>");
+        p.replace(p.find("<Microempresa></Microempresa>"), 29, "<Microempresa>V</Microempresa>");
+        const std::string bytes = proposalFile(p);
+        writeFile(proposalPath(), bytes);
+        return bytes;
+    }
+};
+
+void load(TMainForm &f, const std::string &path)
+{
+    f.findChild<QLineEdit *>("PropostaEdit")->setText(QString::fromStdString(path));
+    f.LoadProposal();
+}
+
+// Types a price into row 0's Valor cell and leaves the editor open.
+void typePriceInGrid(TMainForm &f, const QString &text)
+{
+    ItemsGrid *grid = f.itemsGrid();
+    grid->setFocus();
+    grid->setCurrentIndex(f.itemsModel()->index(0, 4));
+    for (QChar c : text)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+}
+
+bool fileHas(const std::string &path, const std::string &text)
+{
+    return readFile(path).find(text) != std::string::npos;
+}
+
+} // namespace
+
+class TestSaveClose : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        fonts::installSubstitutions();
+    }
+
+    void salvarWithNothingChangedWritesOnlySettingsAndLayout()
+    {
+        Install install;
+        const std::string original = install.writeProposal();
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        load(f, install.proposalPath());
+        f.setDecimalChoice(2);
+        f.SalveBtnClick();
+        QVERIFY(dialogs.shown.isEmpty());
+        QCOMPARE(readFile(install.proposalPath()), original);
+        QVERIFY(fileHas((install.dir.path() + "/config/orcavix.ini").toStdString(), "Decimais=2"));
+        QVERIFY(QFile::exists(install.exe("dbgrid.cfg")));
+    }
+
+    void salvarHandsOverTheCellEditAndAsks_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes writes") << true;
+        QTest::newRow("No keeps it pending") << false;
+    }
+    void salvarHandsOverTheCellEditAndAsks()
+    {
+        QFETCH(bool, yes);
+        Install install;
+        install.writeProposal();
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        load(f, install.proposalPath());
+        typePriceInGrid(f, "2,5");
+        QVERIFY(f.itemsGrid()->isEditing());
+        dialogs.answers << (yes ? dialogs::Button::Yes : dialogs::Button::No);
+        f.SalveBtnClick();
+        QCOMPARE(dialogs.texts(), QStringList{"Confirma a GRAVAÇÃO?"});
+        QCOMPARE(dialogs.shown[0].caption, QString("Confirme"));
+        QCOMPARE(fileHas(install.proposalPath(), "<Valor>2.5</Valor><ValorTotal>5</ValorTotal>"),
+                 yes);
+        QCOMPARE(f.tables().hasPendingChanges(), !yes);
+        QCOMPARE(QApplication::focusWidget(), f.itemsGrid());
+    }
+
+    void saveFailuresStopOrGoOnByTheirKind_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("changed by another program")
+            << "conflict"
+            << "Record not found or changed by another user." << true;
+        QTest::newRow("file moved away") << "moved"
+                                         << "XML Parse Error:" << false;
+        QTest::newRow("read-only file") << "readonly"
+                                        << "somente leitura" << false;
+    }
+    void saveFailuresStopOrGoOnByTheirKind()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QFETCH(bool, written);
+        Install install;
+        install.writeProposal();
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        load(f, install.proposalPath());
+        // A price on item 2 and a brand on item 1.
+        f.cdsItens().moveTo(1);
+        f.cdsItens().setFloat(fields::Valor, 4);
+        f.cdsItens().moveTo(0);
+        f.cdsItens().setText(fields::Marca, "Boa");
+        f.cdsItens().post();
+        const std::string path = install.proposalPath();
+        if (fault == "conflict")
+            install.writeProposal("Outra"); // item 2's brand changed meanwhile
+        else if (fault == "moved")
+            QFile::rename(QString::fromStdString(path), QString::fromStdString(path + ".x"));
+        else
+            ::chmod(path.c_str(), 0444);
+        dialogs.answers << dialogs::Button::Yes;
+        f.SalveBtnClick();
+        QCOMPARE(dialogs.shown.size(), 2);
+        QVERIFY2(dialogs.shown[1].text.contains(message), qPrintable(dialogs.shown[1].text));
+        QCOMPARE(dialogs.shown[1].icon, dialogs::Icon::Error);
+        QCOMPARE(fileHas(path, "<Marca>Boa</Marca>"), written);
+        QVERIFY(f.tables().hasPendingChanges());
+        // A reconcile failure lets the action go on; an exchange error stops it.
+        QCOMPARE(QApplication::focusWidget(), written ? static_cast<QWidget *>(f.itemsGrid())
+                                                      : f.findChild<QLineEdit *>("PropostaEdit"));
+
+        // Once the fault is gone, the next save writes what is pending.
+        if (fault == "moved")
+            QFile::rename(QString::fromStdString(path + ".x"), QString::fromStdString(path));
+        ::chmod(path.c_str(), 0644);
+        if (fault == "conflict")
+            install.writeProposal();
+        dialogs.shown.clear();
+        dialogs.answers << dialogs::Button::Yes;
+        f.SalveBtnClick();
+        QCOMPARE(dialogs.texts(), QStringList{"Confirma a GRAVAÇÃO?"});
+        QVERIFY(!f.tables().hasPendingChanges());
+        QVERIFY(fileHas(path, "<Valor>4</Valor>"));
+    }
+
+    void unwritableSettingsStopTheClickBeforeAnyQuestion()
+    {
+        Install install;
+        install.writeProposal();
+        writeFile((install.dir.path() + "/config").toStdString(), "a file, not a folder");
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        load(f, install.proposalPath());
+        f.cdsItens().setFloat(fields::Valor, 4);
+        f.SalveBtnClick();
+        QCOMPARE(dialogs.texts(), QStringList{"Unable to write to orcavix.ini."});
+        QVERIFY(f.tables().hasPendingChanges());
+    }
+
+    void closingOffersToSavePendingWork_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("Yes saves and closes") << "yes" << true << true;
+        QTest::newRow("No closes without saving") << "no" << true << false;
+        QTest::newRow("Yes with the file gone stays open") << "yes-moved" << false << false;
+        QTest::newRow("Yes with a conflict shows it and closes") << "yes-conflict" << true << true;
+    }
+    void closingOffersToSavePendingWork()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, written);
+        Install install;
+        install.writeProposal();
+        ScriptedDialogs dialogs;
+        auto *f = new TMainForm(install.env());
+        f->setAttribute(Qt::WA_DeleteOnClose, false);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        load(*f, install.proposalPath());
+        f->cdsItens().moveTo(1);
+        f->cdsItens().setFloat(fields::Valor, 9);
+        f->cdsItens().moveTo(0);
+        f->cdsItens().setText(fields::Marca, "Boa");
+        typePriceInGrid(*f, "7"); // still in the cell editor when closing
+        const std::string path = install.proposalPath();
+        if (answer == "yes-moved")
+            QFile::remove(QString::fromStdString(path));
+        if (answer == "yes-conflict")
+            install.writeProposal("Outra");
+        dialogs.answers << (answer == "no" ? dialogs::Button::No : dialogs::Button::Yes);
+        const bool result = f->close();
+        QCOMPARE(result, closed);
+        QCOMPARE(dialogs.shown[0].text, QString("As Alterações não foram Salvas, Deseja Salvar?"));
+        QCOMPARE(fileHas(path, "<Marca>Boa</Marca>"), written);
+        QCOMPARE(fileHas(path, "<Valor>7</Valor>"), written);
+        if (answer == "yes-conflict") {
+            QCOMPARE(dialogs.shown.size(), 2);
+            QCOMPARE(dialogs.shown[1].text,
+                     QString("Record not found or changed by another user."));
+        }
+        if (!closed)
+            QVERIFY(f->tables().hasPendingChanges());
+        delete f;
+    }
+
+    void closingWithoutChangesAsksNothing()
+    {
+        Install install;
+        install.writeProposal();
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        load(f, install.proposalPath());
+        QVERIFY(f.close());
+        QVERIFY(dialogs.shown.isEmpty());
+        QVERIFY(QFile::exists(install.exe("grids.ini")));
+    }
+
+    void anUnwritableWidthsFileStillCloses()
+    {
+        Install install;
+        QDir().mkpath(install.exe("grids.ini")); // a folder where the file should be
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        QVERIFY(f.close());
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY(dialogs.shown[0].text.startsWith("Unable to write to "));
+    }
+
+    void layoutSurvivesTwoStarts()
+    {
+        Install install;
+        install.writeProposal();
+        ScriptedDialogs dialogs;
+        {
+            TMainForm f(install.env());
+            load(f, install.proposalPath());
+            QHeaderView *header = f.itemsGrid()->horizontalHeader();
+            header->moveSection(5, 4); // ValorTotal before Valor
+            header->resizeSection(1, 200);
+            QCOMPARE(f.itemsModel()->columns()[4].field, QString("ValorTotal"));
+            f.SalveBtnClick();
+            QVERIFY(f.close());
+        }
+        TMainForm g(install.env());
+        QVERIFY(dialogs.shown.isEmpty());
+        const auto &cols = g.itemsModel()->columns();
+        QCOMPARE(cols[4].field, QString("ValorTotal"));
+        QCOMPARE(cols[5].field, QString("Valor"));
+        QCOMPARE(cols[1].width, 200);
+        QCOMPARE(g.itemsGrid()->columnWidth(1), 200);
+        // Unit mode: the rule of position 4 now applies to ValorTotal.
+        g.ApplyValueMode();
+        QVERIFY(!cols[4].readOnly);
+        QVERIFY(cols[5].readOnly);
+    }
+
+    void widthsGoByPositionAndHiddenColumnsKeepTheirs()
+    {
+        Install install;
+        install.writeProposal();
+        ScriptedDialogs dialogs;
+        {
+            // A run with the brand column shown, its columns moved but not saved.
+            TMainForm f(install.env());
+            load(f, install.proposalPath());
+            f.itemsGrid()->horizontalHeader()->resizeSection(6, 300);
+            f.itemsGrid()->horizontalHeader()->moveSection(0, 1);
+            f.itemsGrid()->horizontalHeader()->resizeSection(0, 333);
+            QVERIFY(f.close());
+        }
+        QVERIFY(fileHas(install.exe("grids.ini").toStdString(), "COLUNA[6]=300"));
+        {
+            // A run without a proposal: the brand column hidden.
+            TMainForm f(install.env());
+            f.itemsModel()->column(6).visible = false;
+            f.itemsGrid()->applyColumnLayout();
+            QVERIFY(f.close());
+        }
+        QVERIFY(fileHas(install.exe("grids.ini").toStdString(), "COLUNA[6]=300"));
+        TMainForm g(install.env());
+        // The order was not saved; the width of position 0 was.
+        QCOMPARE(g.itemsModel()->columns()[0].field, QString("Item"));
+        QCOMPARE(g.itemsModel()->columns()[0].width, 333);
+        QCOMPARE(g.itemsModel()->columns()[6].width, 300);
+    }
+
+    void damagedLayoutFilesAreReportedAtStart_data()
+    {
+        QTest::addColumn<QString>("dbgrid");
+        QTest::addColumn<QString>("gridsIni");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("width0");
+        QTest::addColumn<int>("width2");
+        QTest::newRow("foreign column file") << "object Columns: TDBGridColumns\n"
+                                             << "[MAINFORM]\nCOLUNA[0]=99\n"
+                                             << "O arquivo de layout da grade" << 30 << 45;
+        QTest::newRow("a column missing") << "ORCAVIX-COLUNAS 1\nItem\tItem\t30\t#ffffe1\t1\t1\n"
+                                          << ""
+                                          << "o conjunto de colunas está incompleto" << 30 << 45;
+        QTest::newRow("width not a number")
+            << ""
+            << "[MAINFORM]\nCOLUNA[0]=40\nCOLUNA[1]=largo\nCOLUNA[2]=50\n"
+            << "'largo' is not a valid integer value." << 40 << 45;
+    }
+    void damagedLayoutFilesAreReportedAtStart()
+    {
+        QFETCH(QString, dbgrid);
+        QFETCH(QString, gridsIni);
+        QFETCH(QString, message);
+        QFETCH(int, width0);
+        QFETCH(int, width2);
+        Install install;
+        if (!dbgrid.isEmpty())
+            writeFile(install.exe("dbgrid.cfg").toStdString(), dbgrid.toStdString());
+        if (!gridsIni.isEmpty())
+            writeFile(install.exe("grids.ini").toStdString(), gridsIni.toStdString());
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY2(dialogs.shown[0].text.contains(message), qPrintable(dialogs.shown[0].text));
+        const auto &cols = f.itemsModel()->columns();
+        QCOMPARE(cols.size(), 7);
+        QCOMPARE(cols[0].width, width0);
+        QCOMPARE(cols[2].width, width2);
+        QCOMPARE(cols[4].field, QString("Valor"));
+    }
+};
+
+QTEST_MAIN(TestSaveClose)
+#include "test_save_close.moc"
