@@ -101,6 +101,7 @@ TMainForm::TMainForm(MainFormEnvironment env, QWidget *parent)
     connect(ui->BuscaBtn, &QPushButton::clicked, this, &TMainForm::BuscaBtnClick);
     connect(ui->ExitBtn, &QToolButton::clicked, this, &QWidget::close);
     connect(ui->SalveBtn, &QToolButton::clicked, this, &TMainForm::SalveBtnClick);
+    connect(ui->FornecedorBtn, &QToolButton::clicked, this, &TMainForm::FornecedorBtnClick);
     connect(m_decimais, &QButtonGroup::idClicked, this, [this] { ApplyDecimalPlaces(); });
     connect(m_valor, &QButtonGroup::idClicked, this, [this] { ApplyValueMode(); });
 
@@ -378,6 +379,14 @@ void TMainForm::SalveBtnClick()
             return;
     }
     ui->ItensGrid->setFocus();
+}
+
+void TMainForm::FornecedorBtnClick()
+{
+    if (!m_pair.isOpen() || cdsLicitacao().recordCount() == 0)
+        return;
+    TFornecedorForm form(*this, this);
+    form.exec();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

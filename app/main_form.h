@@ -1,4 +1,5 @@
 #pragma once
+#include "fornecedor_form.h"
 #include "items_grid.h"
 #include "proposal_exchange.h"
 #include "proposal_record.h"
@@ -22,7 +23,7 @@ struct MainFormEnvironment
 };
 
 // The program's only main window.
-class TMainForm : public QMainWindow
+class TMainForm : public QMainWindow, public SupplierHost
 {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ public:
     ~TMainForm() override;
 
     orcavix::TablePair &tables() { return m_pair; }
+    orcavix::TablePair &supplierTables() override { return m_pair; }
     orcavix::Table &cdsLicitacao() { return m_pair.header(); }
     orcavix::Table &cdsItens() { return m_pair.items(); }
     ItemsModel *itemsModel() const { return m_model; }
@@ -44,13 +46,13 @@ public:
     // Loads the file named in PropostaEdit.
     void LoadProposal();
     // Offers saving and printing only when CNPJCPF and Microempresa are filled.
-    void UpdateActionButtons();
+    void UpdateActionButtons() override;
     void ApplyValueMode();
     void ApplyDecimalPlaces();
     // Posts the proposal record when it is being edited and applies every
     // pending change; a reconcile failure is shown and counts as done.
     // False (after showing the error) when the save stopped.
-    bool SaveSequence();
+    bool SaveSequence() override;
     // "As Alterações não foram Salvas, Deseja Salvar?" when changes are
     // pending; false when the action that asked must not go on.
     bool OfferToSavePending();
@@ -66,6 +68,8 @@ public:
 public slots:
     void BuscaBtnClick();
     void SalveBtnClick();
+    // Opens "Dados do Fornecedor" modally; it is destroyed when it closes.
+    void FornecedorBtnClick();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

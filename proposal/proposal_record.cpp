@@ -153,6 +153,17 @@ int Table::addObserver(std::function<void(TableEvent)> observer)
     return m_nextObserver++;
 }
 
+int Table::addBeforePost(std::function<void()> hook)
+{
+    m_beforePost.emplace_back(m_nextObserver, std::move(hook));
+    return m_nextObserver++;
+}
+
+void Table::removeBeforePost(int id)
+{
+    std::erase_if(m_beforePost, [id](const auto &h) { return h.first == id; });
+}
+
 void Table::removeObserver(int id)
 {
     std::erase_if(m_observers, [id](const auto &o) { return o.first == id; });
@@ -384,8 +395,9 @@ void Table::post()
 {
     if (!isEditing())
         throw Error(m_name + ": Dataset not in edit or insert mode");
-    for (auto &hook : beforePostHooks)
-        hook();
+    auto hooks = m_beforePost; // a hook may add or remove hooks
+    for (auto &hook : hooks)
+        hook.second();
     if (!m_detail)
         m_pair.m_items.checkBrowseMode();
     RowData *row = currentRow();

@@ -148,7 +148,9 @@ public:
     // Raises an error carrying the reconcile failure's message.
     std::function<void(const std::string &message)> onReconcileError;
     // Run by post before anything is stored: controls hand over pending input.
-    std::vector<std::function<void()>> beforePostHooks;
+    // Returns an id for removeBeforePost; a hook may throw to refuse the post.
+    int addBeforePost(std::function<void()> hook);
+    void removeBeforePost(int id);
     // Views register here; events are held back while updates are suspended.
     int addObserver(std::function<void(TableEvent)> observer);
     void removeObserver(int id);
@@ -184,6 +186,7 @@ private:
     std::map<std::string, FieldProps, std::less<>> m_props;
     std::vector<std::pair<int, std::function<void(TableEvent)>>> m_observers;
     int m_nextObserver = 1;
+    std::vector<std::pair<int, std::function<void()>>> m_beforePost;
     int m_suspended = 0;
     bool m_pendingEvent = false;
 };

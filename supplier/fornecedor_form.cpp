@@ -1,0 +1,219 @@
+#include "fornecedor_form.h"
+
+#include "data_controls.h"
+#include "dialogs.h"
+#include "error.h"
+#include "field_masks.h"
+#include "field_names.h"
+#include "icons.h"
+#include "tax_ids.h"
+#include "ui_fornecedor_form.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+using namespace orcavix;
+
+namespace {
+
+// Design width: the two image buttons keep their distance to the right edge.
+constexpr int DesignWidth = 783;
+
+const QStringList States = {"",   "AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
+                            "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR", "RJ",
+                            "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
+
+} // namespace
+
+bool requiredTextFilled(const Value &value)
+{
+    if (value.kind() != Value::Kind::Bytes)
+        return false;
+    for (char c : value.asBytes())
+        if (static_cast<unsigned char>(c) > ' ')
+            return true;
+    return false;
+}
+
+TFornecedorForm::TFornecedorForm(SupplierHost &host, QWidget *parent)
+    : QDialog(parent), m_host(host), ui(std::make_unique<Ui::TFornecedorForm>())
+{
+    ui->setupUi(this);
+    ui->SalvarBtn->setIcon(icons::confirm());
+    ui->ExitBtn->setIcon(icons::exit());
+    ui->MicroempresaGroup->setEntries({QStringLiteral("Sim"), QStringLiteral("Não")},
+                                      {QStringLiteral("V"), QStringLiteral("F")}, 2);
+    ui->TipoGroup->setEntries({QStringLiteral("Física"), QStringLiteral("Jurídica")},
+                              {QStringLiteral("F"), QStringLiteral("J")}, 2);
+    ui->DBComboBox1->addItems(States);
+
+    Table &t = m_host.supplierTables().header();
+    const std::pair<datacontrols::FieldLink *, const char *> bindings[] = {
+        {ui->NomeEdit, fields::Nome},
+        {ui->MicroempresaGroup, fields::Microempresa},
+        {ui->DBEdit2, fields::Endereco},
+        {ui->DBEdit3, fields::Numero},
+        {ui->DBEdit4, fields::Complemento},
+        {ui->DBEdit5, fields::Bairro},
+        {ui->DBEdit6, fields::Cidade},
+        {ui->DBComboBox1, fields::Estado},
+        {ui->DBEdit7, fields::CEP},
+        {ui->DBEdit8, fields::Email},
+        {ui->DBEdit9, fields::Telefone},
+        {ui->DBEdit10, fields::Fax},
+        {ui->DBEdit11, fields::Celular},
+        {ui->TipoGroup, fields::Tipo},
+        {ui->CnpjCpfEdit, fields::CNPJCPF},
+        {ui->IERGEdit, fields::IERG},
+        {ui->IMEdit, fields::InscricaoMunicipal},
+        {ui->ContadorEdit, fields::NomeContador},
+        {ui->FoneContadorEdit, fields::TelefoneContador},
+    };
+    for (const auto &[control, field] : bindings)
+        control->bind(t, field);
+
+    connect(ui->TipoGroup, &datacontrols::DBRadioGroup::exited, this,
+            &TFornecedorForm::TipoGroupExit);
+    connect(ui->SalvarBtn, &QToolButton::clicked, this, &TFornecedorForm::SalvarBtnClick);
+    connect(ui->ExitBtn, &QToolButton::clicked, this, &TFornecedorForm::ExitBtnClick);
+    ui->NomeEdit->setFocus();
+}
+
+TFornecedorForm::~TFornecedorForm() = default;
+
+void TFornecedorForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+void TFornecedorForm::FormActivate()
+{
+    TipoGroupExit();
+    ui->NomeEdit->setFocus();
+}
+
+void TFornecedorForm::TipoGroupExit()
+{
+    // The group's chosen entry counts, not the stored value; no choice counts as "Jurídica".
+    const bool natural = ui->TipoGroup->chosenIndex() == 0;
+    ui->TipoLabel->setText(natural ? QStringLiteral("CPF*") : QStringLiteral("CNPJ*"));
+    ui->IECILabel->setText(natural ? QStringLiteral("RG") : QStringLiteral("Inscrição Estadual"));
+    for (QWidget *box :
+         {static_cast<QWidget *>(ui->IMEdit), static_cast<QWidget *>(ui->ContadorEdit),
+          static_cast<QWidget *>(ui->FoneContadorEdit)}) {
+        // Disabling keeps what the boxes hold.
+        box->setEnabled(!natural);
+        box->setBackgroundRole(natural ? QPalette::Button : QPalette::Base);
+        box->setAutoFillBackground(natural);
+    }
+    m_host.supplierTables().header().props(fields::CNPJCPF).editMask =
+        natural ? masks::Cpf : masks::Cnpj;
+    ui->CnpjCpfEdit->refresh();
+}
+
+void TFornecedorForm::attention(const QString &text, QWidget *box)
+{
+    dialogs::Message m;
+    m.caption = QStringLiteral("ATENÇÃO");
+    m.text = text;
+    m.icon = dialogs::Icon::None;
+    dialogs::provider().message(this, m);
+    if (box)
+        box->setFocus();
+}
+
+bool TFornecedorForm::CheckRequiredField(const char *field, QWidget *box)
+{
+    const Table &t = m_host.supplierTables().header();
+    if (t.fieldIndex(field) >= 0 && requiredTextFilled(t.value(field)))
+        return true;
+    attention(QStringLiteral("Campo Obrigatório (%1)").arg(QString::fromLatin1(field)), box);
+    return false;
+}
+
+bool TFornecedorForm::ValidateSupplier()
+{
+    const std::pair<const char *, QWidget *> required[] = {
+        {fields::Nome, ui->NomeEdit},       {fields::Microempresa, ui->MicroempresaGroup},
+        {fields::Endereco, ui->DBEdit2},    {fields::Numero, ui->DBEdit3},
+        {fields::Cidade, ui->DBEdit6},      {fields::Estado, ui->DBComboBox1},
+        {fields::CNPJCPF, ui->CnpjCpfEdit}, {fields::CEP, ui->DBEdit7},
+        {fields::Tipo, ui->TipoGroup},
+    };
+    for (const auto &[field, box] : required)
+        if (!CheckRequiredField(field, box))
+            return false;
+    // A mistyped CPF or CNPJ disqualifies the proposal: check its digits by
+    // the mask in force.
+    const std::string number = m_host.supplierTables().header().asString(fields::CNPJCPF);
+    const bool natural = ui->TipoGroup->chosenIndex() == 0;
+    if (natural ? !isValidCpf(number) : !isValidCnpj(number)) {
+        attention(natural ? QStringLiteral("CPF inválido") : QStringLiteral("CNPJ inválido"),
+                  ui->CnpjCpfEdit);
+        return false;
+    }
+    return true;
+}
+
+void TFornecedorForm::SalvarBtnClick()
+{
+    // Whatever control has the focus hands its input over first, the name
+    // box included, so what is on the screen is what is checked and saved.
+    if (datacontrols::FieldLink *link = datacontrols::focusedLink()) {
+        const bool wasTipo = link == static_cast<datacontrols::FieldLink *>(ui->TipoGroup);
+        if (link->isInputModified() && !link->handOver())
+            return;
+        if (wasTipo)
+            TipoGroupExit();
+    }
+    ui->NomeEdit->setFocus();
+    if (!m_host.supplierTables().hasPendingChanges())
+        return;
+    if (!ValidateSupplier())
+        return;
+    if (!dialogs::confirm(this, QStringLiteral("Confirma a GRAVAÇÃO?")))
+        return;
+    if (!m_host.SaveSequence())
+        return;
+    m_host.UpdateActionButtons();
+    accept();
+}
+
+void TFornecedorForm::keepFocusedInput()
+{
+    datacontrols::FieldLink *link = datacontrols::focusedLink();
+    if (!link || !link->isInputModified())
+        return;
+    try {
+        link->handOver(datacontrols::FieldLink::Report::Throw);
+    } catch (const Error &) {
+        // A refused masked input is dropped, as Esc would drop it.
+        link->abandonInput();
+    }
+}
+
+void TFornecedorForm::ExitBtnClick()
+{
+    close();
+}
+
+void TFornecedorForm::reject()
+{
+    keepFocusedInput();
+    QDialog::reject();
+}
+
+void TFornecedorForm::closeEvent(QCloseEvent *event)
+{
+    keepFocusedInput();
+    QDialog::closeEvent(event);
+}
+
+void TFornecedorForm::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const int shift = width() - DesignWidth;
+    ui->SalvarBtn->move(694 + shift, ui->SalvarBtn->y());
+    ui->ExitBtn->move(730 + shift, ui->ExitBtn->y());
+}

@@ -1,0 +1,325 @@
+// The supplier data window: person-type rules, required fields, check
+// digits and the save flows.
+#include "data_controls.h"
+#include "field_masks.h"
+#include "field_names.h"
+#include "fonts.h"
+#include "fornecedor_form.h"
+#include "main_form.h"
+#include "scripted_dialogs.h"
+#include "tax_ids.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QtTest>
+
+using namespace orcavix;
+using testsupport::item;
+using testsupport::proposalFile;
+using testsupport::propostaXml;
+using testsupport::readFile;
+
+namespace {
+
+struct Install
+{
+    QTemporaryDir dir;
+    Install() { QDir().mkpath(dir.path() + "/exe"); }
+    MainFormEnvironment env() const { return {dir.path() + "/exe", dir.path() + "/orcavix.ini"}; }
+    std::string path() const { return (dir.path() + "/proposta.xml").toStdString(); }
+    // A proposal whose supplier fields hold `values` (field name → text).
+    void write(const std::map<std::string, std::string> &values) const
+    {
+        std::string p = propostaXml({item("1")});
+        for (const auto &[field, value] : values) {
+            const std::string empty = "<" + field + "></" + field + ">";
+            const size_t at = p.find(empty);
+            if (at != std::string::npos)
+                p.replace(at, empty.size(), "<" + field + ">" + value + "</" + field + ">");
+        }
+        testsupport::writeFile(path(), proposalFile(p));
+    }
+};
+
+std::map<std::string, std::string> complete()
+{
+    return {{"Nome", "ACME"},
+            {"Microempresa", "V"},
+            {"Endereco", "Rua A"},
+            {"Numero", "10"},
+            {"Cidade", "Recife"},
+            {"Estado", "PE"},
+            {"CNPJCPF", "11.222.333/0001-81"},
+            {"CEP", "50000-000"},
+            {"Tipo", "J"}};
+}
+
+void load(TMainForm &f, const std::string &path)
+{
+    f.findChild<QLineEdit *>("PropostaEdit")->setText(QString::fromStdString(path));
+    f.LoadProposal();
+}
+
+template <class T> T *child(QWidget &w, const char *name)
+{
+    T *c = w.findChild<T *>(name);
+    if (!c)
+        qFatal("no widget %s", name);
+    return c;
+}
+
+// Types at the end of a box's text, as a user would after clicking there.
+void typeInto(QWidget *box, const QString &text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClicks(box, text);
+}
+
+} // namespace
+
+class TestSupplierWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        fonts::installSubstitutions();
+    }
+
+    void checkDigitsOfCpfAndCnpj_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("cpf");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("CPF") << "123.456.789-09" << true << true;
+        QTest::newRow("CPF wrong digit") << "123.456.789-08" << true << false;
+        QTest::newRow("CPF equal digits") << "111.111.111-11" << true << false;
+        QTest::newRow("CPF incomplete") << "123.456.789-" << true << false;
+        QTest::newRow("CNPJ") << "11.222.333/0001-81" << false << true;
+        QTest::newRow("CNPJ wrong digit") << "11.222.333/0001-80" << false << false;
+        QTest::newRow("CNPJ alphanumeric") << "12.ABC.345/01DE-35" << false << true;
+        QTest::newRow("CNPJ alphanumeric wrong") << "12.ABC.345/01DE-53" << false << false;
+        QTest::newRow("CNPJ letter in check digits") << "12.ABC.345/01DE-3A" << false << false;
+    }
+    void checkDigitsOfCpfAndCnpj()
+    {
+        QFETCH(QString, number);
+        QFETCH(bool, cpf);
+        QFETCH(bool, valid);
+        const std::string n = number.toStdString();
+        QCOMPARE(cpf ? isValidCpf(n) : isValidCnpj(n), valid);
+    }
+
+    void personTypeSetsLabelsBoxesAndMask_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("mask");
+        QTest::newRow("no choice counts as Jurídica") << ""
+                                                      << "CNPJ*" << true << masks::Cnpj;
+        QTest::newRow("Física") << "F"
+                                << "CPF*" << false << masks::Cpf;
+        QTest::newRow("Jurídica") << "J"
+                                  << "CNPJ*" << true << masks::Cnpj;
+    }
+    void personTypeSetsLabelsBoxesAndMask()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, label);
+        QFETCH(bool, enabled);
+        QFETCH(QString, mask);
+        Install install;
+        install.write({{"Tipo", tipo.toStdString()}, {"IERG", "123"}});
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        load(f, install.path());
+        // The main window uses the CPF mask unless the type is "J".
+        QCOMPARE(QString::fromStdString(f.cdsLicitacao().props(fields::CNPJCPF).editMask),
+                 QString(tipo == "J" ? masks::Cnpj : masks::Cpf));
+        TFornecedorForm w(f, &f);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(child<QLabel>(w, "TipoLabel")->text(), label);
+        QCOMPARE(child<QLabel>(w, "IECILabel")->text(),
+                 QString(enabled ? "Inscrição Estadual" : "RG"));
+        QCOMPARE(child<QWidget>(w, "IMEdit")->isEnabled(), enabled);
+        QCOMPARE(child<QWidget>(w, "FoneContadorEdit")->isEnabled(), enabled);
+        QCOMPARE(QString::fromStdString(f.cdsLicitacao().props(fields::CNPJCPF).editMask), mask);
+        QCOMPARE(QApplication::focusWidget(), child<QWidget>(w, "NomeEdit"));
+    }
+
+    void requiredFieldsAreCheckedInOrder_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("Nome") << "Nome"
+                              << "NomeEdit";
+        QTest::newRow("Microempresa") << "Microempresa"
+                                      << "MicroempresaGroup";
+        QTest::newRow("Cidade") << "Cidade"
+                                << "DBEdit6";
+        QTest::newRow("Estado, the empty entry") << "Estado"
+                                                 << "DBComboBox1";
+        QTest::newRow("CNPJCPF") << "CNPJCPF"
+                                 << "CnpjCpfEdit";
+        QTest::newRow("Tipo") << "Tipo"
+                              << "TipoGroup";
+    }
+    void requiredFieldsAreCheckedInOrder()
+    {
+        QFETCH(QString, missing);
+        QFETCH(QString, box);
+        Install install;
+        auto values = complete();
+        values.erase(missing.toStdString());
+        if (missing == "Nome")
+            values.erase("Cidade"); // a later missing field is not reached
+        install.write(values);
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        load(f, install.path());
+        TFornecedorForm w(f, &f);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        typeInto(child<QWidget>(w, "DBEdit4"), "Sala 2"); // a change, so there is something to save
+        w.SalvarBtnClick();
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown[0].text, "Campo Obrigatório (" + missing + ")");
+        QCOMPARE(dialogs.shown[0].caption, QString("ATENÇÃO"));
+        QCOMPARE(dialogs.shown[0].icon, dialogs::Icon::None);
+        QVERIFY(w.isVisible());
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus == child<QWidget>(w, box.toLatin1()) ||
+                child<QWidget>(w, box.toLatin1())->isAncestorOf(focus));
+    }
+
+    void wrongCheckDigitsAreRefused_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("CPF") << "F"
+                             << "123.456.789-08"
+                             << "CPF inválido";
+        QTest::newRow("CNPJ") << "J"
+                              << "11.222.333/0001-80"
+                              << "CNPJ inválido";
+        QTest::newRow("no type chosen checks a CNPJ") << ""
+                                                      << "123.456.789-09"
+                                                      << "Campo Obrigatório (Tipo)";
+    }
+    void wrongCheckDigitsAreRefused()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, number);
+        QFETCH(QString, message);
+        Install install;
+        auto values = complete();
+        values["Tipo"] = tipo.toStdString();
+        values["CNPJCPF"] = number.toStdString();
+        install.write(values);
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        load(f, install.path());
+        TFornecedorForm w(f, &f);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        typeInto(child<QWidget>(w, "DBEdit4"), "Sala 2");
+        w.SalvarBtnClick();
+        QCOMPARE(dialogs.texts(), QStringList{message});
+        QVERIFY(w.isVisible());
+    }
+
+    void saveFlows_data()
+    {
+        QTest::addColumn<QString>("flow");
+        QTest::newRow("nothing pending: nothing asked, stays open") << "nothing";
+        QTest::newRow("No: stays open, pending") << "no";
+        QTest::newRow("Yes: written, buttons offered, closed") << "yes";
+        QTest::newRow("a name typed as the only change is saved") << "name";
+    }
+    void saveFlows()
+    {
+        QFETCH(QString, flow);
+        Install install;
+        auto values = complete();
+        values.erase("Microempresa");
+        values.erase("CNPJCPF");
+        if (flow == "name")
+            values = complete();
+        install.write(values);
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        load(f, install.path());
+        QCOMPARE(child<QAbstractButton>(f, "SalveBtn")->isVisibleTo(&f), flow == "name");
+        TFornecedorForm w(f, &f);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        if (flow == "name") {
+            typeInto(child<QWidget>(w, "NomeEdit"), " Ltda");
+        } else if (flow != "nothing") {
+            // "Sim" stored as "V" once the focus leaves the group.
+            auto *micro = child<datacontrols::DBRadioGroup>(w, "MicroempresaGroup");
+            micro->button(0)->setFocus();
+            QTest::mouseClick(micro->button(0), Qt::LeftButton);
+            QWidget *cnpj = child<QWidget>(w, "CnpjCpfEdit");
+            cnpj->setFocus(); // entering a masked box selects it: typing replaces
+            QTest::keyClicks(cnpj, "11222333000181");
+            child<QWidget>(w, "IERGEdit")->setFocus();
+            QCOMPARE(f.cdsLicitacao().asString(fields::Microempresa), std::string("V"));
+            QCOMPARE(f.cdsLicitacao().asString(fields::CNPJCPF), std::string("11.222.333/0001-81"));
+        }
+        dialogs.answers << (flow == "no" ? dialogs::Button::No : dialogs::Button::Yes);
+        w.SalvarBtnClick();
+        const bool saved = flow == "yes" || flow == "name";
+        QCOMPARE(dialogs.texts(),
+                 flow == "nothing" ? QStringList{} : QStringList{"Confirma a GRAVAÇÃO?"});
+        QCOMPARE(w.isVisible(), !saved);
+        QCOMPARE(f.tables().hasPendingChanges(), flow == "no");
+        if (flow == "yes") {
+            QVERIFY(readFile(install.path()).find("<CNPJCPF>11.222.333/0001-81</CNPJCPF>") !=
+                    std::string::npos);
+            QVERIFY(child<QAbstractButton>(f, "SalveBtn")->isVisibleTo(&f));
+            QVERIFY(child<QAbstractButton>(f, "Imprimirbtn")->isVisibleTo(&f));
+        }
+        if (flow == "name")
+            QVERIFY(readFile(install.path()).find("<Nome>ACME Ltda</Nome>") != std::string::npos);
+    }
+
+    void closingKeepsValidInputAndDropsRefusedInput()
+    {
+        Install install;
+        install.write(complete());
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        load(f, install.path());
+        {
+            TFornecedorForm w(f, &f);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+            typeInto(child<QWidget>(w, "DBEdit5"), "Boa Vista");
+            w.ExitBtnClick();
+        }
+        QCOMPARE(f.cdsLicitacao().asString(fields::Bairro), std::string("Boa Vista"));
+        {
+            TFornecedorForm w(f, &f);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+            QWidget *cep = child<QWidget>(w, "DBEdit7");
+            cep->setFocus();
+            QTest::keyClicks(cep, "123");
+            w.ExitBtnClick();
+        }
+        QCOMPARE(f.cdsLicitacao().asString(fields::CEP), std::string("50000-000"));
+        QVERIFY(dialogs.shown.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSupplierWindow)
+#include "test_supplier_window.moc"

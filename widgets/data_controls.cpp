@@ -1,0 +1,672 @@
+#include "data_controls.h"
+
+#include "cp1252.h"
+#include "dialogs.h"
+#include "error.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QCompleter>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QTimer>
+
+using orcavix::Error;
+using orcavix::Table;
+using orcavix::TableEvent;
+
+namespace datacontrols {
+
+namespace {
+
+const char *const IncompleteMask = "Invalid input value.  Use escape key to abandon changes";
+
+QString toQt(const std::string &cp1252)
+{
+    return QString::fromStdString(orcavix::cp1252ToUtf8(cp1252));
+}
+
+std::string toCp1252(const QString &text)
+{
+    return orcavix::utf8ToCp1252(text.toStdString());
+}
+
+// Whether the link's table has a record whose field can be shown and edited.
+bool isLive(const FieldLink &link)
+{
+    const Table *t = link.table();
+    return t && t->isActive() && t->recNo() >= 0 && t->fieldIndex(link.field()) >= 0;
+}
+
+// The field's value as held (Windows-1252); empty when there is none.
+std::string storedOf(const FieldLink &link)
+{
+    return isLive(link) ? link.table()->asString(link.field()) : std::string();
+}
+
+// Width of a text field, 0 when it has none.
+int widthOf(const FieldLink &link)
+{
+    const Table *t = link.table();
+    const int index = t ? t->fieldIndex(link.field()) : -1;
+    if (index < 0)
+        return 0;
+    const orcavix::FieldDef &def = t->fields()[index];
+    return def.type == orcavix::FieldType::Text ? def.width : 0;
+}
+
+// Focus changes that are not the user leaving a control: another window (a
+// message box, another program) taking over, or a popup opening.
+bool isPassingFocusChange(const QFocusEvent *e)
+{
+    return e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason;
+}
+
+// Reports a refused input: thrown while posting, shown otherwise, and the
+// control takes the focus back once the focus change in progress is over.
+bool refuse(QWidget *control, FieldLink::Report how, const std::string &message, bool *refusing)
+{
+    if (how == FieldLink::Report::Throw)
+        throw Error(message);
+    if (refusing)
+        *refusing = true;
+    dialogs::showError(control, message);
+    QTimer::singleShot(0, control, [control, refusing] {
+        control->setFocus(Qt::OtherFocusReason);
+        if (refusing)
+            *refusing = false;
+    });
+    return false;
+}
+
+// Stores a text into the link's field; a refusal by the table is reported.
+bool store(FieldLink &link, QWidget *control, FieldLink::Report how, const std::string &cp1252,
+           bool *refusing = nullptr)
+{
+    try {
+        link.table()->setText(link.field(), cp1252);
+    } catch (const Error &e) {
+        return refuse(control, how, e.what(), refusing);
+    }
+    return true;
+}
+
+bool isNavigationKey(int key)
+{
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- FieldLink
+
+FieldLink::~FieldLink()
+{
+    unbind();
+}
+
+void FieldLink::bind(Table &table, const std::string &field)
+{
+    unbind();
+    m_table = &table;
+    m_field = field;
+    m_observer = table.addObserver([this](TableEvent e) { tableEvent(e); });
+    m_hook = table.addBeforePost([this] {
+        if (isInputModified())
+            handOver(Report::Throw);
+    });
+    refresh();
+}
+
+void FieldLink::unbind()
+{
+    if (!m_table)
+        return;
+    m_table->removeObserver(m_observer);
+    m_table->removeBeforePost(m_hook);
+    m_table = nullptr;
+}
+
+void FieldLink::tableEvent(TableEvent e)
+{
+    switch (e) {
+    case TableEvent::Opened:
+    case TableEvent::Closed:
+    case TableEvent::Scrolled:
+        // Another record (or none): input typed for the old one must not reach it.
+        abandonInput();
+        break;
+    case TableEvent::RecordChanged:
+        // An assignment elsewhere must not wipe what the user is typing here.
+        if (!isInputModified())
+            refresh();
+        break;
+    case TableEvent::RowsChanged:
+    case TableEvent::StateChanged:
+        break;
+    }
+}
+
+void FieldLink::startEditing()
+{
+    if (m_table && m_table->isActive() && !m_table->isEditing())
+        m_table->edit();
+}
+
+FieldLink *focusedLink()
+{
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto *link = dynamic_cast<FieldLink *>(w))
+            return link;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- DBEdit
+
+DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        m_modified = true;
+        startEditing();
+    });
+}
+
+bool DBEdit::handOver(Report how)
+{
+    if (!m_modified || !isLive(*this))
+        return true;
+    if (!store(*this, this, how, toCp1252(text())))
+        return false;
+    m_modified = false;
+    refresh(); // shows the value as stored: cut to the width, trailing spaces gone
+    return true;
+}
+
+void DBEdit::abandonInput()
+{
+    m_modified = false;
+    refresh();
+}
+
+void DBEdit::refresh()
+{
+    m_modified = false;
+    const int width = widthOf(*this);
+    setMaxLength(width > 0 ? width : 32767);
+    setReadOnly(!isLive(*this));
+    setText(toQt(storedOf(*this)));
+}
+
+void DBEdit::focusOutEvent(QFocusEvent *e)
+{
+    QLineEdit::focusOutEvent(e);
+    if (!isPassingFocusChange(e))
+        handOver();
+}
+
+void DBEdit::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && m_modified) {
+        abandonInput();
+        return;
+    }
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !handOver())
+        return;
+    QLineEdit::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------- DBMaskEdit
+
+DBMaskEdit::DBMaskEdit(QWidget *parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (masked()) {
+            // Raw text never enters a masked box: every change goes through the editor.
+            showEditor();
+            return;
+        }
+        m_plainModified = true;
+        startEditing();
+    });
+}
+
+bool DBMaskEdit::isInputModified() const
+{
+    return masked() ? m_editor->isModified() : m_plainModified;
+}
+
+QString DBMaskEdit::editText() const
+{
+    return masked() ? toQt(m_editor->text()) : text();
+}
+
+void DBMaskEdit::showEditor()
+{
+    if (!masked())
+        return;
+    if (hasFocus() || m_editor->isModified()) {
+        setText(toQt(m_editor->text()));
+        setCursorPosition(m_editor->cursor());
+    } else {
+        setText(toQt(m_mask.displayText(m_stored)));
+    }
+}
+
+bool DBMaskEdit::handOver(Report how)
+{
+    if (!isInputModified() || !isLive(*this))
+        return true;
+    std::string value;
+    if (masked()) {
+        const bool complete = m_editor->finish();
+        showEditor();
+        if (!complete)
+            return refuse(this, how, IncompleteMask, &m_refusing);
+        value = m_editor->storedValue();
+    } else {
+        value = toCp1252(text());
+    }
+    if (!store(*this, this, how, value, &m_refusing))
+        return false;
+    refresh();
+    return true;
+}
+
+void DBMaskEdit::abandonInput()
+{
+    refresh();
+}
+
+void DBMaskEdit::refresh()
+{
+    m_plainModified = false;
+    m_stored = storedOf(*this);
+    const orcavix::FieldProps *props = table() ? table()->findProps(field()) : nullptr;
+    // The date separator is the pair's, which a table does not reach; the
+    // proposal's masks have none.
+    m_mask = orcavix::EditMask::parse(props ? props->editMask : std::string(), '/');
+    setReadOnly(!isLive(*this));
+    if (m_mask.isEmpty()) {
+        m_editor.reset();
+        const int width = widthOf(*this);
+        setMaxLength(width > 0 ? width : 32767);
+        setContextMenuPolicy(Qt::DefaultContextMenu);
+        setAcceptDrops(true);
+        setText(toQt(m_stored));
+        return;
+    }
+    m_editor = std::make_unique<orcavix::MaskEditor>(m_mask, m_stored);
+    setMaxLength(m_mask.length());
+    // The menu's paste and undo and dropped text would bypass the mask.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAcceptDrops(false);
+    showEditor();
+}
+
+void DBMaskEdit::takeSelection()
+{
+    // The line edit's cursor or selection may have moved by mouse or by
+    // selection keys.
+    if (hasSelectedText())
+        m_editor->setSelection(selectionStart(), static_cast<int>(selectedText().size()));
+    else
+        m_editor->setCursor(cursorPosition());
+}
+
+void DBMaskEdit::edited()
+{
+    showEditor();
+    if (m_editor->isModified())
+        startEditing();
+}
+
+void DBMaskEdit::typeText(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    takeSelection();
+    for (QChar c : text) {
+        const std::string byte = toCp1252(QString(c));
+        // A character Windows-1252 cannot hold is refused, not typed as "?".
+        if (byte.size() != 1 || (byte[0] == '?' && c != u'?'))
+            continue;
+        m_editor->typeChar(byte[0]); // a refused character is ignored
+    }
+    edited();
+}
+
+// Handles one key of a masked box; false when the key is not an edit key.
+bool DBMaskEdit::editKey(QKeyEvent *e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (e == QKeySequence::Paste) {
+        typeText(QGuiApplication::clipboard()->text());
+        return true;
+    }
+    if (e == QKeySequence::Cut) {
+        copy();
+        takeSelection();
+        m_editor->deleteChar();
+        edited();
+        return true;
+    }
+    if (e == QKeySequence::Undo || e == QKeySequence::Redo)
+        return true;
+    if (isNavigationKey(e->key()) && mods == Qt::NoModifier) {
+        switch (e->key()) {
+        case Qt::Key_Left:
+            m_editor->cursorLeft();
+            break;
+        case Qt::Key_Right:
+            m_editor->cursorRight();
+            break;
+        case Qt::Key_Home:
+            m_editor->setCursor(0);
+            break;
+        default:
+            m_editor->setCursor(m_mask.length());
+            break;
+        }
+        setCursorPosition(m_editor->cursor());
+        return true;
+    }
+    switch (e->key()) {
+    case Qt::Key_Backspace:
+        takeSelection();
+        m_editor->backspace();
+        edited();
+        return true;
+    case Qt::Key_Delete:
+        takeSelection();
+        m_editor->deleteChar();
+        edited();
+        return true;
+    default:
+        break;
+    }
+    if (!(mods & (Qt::ControlModifier | Qt::MetaModifier)) && !e->text().isEmpty() &&
+        e->text().at(0).isPrint()) {
+        typeText(e->text());
+        return true;
+    }
+    return false;
+}
+
+void DBMaskEdit::keyPressEvent(QKeyEvent *e)
+{
+    const int key = e->key();
+    if (key == Qt::Key_Escape) {
+        if (!isInputModified()) {
+            QLineEdit::keyPressEvent(e); // passes Esc on, to close a dialog
+            return;
+        }
+        abandonInput();
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (!handOver())
+            return;
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    if (!masked() || isReadOnly()) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    if (editKey(e))
+        return;
+    // Selection, copying and focus keys change no text.
+    if (isNavigationKey(key) || e == QKeySequence::Copy || e == QKeySequence::SelectAll ||
+        key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    e->ignore();
+}
+
+void DBMaskEdit::focusInEvent(QFocusEvent *e)
+{
+    // The mask may have changed since the box was last shown.
+    if (!isInputModified())
+        refresh();
+    QLineEdit::focusInEvent(e);
+    if (!masked())
+        return;
+    // Entered by keyboard or by the program, typing replaces the whole value;
+    // a click places the cursor, and a refused input taken back stays as it is.
+    const Qt::FocusReason r = e->reason();
+    const bool selectAll =
+        !m_refusing && (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason ||
+                        r == Qt::ShortcutFocusReason || r == Qt::OtherFocusReason);
+    showEditor();
+    if (selectAll)
+        setSelection(0, m_mask.length());
+}
+
+void DBMaskEdit::focusOutEvent(QFocusEvent *e)
+{
+    QLineEdit::focusOutEvent(e);
+    if (isPassingFocusChange(e) || m_refusing)
+        return;
+    if (isInputModified())
+        handOver();
+    else
+        showEditor(); // back to the display text
+}
+
+void DBMaskEdit::mousePressEvent(QMouseEvent *e)
+{
+    QLineEdit::mousePressEvent(e);
+    if (!masked() || hasSelectedText())
+        return;
+    m_editor->setCursor(cursorPosition());
+    setCursorPosition(m_editor->cursor());
+}
+
+void DBMaskEdit::inputMethodEvent(QInputMethodEvent *e)
+{
+    if (!masked()) {
+        QLineEdit::inputMethodEvent(e);
+        return;
+    }
+    // Only committed text counts, typed character by character.
+    if (!isReadOnly())
+        typeText(e->commitString());
+    e->accept();
+}
+
+// ---------------------------------------------------------------- DBRadioGroup
+
+DBRadioGroup::DBRadioGroup(QWidget *parent) : QGroupBox(parent), m_group(new QButtonGroup(this))
+{
+    new QGridLayout(this);
+    connect(m_group, &QButtonGroup::buttonClicked, this, [this] {
+        m_clicked = true;
+        startEditing();
+    });
+}
+
+void DBRadioGroup::setEntries(const QStringList &captions, const QStringList &values, int columns)
+{
+    qDeleteAll(m_buttons);
+    m_buttons.clear();
+    m_values = values;
+    auto *grid = static_cast<QGridLayout *>(layout());
+    columns = std::max(columns, 1);
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *b = new QRadioButton(captions[i], this);
+        b->installEventFilter(this);
+        m_group->addButton(b, i);
+        grid->addWidget(b, i / columns, i % columns);
+        m_buttons << b;
+    }
+    if (table())
+        refresh();
+}
+
+int DBRadioGroup::chosenIndex() const
+{
+    return m_buttons.indexOf(static_cast<QRadioButton *>(m_group->checkedButton()));
+}
+
+void DBRadioGroup::showChosen(int index)
+{
+    // An exclusive group cannot uncheck its last checked button.
+    m_group->setExclusive(false);
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->setChecked(i == index);
+    m_group->setExclusive(true);
+}
+
+void DBRadioGroup::choose(int index)
+{
+    showChosen(index);
+    m_clicked = true;
+    startEditing();
+}
+
+QRadioButton *DBRadioGroup::button(int index) const
+{
+    return m_buttons.value(index);
+}
+
+bool DBRadioGroup::handOver(Report how)
+{
+    if (!m_clicked || !isLive(*this))
+        return true;
+    const int index = chosenIndex();
+    if (index >= 0 && index < m_values.size()) {
+        QWidget *focusBack = m_buttons[index];
+        if (!store(*this, focusBack, how, toCp1252(m_values[index])))
+            return false;
+    }
+    refresh();
+    return true;
+}
+
+void DBRadioGroup::abandonInput()
+{
+    refresh();
+}
+
+void DBRadioGroup::refresh()
+{
+    m_clicked = false;
+    const QString stored = toQt(storedOf(*this));
+    // Case counts: "j" chooses nothing.
+    showChosen(isLive(*this) ? static_cast<int>(m_values.indexOf(stored)) : -1);
+}
+
+bool DBRadioGroup::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_clicked) {
+        abandonInput();
+        return true;
+    }
+    if (event->type() == QEvent::FocusOut &&
+        !isPassingFocusChange(static_cast<QFocusEvent *>(event))) {
+        // The focus has already moved: moving between the entries is no exit.
+        QWidget *now = QApplication::focusWidget();
+        if (!now || (now != this && !isAncestorOf(now))) {
+            if (handOver())
+                emit exited();
+        }
+    }
+    return QGroupBox::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- DBComboBox
+
+DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent)
+{
+    setEditable(true);
+    // Enter neither adds the text to the list nor swaps it for a list entry.
+    setInsertPolicy(QComboBox::NoInsert);
+    setDuplicatesEnabled(true);
+    auto *completer = new QCompleter(model(), this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setCompletionMode(QCompleter::InlineCompletion);
+    setCompleter(completer);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &DBComboBox::userChanged);
+    connect(this, &QComboBox::activated, this, &DBComboBox::userChanged);
+    // Entries added after binding must not replace the value shown.
+    connect(model(), &QAbstractItemModel::rowsInserted, this, [this] {
+        if (table() && !m_modified && !m_refreshing)
+            refresh();
+    });
+}
+
+void DBComboBox::userChanged()
+{
+    if (m_refreshing)
+        return;
+    m_modified = true;
+    startEditing();
+}
+
+bool DBComboBox::handOver(Report how)
+{
+    if (!m_modified || !isLive(*this))
+        return true;
+    if (!store(*this, this, how, toCp1252(currentText())))
+        return false;
+    m_modified = false;
+    refresh();
+    return true;
+}
+
+void DBComboBox::abandonInput()
+{
+    m_modified = false;
+    refresh();
+}
+
+void DBComboBox::refresh()
+{
+    m_refreshing = true;
+    const QString text = toQt(storedOf(*this));
+    setCurrentIndex(findText(text)); // exact, case counts
+    setEditText(text);
+    lineEdit()->setReadOnly(!isLive(*this));
+    m_refreshing = false;
+    m_modified = false;
+}
+
+template <class Handler> void DBComboBox::keepingText(Handler run)
+{
+    const QString held = currentText();
+    m_refreshing = true; // the swap is no change by the user
+    run();
+    if (currentText() != held)
+        setEditText(held);
+    m_refreshing = false;
+}
+
+void DBComboBox::focusOutEvent(QFocusEvent *e)
+{
+    // What the box holds is stored as it is, even when a list entry differs
+    // from it only in case.
+    keepingText([&] { QComboBox::focusOutEvent(e); });
+    if (!isPassingFocusChange(e))
+        handOver();
+}
+
+void DBComboBox::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && m_modified && !view()->isVisible()) {
+        abandonInput();
+        return;
+    }
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        keepingText([&] { QComboBox::keyPressEvent(e); });
+        return;
+    }
+    QComboBox::keyPressEvent(e);
+}
+
+} // namespace datacontrols
