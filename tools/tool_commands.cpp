@@ -5,6 +5,7 @@
 #include "field_names.h"
 #include "pricing.h"
 #include "proposal_exchange.h"
+#include "proposta_report.h"
 #include "text_forms.h"
 
 #include <QDir>
@@ -36,7 +37,8 @@ void printError(const std::string &message)
 int usage()
 {
     printError("usage: orcavix-tool dump FILE\n"
-               "       orcavix-tool apply FILE EDITS.json");
+               "       orcavix-tool apply FILE EDITS.json\n"
+               "       orcavix-tool pdf FILE OUT.pdf [--brand on|off|auto]");
     return ExitRefused;
 }
 
@@ -360,6 +362,39 @@ int apply(const QString &file, const QString &editsPath, const QString &executab
     return ExitOk;
 }
 
+// ---------------------------------------------------------------- pdf
+
+// True when some item asks for its brand (InformarMarca exactly "V").
+bool brandRequested(TPropostaReport &report)
+{
+    Table &items = report.cdsItens();
+    const int field = items.fieldIndex(fields::InformarMarca);
+    for (int r = 0; field >= 0 && r < items.recordCount(); ++r) {
+        const Value &v = items.rowValues(r)[field];
+        if (v.kind() == Value::Kind::Bytes && v.asBytes() == "V")
+            return true;
+    }
+    return false;
+}
+
+int pdf(const QStringList &args, const QString &executableDir)
+{
+    QString brand = "auto";
+    if (args.size() == 5 && args[3] == "--brand")
+        brand = args[4];
+    if ((args.size() != 3 && args.size() != 5) ||
+        (brand != "on" && brand != "off" && brand != "auto"))
+        return usage();
+    XMLTransformProvider::ensureMappingDocuments(local(executableDir));
+    TPropostaReport report;
+    report.setMappingDirectory(executableDir);
+    report.ProposalFile = QFileInfo(args[1]).absoluteFilePath();
+    report.OpenProposal();
+    report.setBrandColumn(brand == "on" || (brand == "auto" && brandRequested(report)));
+    report.writePdf(args[2]);
+    return ExitOk;
+}
+
 } // namespace
 
 int run(const QStringList &arguments, const QString &executableDir)
@@ -370,6 +405,8 @@ int run(const QStringList &arguments, const QString &executableDir)
             return dump(args[1], executableDir);
         if (args.size() == 3 && args[0] == "apply")
             return apply(args[1], args[2], executableDir);
+        if (!args.isEmpty() && args[0] == "pdf")
+            return pdf(args, executableDir);
         return usage();
     } catch (const Error &e) {
         printError(e.what());

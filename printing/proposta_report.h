@@ -1,0 +1,128 @@
+#pragma once
+// TPropostaReport: the printed proposal form over a table pair of its own.
+#include "proposal_exchange.h"
+#include "proposal_record.h"
+#include "report_engine.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QPrinter;
+class QWidget;
+
+// The main window's current proposal record, as far as the report reads it.
+class CurrentProposal
+{
+public:
+    virtual ~CurrentProposal() = default;
+    // Display text of NumeroEdital (UTF-8 text).
+    virtual QString noticeNumberText() const = 0;
+};
+
+// A CurrentProposal over a table's current record (the main window's cdsLicitacao).
+class TableCurrentProposal : public CurrentProposal
+{
+public:
+    explicit TableCurrentProposal(const orcavix::Table &table) : m_table(table) {}
+    QString noticeNumberText() const override;
+
+private:
+    const orcavix::Table &m_table;
+};
+
+// What the print-time rules read: the report's data at the start of a run.
+struct PropostaData
+{
+    std::shared_ptr<const orcavix::TablePair> tables;
+    QString tipo;
+    QString microempresa;
+    std::optional<double> total;
+    orcavix::NumberSeparators separators;
+};
+
+class TPropostaReport : public QObject
+{
+    Q_OBJECT
+public:
+    static const QString ReportTitle;
+    static const QString EppStatement;
+
+    explicit TPropostaReport(QObject *parent = nullptr);
+    ~TPropostaReport() override;
+
+    // The full path of the proposal file, set before OpenProposal.
+    QString ProposalFile;
+
+    // Reads ProposalFile into the report's own tables; throws orcavix::Error.
+    void OpenProposal();
+
+    orcavix::TablePair &tables() { return *m_tables; }
+    orcavix::Table &cdsLicitacao() { return m_tables->header(); }
+    orcavix::Table &cdsItens() { return m_tables->items(); }
+
+    // The brand column (qrlMarca, qrtMarca) and the width of descProdText.
+    void setBrandColumn(bool on) { m_brand = on; }
+    bool brandColumn() const { return m_brand; }
+
+    // Where the notice number comes from; nullptr: the file's own first record.
+    void setCurrentProposal(const CurrentProposal *source) { m_current = source; }
+    // The mapping documents' folder (the executable's by default).
+    void setMappingDirectory(const QString &dir) { m_mappingDir = dir; }
+    // The clock of sysDataHora (the system's by default).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // How texts are measured (Qt font metrics by default); called once per run.
+    void setMeasurerFactory(std::function<std::unique_ptr<report::TextMeasurer>()> f)
+    {
+        m_measurerFactory = std::move(f);
+    }
+
+    // The template over a snapshot of the current tables.
+    std::shared_ptr<const report::ReportTemplate> buildTemplate() const;
+
+    // Starts a layout run for the preview on a worker thread and raises
+    // QuickRepPreview with it; ignored (nullptr) while a preview run goes on.
+    std::shared_ptr<report::RenderedPages> startPreview();
+    // A whole layout run on the caller's thread.
+    std::vector<report::Page> layOutPages() const;
+    // Writes an A4 PDF; returns the page count.
+    int writePdf(const QString &path) const;
+
+    // The report's printer, with its initial settings on first use.
+    QPrinter &printer();
+    // Lays out anew and prints the chosen range on the chosen printer; false
+    // when no printer is installed. `progress` may return false to cancel.
+    bool print(const std::function<bool(int page)> &progress = {});
+    // The print dialog through the dialog seam; `pageCount` 0 while the
+    // preview's run is not complete.
+    bool printerSetup(QWidget *parent, int pageCount);
+
+    // The print-time rules.
+    static void QRDBText1Print(QString &text);
+    static void QRLabel1Print(const PropostaData &d, QString &text);
+    static void QRLabel4Print(const PropostaData &d, QString &text);
+    static void EppLabelPrint(const PropostaData &d, QString &text);
+    static bool QRBand3BeforePrint(const PropostaData &d, int row);
+    static void TotalLabelPrint(const PropostaData &d, QString &text);
+    static void QRDBText7Print(const PropostaData &d, QString &text);
+
+signals:
+    // The report's preview event: a preview run has started.
+    void QuickRepPreview(std::shared_ptr<report::RenderedPages> pages);
+
+private:
+    std::unique_ptr<report::TextMeasurer> makeMeasurer() const;
+
+    std::shared_ptr<orcavix::TablePair> m_tables;
+    orcavix::XMLTransformProvider m_exchange;
+    bool m_brand = false;
+    const CurrentProposal *m_current = nullptr;
+    QString m_mappingDir;
+    std::function<QDateTime()> m_clock;
+    std::function<std::unique_ptr<report::TextMeasurer>()> m_measurerFactory;
+    std::unique_ptr<QPrinter> m_printer;
+    std::shared_ptr<report::RenderedPages> m_previewRun;
+};
