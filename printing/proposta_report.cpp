@@ -93,13 +93,22 @@ char desktopDateSeparator()
     return '/';
 }
 
+// The desktop's long time format without a time zone: a printed form
+// shows the hour as the supplier's clock reads it.
+QString longTimeFormat(const QLocale &locale)
+{
+    QString f = locale.timeFormat(QLocale::LongFormat);
+    f.remove(QLatin1Char('t'));
+    return f.trimmed();
+}
+
 // "Data/Hora: ", the short date and the long time; no time at midnight.
 QString dateTimeText(const QDateTime &now)
 {
     const QLocale locale;
     QString s = QStringLiteral("Data/Hora: ") + locale.toString(now.date(), QLocale::ShortFormat);
     if (now.time() != QTime(0, 0))
-        s += u' ' + locale.toString(now.time(), QLocale::LongFormat).trimmed();
+        s += u' ' + locale.toString(now.time(), longTimeFormat(locale));
     return s;
 }
 

@@ -72,6 +72,31 @@ TFornecedorForm::TFornecedorForm(SupplierHost &host, QWidget *parent)
     for (const auto &[control, field] : bindings)
         control->bind(t, field);
 
+    // The entries are made after the form: put them in the Tab order now.
+    const QList<QWidget *> tabOrder = {ui->NomeEdit,
+                                       ui->MicroempresaGroup->button(0),
+                                       ui->MicroempresaGroup->button(1),
+                                       ui->DBEdit2,
+                                       ui->DBEdit3,
+                                       ui->DBEdit4,
+                                       ui->DBEdit5,
+                                       ui->DBEdit6,
+                                       ui->DBComboBox1,
+                                       ui->DBEdit7,
+                                       ui->DBEdit8,
+                                       ui->DBEdit9,
+                                       ui->DBEdit10,
+                                       ui->DBEdit11,
+                                       ui->TipoGroup->button(0),
+                                       ui->TipoGroup->button(1),
+                                       ui->CnpjCpfEdit,
+                                       ui->IERGEdit,
+                                       ui->IMEdit,
+                                       ui->ContadorEdit,
+                                       ui->FoneContadorEdit};
+    for (int i = 0; i + 1 < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+
     connect(ui->TipoGroup, &datacontrols::DBRadioGroup::exited, this,
             &TFornecedorForm::TipoGroupExit);
     connect(ui->SalvarBtn, &QToolButton::clicked, this, &TFornecedorForm::SalvarBtnClick);

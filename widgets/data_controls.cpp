@@ -483,7 +483,11 @@ void DBMaskEdit::inputMethodEvent(QInputMethodEvent *e)
 
 DBRadioGroup::DBRadioGroup(QWidget *parent) : QGroupBox(parent), m_group(new QButtonGroup(this))
 {
-    new QGridLayout(this);
+    // The groups are small (two entries in about 40 px): keep the margins thin.
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(4, 0, 4, 2);
+    grid->setHorizontalSpacing(2);
+    grid->setVerticalSpacing(0);
     connect(m_group, &QButtonGroup::buttonClicked, this, [this] {
         m_clicked = true;
         startEditing();
