@@ -38,17 +38,37 @@ void XMLTransformProvider::ensureMappingDocuments(const std::string &directory)
         std::error_code ec;
         if (fs::exists(fs::symlink_status(path, ec)))
             continue;
-        FILE *f = std::fopen(path.c_str(), "wbx");
-        if (!f)
+        // Written whole under a temporary name, then linked into place:
+        // another program starting at the same moment never reads half a
+        // document, and an existing one is never replaced.
+        std::string tmp = path + ".XXXXXX";
+        int fd = ::mkstemp(tmp.data());
+        if (fd < 0)
             throw Error("Cannot create file \"" + path + "\". " + std::strerror(errno));
-        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        int writeErrno = errno;
-        ok = (std::fclose(f) == 0) && ok;
-        if (!ok) {
-            std::remove(path.c_str());
-            throw Error("Cannot create file \"" + path + "\". " +
-                        std::strerror(writeErrno ? writeErrno : EIO));
+        size_t done = 0;
+        int err = 0;
+        while (done < bytes.size() && err == 0) {
+            ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno != EINTR)
+                err = errno;
+            else if (n > 0)
+                done += static_cast<size_t>(n);
         }
+        if (::fchmod(fd, 0644) != 0 && err == 0)
+            err = errno;
+        if (::close(fd) != 0 && err == 0)
+            err = errno;
+        if (err == 0 && ::link(tmp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
+            // Without hard links (some network or FAT folders) a rename does:
+            // whoever comes second writes the same bytes.
+            if ((errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP) &&
+                ::rename(tmp.c_str(), path.c_str()) == 0)
+                continue;
+            err = errno;
+        }
+        ::unlink(tmp.c_str());
+        if (err != 0)
+            throw Error("Cannot create file \"" + path + "\". " + std::strerror(err));
     }
 }
 
