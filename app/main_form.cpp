@@ -9,6 +9,8 @@
 #include "icons.h"
 #include "main_rules.h"
 #include "pricing.h"
+#include "proposta_report.h"
+#include "relatorio_form.h"
 #include "settings_file.h"
 #include "ui_main_form.h"
 
@@ -102,6 +104,7 @@ TMainForm::TMainForm(MainFormEnvironment env, QWidget *parent)
     connect(ui->ExitBtn, &QToolButton::clicked, this, &QWidget::close);
     connect(ui->SalveBtn, &QToolButton::clicked, this, &TMainForm::SalveBtnClick);
     connect(ui->FornecedorBtn, &QToolButton::clicked, this, &TMainForm::FornecedorBtnClick);
+    connect(ui->Imprimirbtn, &QToolButton::clicked, this, &TMainForm::ImprimirbtnClick);
     connect(m_decimais, &QButtonGroup::idClicked, this, [this] { ApplyDecimalPlaces(); });
     connect(m_valor, &QButtonGroup::idClicked, this, [this] { ApplyValueMode(); });
 
@@ -386,6 +389,22 @@ void TMainForm::FornecedorBtnClick()
     if (!m_pair.isOpen() || cdsLicitacao().recordCount() == 0)
         return;
     TFornecedorForm form(*this, this);
+    form.exec();
+}
+
+void TMainForm::ImprimirbtnClick()
+{
+    // The report reads the file: typed work is handed over and offered for saving.
+    if (!ui->ItensGrid->commitEdit())
+        return;
+    if (!OfferToSavePending())
+        return;
+    const TableCurrentProposal current(cdsLicitacao());
+    TRelatorioForm form(this);
+    form.ProposalFile = ui->PropostaEdit->text();
+    form.setMappingDirectory(m_env.executableDir);
+    form.setCurrentProposal(&current);
+    form.setBrandRequested([this] { return BrandRequested; });
     form.exec();
 }
 

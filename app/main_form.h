@@ -70,6 +70,8 @@ public slots:
     void SalveBtnClick();
     // Opens "Dados do Fornecedor" modally; it is destroyed when it closes.
     void FornecedorBtnClick();
+    // Offers to save, then shows a print preview window of its own modally.
+    void ImprimirbtnClick();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

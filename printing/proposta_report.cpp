@@ -466,8 +466,14 @@ bool TPropostaReport::print(const std::function<bool(int page)> &progress)
 
 bool TPropostaReport::printerSetup(QWidget *parent, int pageCount)
 {
+    // With the run complete the range is limited to its pages and preset to
+    // them; before that, 0 to 9999 and not preset. The whole document is
+    // the choice the dialog opens on.
     QPrinter &p = printer();
-    if (pageCount > 0)
+    p.setPrintRange(QPrinter::AllPages);
+    if (pageCount > 0) {
         p.setFromTo(1, pageCount);
-    return dialogs::provider().print(parent, &p);
+        return dialogs::provider().print(parent, &p, 1, pageCount);
+    }
+    return dialogs::provider().print(parent, &p, 0, 9999);
 }

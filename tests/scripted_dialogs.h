@@ -2,6 +2,7 @@
 #include "dialogs.h"
 
 #include <QList>
+#include <QPair>
 #include <QStringList>
 
 // Answers the program's dialogs from a script and records what was shown.
@@ -33,8 +34,10 @@ public:
         fileRequests << r;
         return files.isEmpty() ? QString() : files.takeFirst();
     }
-    bool print(QWidget *, QPrinter *) override
+    QList<QPair<int, int>> printRanges; // the from-to limits each print dialog got
+    bool print(QWidget *, QPrinter *, int minPage, int maxPage) override
     {
+        printRanges << qMakePair(minPage, maxPage);
         return !answers.isEmpty() && answers.takeFirst() == dialogs::Button::Ok;
     }
 

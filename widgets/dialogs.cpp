@@ -78,9 +78,13 @@ public:
         return QFileDialog::getSaveFileName(parent, r.title, r.directory, r.filter);
     }
 
-    bool print(QWidget *parent, QPrinter *printer) override
+    bool print(QWidget *parent, QPrinter *printer, int minPage, int maxPage) override
     {
         QPrintDialog dialog(printer, parent);
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        dialog.setMinMax(minPage, maxPage);
         return dialog.exec() == QDialog::Accepted;
     }
 };

@@ -40,8 +40,9 @@ public:
     virtual QString openFile(QWidget *parent, const FileRequest &r) = 0;
     // A file name to save to; empty when cancelled.
     virtual QString saveFile(QWidget *parent, const FileRequest &r) = 0;
-    // The print dialog for `printer`; true when confirmed.
-    virtual bool print(QWidget *parent, QPrinter *printer) = 0;
+    // The printer set-up dialog for `printer`: no printing to a file, no
+    // selection, from-to pages limited to minPage..maxPage; true when confirmed.
+    virtual bool print(QWidget *parent, QPrinter *printer, int minPage, int maxPage) = 0;
 };
 
 // The provider in use: the real dialogs unless a test installed another.

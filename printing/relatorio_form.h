@@ -1,0 +1,94 @@
+#pragma once
+// TRelatorioForm "Impressão de Proposta": the print preview window. It owns
+// the report, shows its layout run in qrprvwPadrao, prints and exports PDF.
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class CurrentProposal;
+class PreviewControl;
+class QFrame;
+class QLineEdit;
+class QToolButton;
+class TPropostaReport;
+
+class TRelatorioForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TRelatorioForm(QWidget *parent = nullptr);
+    ~TRelatorioForm() override;
+
+    // The full path of the proposal file, set before the window is shown.
+    QString ProposalFile;
+
+    // Where the report takes the notice number (not owned; nullptr: the file).
+    void setCurrentProposal(const CurrentProposal *source) { m_current = source; }
+    // Read at every activation: whether the brand column is printed.
+    void setBrandRequested(std::function<bool()> source) { m_brandRequested = std::move(source); }
+    // The mapping documents' folder (the executable's by default).
+    void setMappingDirectory(const QString &dir) { m_mappingDir = dir; }
+    // Runs on the report when the first activation creates it (clock, measurer).
+    void setReportSetUp(std::function<void(TPropostaReport &)> f) { m_reportSetUp = std::move(f); }
+
+    // The report; nullptr until the first activation.
+    TPropostaReport *report() const { return m_report; }
+    PreviewControl *preview() const { return qrprvwPadrao; }
+
+public slots:
+    void FormActivate();
+    void btnPrimeiraClick();
+    void btnAnteriorClick();
+    void btnProximaClick();
+    void btnUltimaClick();
+    void btnZoomPlusClick();
+    void btnZoomMinusClick();
+    void btnZoomPageClick();
+    void btnZoomFitClick();
+    void btnImprimirClick();
+    void btnSetupClick();
+    void btnFecharClick();
+    void btnExportarPdfClick();
+
+protected:
+    bool event(QEvent *e) override;
+
+private:
+    void setUpControls();
+    void qrprvwPadraoPageAvailable(int count);
+    void refreshPageCounter();
+    void refreshZoomBox();
+    // A layout run is attached and complete.
+    bool runComplete() const;
+    // A window this one opened (message box, print dialog, progress window).
+    bool isOwnWindow(const QWidget *w) const;
+
+    QFrame *Panel2 = nullptr;
+    QFrame *pnlControles = nullptr;
+    QToolButton *btnImprimir = nullptr;
+    QToolButton *btnSetup = nullptr;
+    QToolButton *btnPrimeira = nullptr;
+    QToolButton *btnAnterior = nullptr;
+    QLineEdit *txtPagina = nullptr;
+    QToolButton *btnProxima = nullptr;
+    QToolButton *btnUltima = nullptr;
+    QToolButton *btnZoomPage = nullptr;
+    QToolButton *btnZoomFit = nullptr;
+    QToolButton *btnZoomPlus = nullptr;
+    QLineEdit *txtZoom = nullptr;
+    QToolButton *btnZoomMinus = nullptr;
+    QToolButton *btnFechar = nullptr;
+    QToolButton *btnExportarPdf = nullptr;
+    PreviewControl *qrprvwPadrao = nullptr;
+
+    TPropostaReport *m_report = nullptr;
+    const CurrentProposal *m_current = nullptr;
+    std::function<bool()> m_brandRequested;
+    QString m_mappingDir;
+    std::function<void(TPropostaReport &)> m_reportSetUp;
+    bool m_activated = false;
+    // The window lost activation to another window of the program that is
+    // not one of its own dialogs: the next activation reloads.
+    bool m_reloadOnActivate = false;
+};

@@ -1,0 +1,741 @@
+// The print preview window: activation, page and zoom commands, set-up,
+// printing and PDF export, and the main window's print button.
+#include "field_names.h"
+#include "fonts.h"
+#include "main_form.h"
+#include "preview_control.h"
+#include "proposta_report.h"
+#include "relatorio_form.h"
+#include "scripted_dialogs.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace orcavix;
+using testsupport::ItemSpec;
+
+namespace {
+
+ItemSpec pricedItem(int number, const std::string &valor = "2")
+{
+    ItemSpec i = testsupport::item(std::to_string(number), "1", valor, valor);
+    i.descBase64 =
+        QByteArray("Produto %1").replace("%1", QByteArray::number(number)).toBase64().toStdString();
+    return i;
+}
+
+// A priced proposal of `rows` items with the supplier data complete; 112
+// rows make three pages.
+std::string proposal(int rows, const std::string &valor = "2")
+{
+    std::vector<ItemSpec> items;
+    for (int i = 1; i <= rows; ++i)
+        items.push_back(pricedItem(i, valor));
+    std::string p = testsupport::propostaXml(items, "ACME");
+    p.replace(p.find("<CNPJCPF></CNPJCPF>"), 19, "<CNPJCPF>11.222.333/0001-81</CNPJCPF>");
+    p.replace(p.find("<Microempresa></Microempresa>"), 29, "<Microempresa>V</Microempresa>");
+    return testsupport::proposalFile(p);
+}
+
+// The report's clock, asked once per page header on the run's thread: it
+// holds the run still at the header of page `holdAt` until released, so that
+// a preview run stays unfinished with the pages before laid out.
+class ClockGate
+{
+public:
+    explicit ClockGate(int holdAt) : m_holdAt(holdAt) {}
+    QDateTime now()
+    {
+        std::unique_lock l(m_m);
+        if (++m_calls == m_holdAt) {
+            m_waiting = true;
+            m_cv.wait(l, [this] { return m_released; });
+            m_waiting = false;
+        }
+        return QDateTime(QDate(2026, 12, 17), QTime(9, 5, 3));
+    }
+    bool isWaiting()
+    {
+        std::lock_guard l(m_m);
+        return m_waiting;
+    }
+    void release()
+    {
+        std::lock_guard l(m_m);
+        m_released = true;
+        m_cv.notify_all();
+    }
+
+private:
+    std::mutex m_m;
+    std::condition_variable m_cv;
+    int m_holdAt;
+    int m_calls = 0;
+    bool m_waiting = false;
+    bool m_released = false;
+};
+
+// Records the print dialogs and answers them by a script that may change the printer.
+class PrintDialogs : public ScriptedDialogs
+{
+public:
+    struct Seen
+    {
+        QPrinter::PrintRange range;
+        int from, to;
+        int minPage, maxPage;
+    };
+    QList<Seen> printDialogs;
+    std::function<bool(QPrinter &)> onPrint = [](QPrinter &) { return false; };
+    bool print(QWidget *, QPrinter *p, int minPage, int maxPage) override
+    {
+        printDialogs << Seen{p->printRange(), p->fromPage(), p->toPage(), minPage, maxPage};
+        return onPrint(*p);
+    }
+};
+
+template <class T> T *child(QWidget &w, const char *name)
+{
+    T *c = w.findChild<T *>(QLatin1String(name));
+    if (!c)
+        qFatal("no %s", name);
+    return c;
+}
+
+QString text(QWidget &w, const char *name)
+{
+    return child<QLineEdit>(w, name)->text();
+}
+
+void click(QWidget &w, const char *name)
+{
+    child<QToolButton>(w, name)->click();
+}
+
+bool runComplete(TRelatorioForm &f)
+{
+    return f.preview()->pages() && f.preview()->pages()->isComplete();
+}
+
+// The texts of the drawing operations named `name` on a page.
+QStringList opTexts(const report::Page &page, const char *name)
+{
+    QStringList out;
+    for (const report::DrawOp &op : page.ops)
+        if (std::strcmp(op.name, name) == 0)
+            out << op.texts().join(u'\n');
+    return out;
+}
+
+// The main window's files in a folder of their own.
+struct Install
+{
+    QTemporaryDir dir;
+    Install() { QDir().mkpath(dir.path() + "/exe"); }
+    MainFormEnvironment env() const
+    {
+        return {dir.path() + "/exe", dir.path() + "/config/orcavix.ini"};
+    }
+    std::string path(const std::string &name = "proposta.xml") const
+    {
+        return (dir.path() + "/").toStdString() + name;
+    }
+    // Item 1 asks for a brand, so BrandRequested is true.
+    std::string write(int rows, const std::string &name = "proposta.xml") const
+    {
+        std::string bytes = proposal(rows);
+        const std::string from = "<InformarMarca>F</InformarMarca>";
+        bytes.replace(bytes.find(from), from.size(), "<InformarMarca>V</InformarMarca>");
+        testsupport::writeFile(path(name), bytes);
+        return path(name);
+    }
+};
+
+void load(TMainForm &f, const std::string &path)
+{
+    f.findChild<QLineEdit *>("PropostaEdit")->setText(QString::fromStdString(path));
+    f.LoadProposal();
+}
+
+// What a print request's preview window showed once its run was complete.
+struct PreviewSeen
+{
+    QPointer<TRelatorioForm> form;
+    QString proposalFile;
+    QString edital;    // the notice number printed on page 1
+    double valor1 = 0; // the report's own price of item 1
+    int rows = 0;      // the report's own item count
+    bool brand = false;
+};
+
+// Watches for the modal preview windows print requests open; each is looked
+// at once its run is complete, then closed by its close button.
+class PreviewProbe : public QObject
+{
+public:
+    QList<PreviewSeen> seen;
+    PreviewProbe()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &PreviewProbe::look);
+        m_timer.start(5);
+    }
+
+private:
+    void look()
+    {
+        auto *f = qobject_cast<TRelatorioForm *>(QApplication::activeModalWidget());
+        if (!f || (!seen.isEmpty() && seen.last().form == f))
+            return;
+        m_timer.stop();
+        PreviewSeen s;
+        s.form = f;
+        if (QTest::qWaitFor([f] { return runComplete(*f); })) {
+            TPropostaReport &r = *f->report();
+            s.proposalFile = f->ProposalFile;
+            s.edital = opTexts(f->preview()->pages()->page(1), "QRDBText1").join("");
+            r.cdsItens().first();
+            s.valor1 = r.cdsItens().asFloat(fields::Valor);
+            s.rows = r.cdsItens().recordCount();
+            s.brand = r.brandColumn();
+        }
+        seen << s;
+        child<QToolButton>(*f, "btnFechar")->click();
+        m_timer.start(5);
+    }
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestPreview : public QObject
+{
+    Q_OBJECT
+
+    testsupport::Workspace *m_ws = nullptr;
+
+    // A preview window over a file of the workspace, not yet shown.
+    std::unique_ptr<TRelatorioForm> form(const std::string &file,
+                                         std::shared_ptr<ClockGate> gate = {})
+    {
+        auto f = std::make_unique<TRelatorioForm>();
+        f->ProposalFile = QString::fromStdString(file);
+        f->setMappingDirectory(QString::fromStdString(m_ws->dir()));
+        if (gate)
+            f->setReportSetUp(
+                [gate](TPropostaReport &r) { r.setClock([gate] { return gate->now(); }); });
+        return f;
+    }
+
+    // Shows the window and waits for its layout run to complete.
+    static bool showAndRun(TRelatorioForm &f)
+    {
+        f.show();
+        if (!QTest::qWaitForWindowActive(&f) || !QTest::qWaitFor([&] { return runComplete(f); }))
+            return false;
+        // The pages' announcements were posted before the run was marked complete.
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        fonts::installSubstitutions();
+        m_ws = new testsupport::Workspace;
+    }
+    void cleanupTestCase() { delete m_ws; }
+
+    void toolbarHasEveryControlAtItsPlace_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("btnImprimir") << "btnImprimir" << 4 << 85 << "Imprimir";
+        QTest::newRow("btnSetup") << "btnSetup" << 90 << 85 << "";
+        QTest::newRow("btnPrimeira") << "btnPrimeira" << 186 << 25 << "Primeira Página";
+        QTest::newRow("btnAnterior") << "btnAnterior" << 212 << 25 << "Página Anterior";
+        QTest::newRow("txtPagina") << "txtPagina" << 238 << 64 << "";
+        QTest::newRow("btnProxima") << "btnProxima" << 303 << 25 << "Próxima Página";
+        QTest::newRow("btnUltima") << "btnUltima" << 329 << 25 << "Última Página";
+        QTest::newRow("btnZoomPage") << "btnZoomPage" << 364 << 25 << "Página Inteira";
+        QTest::newRow("btnZoomFit") << "btnZoomFit" << 390 << 25 << "Largura da Página";
+        QTest::newRow("btnZoomPlus") << "btnZoomPlus" << 416 << 25 << "Aumentar Zoom";
+        QTest::newRow("txtZoom") << "txtZoom" << 442 << 50 << "Zoom Atual";
+        QTest::newRow("btnZoomMinus") << "btnZoomMinus" << 493 << 25 << "Diminuir Zoom";
+        QTest::newRow("btnFechar closes") << "btnFechar" << 530 << 25 << "Fechar";
+        QTest::newRow("btnExportarPdf") << "btnExportarPdf" << 565 << 25 << "Exportar PDF";
+        QTest::newRow("bvlLinha01") << "bvlLinha01" << 180 << 3 << "";
+        QTest::newRow("Bevel1") << "Bevel1" << 358 << 3 << "";
+        QTest::newRow("Bevel2") << "Bevel2" << 523 << 3 << "";
+        QTest::newRow("Bevel3") << "Bevel3" << 559 << 3 << "";
+    }
+    void toolbarHasEveryControlAtItsPlace()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, left);
+        QFETCH(int, width);
+        QFETCH(QString, hint);
+        TRelatorioForm f;
+        QWidget *w = f.findChild<QWidget *>(name);
+        QVERIFY(w);
+        QCOMPARE(w->parentWidget()->objectName(), QString("pnlControles"));
+        QCOMPARE(w->x(), left);
+        QCOMPARE(w->width(), width);
+        QCOMPARE(w->toolTip(), hint);
+    }
+
+    void windowOpensMaximizedWithItsInitialTexts()
+    {
+        const std::string file = m_ws->writeProposal(proposal(2), "two.xml");
+        ScriptedDialogs dialogs;
+        auto f = form(file);
+        QCOMPARE(f->windowTitle(), QString("Impressão de Proposta"));
+        QVERIFY(
+            !(f->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(text(*f, "txtPagina"), QString("0 / 0"));
+        QCOMPARE(text(*f, "txtZoom"), QString("0 %"));
+        QCOMPARE(child<QToolButton>(*f, "btnImprimir")->shortcut(), QKeySequence("Alt+I"));
+        QVERIFY(showAndRun(*f));
+        QVERIFY(f->isMaximized());
+        // Page 1 arrives fitted to the width; the zoom box keeps its text.
+        QCOMPARE(f->preview()->fit(), PreviewControl::Fit::PageWidth);
+        QVERIFY(f->preview()->zoom() != 100);
+        QCOMPARE(text(*f, "txtZoom"), QString("0 %"));
+        QCOMPARE(text(*f, "txtPagina"), QString("1 / 1"));
+        QVERIFY(child<QToolButton>(*f, "btnFechar")->isEnabled());
+        QVERIFY(dialogs.shown.isEmpty());
+    }
+
+    void zoomStepsStopAtTheirLimits_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("once");
+        QTest::addColumn<int>("twice");
+        QTest::newRow("in from 200") << 200 << "btnZoomPlus" << 210 << 210;
+        QTest::newRow("out from 20") << 20 << "btnZoomMinus" << 10 << 10;
+        QTest::newRow("wheel forward") << 200 << "wheelUp" << 210 << 210;
+        QTest::newRow("wheel backward") << 20 << "wheelDown" << 10 << 10;
+        QTest::newRow("in from 100") << 100 << "btnZoomPlus" << 110 << 120;
+    }
+    void zoomStepsStopAtTheirLimits()
+    {
+        QFETCH(int, start);
+        QFETCH(QString, command);
+        QFETCH(int, once);
+        QFETCH(int, twice);
+        // No pages: the zoom commands still act on the empty preview.
+        TRelatorioForm f;
+        f.preview()->setZoom(start);
+        auto run = [&] {
+            if (command.startsWith("wheel")) {
+                const QPoint at(50, 50);
+                QWheelEvent wheel(at, f.preview()->viewport()->mapToGlobal(at), QPoint(),
+                                  QPoint(0, command == "wheelUp" ? 120 : -120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(f.preview()->viewport(), &wheel);
+            } else {
+                click(f, qPrintable(command));
+            }
+        };
+        run();
+        QCOMPARE(f.preview()->zoom(), once);
+        QCOMPARE(text(f, "txtZoom"), QString("%1%").arg(once));
+        run();
+        QCOMPARE(f.preview()->zoom(), twice);
+        QCOMPARE(text(f, "txtZoom"), QString("%1%").arg(twice));
+    }
+
+    void fittedZoomBelowTwentyOnlyZoomsIn()
+    {
+        ScriptedDialogs dialogs; // the empty file name's error
+        TRelatorioForm f;
+        f.setWindowState(Qt::WindowNoState);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        // An A4 page 297 mm high at 96 dpi: 190 pixels of preview fit it at 15 %.
+        f.preview()->resize(1000, 190);
+        click(f, "btnZoomPage");
+        QCOMPARE(f.preview()->zoom(), 15);
+        QCOMPARE(text(f, "txtZoom"), QString("15%"));
+        click(f, "btnZoomMinus");
+        QCOMPARE(f.preview()->zoom(), 15);
+        click(f, "btnZoomPlus");
+        QCOMPARE(f.preview()->zoom(), 25);
+        QCOMPARE(f.preview()->fit(), PreviewControl::Fit::None);
+    }
+
+    void fittedZoomFollowsResizing()
+    {
+        PreviewControl p;
+        p.resize(800, 600);
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        p.zoomToWidth();
+        const int narrow = p.zoom();
+        p.resize(1200, 600);
+        QTRY_VERIFY(p.zoom() > narrow);
+        p.setZoom(50);
+        p.resize(800, 600);
+        QTest::qWait(20);
+        QCOMPARE(p.zoom(), 50);
+        // Out-of-range settings are ignored.
+        p.setZoom(1);
+        p.setZoom(2001);
+        QCOMPARE(p.zoom(), 50);
+        p.setZoom(2);
+        p.setZoom(2000);
+        QCOMPARE(p.zoom(), 2000);
+    }
+
+    void pageCommandsRewriteTheCounterAtBothEnds_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QStringList>("counters");
+        QTest::newRow("one page") << 2
+                                  << QStringList{"btnPrimeira", "btnAnterior", "btnProxima",
+                                                 "btnUltima"}
+                                  << QStringList{"1 / 1", "1 / 1", "1 / 1", "1 / 1"};
+        QTest::newRow("three pages")
+            << 112 << QStringList{"btnAnterior", "btnProxima",  "btnUltima",
+                                  "btnProxima",  "btnAnterior", "btnPrimeira"}
+            << QStringList{"1 / 3", "2 / 3", "3 / 3", "3 / 3", "2 / 3", "1 / 3"};
+    }
+    void pageCommandsRewriteTheCounterAtBothEnds()
+    {
+        QFETCH(int, rows);
+        QFETCH(QStringList, commands);
+        QFETCH(QStringList, counters);
+        const std::string file = m_ws->writeProposal(proposal(rows), "pages.xml");
+        auto f = form(file);
+        QVERIFY(showAndRun(*f));
+        for (int i = 0; i < commands.size(); ++i) {
+            // The counter is rewritten even when the page stays.
+            child<QLineEdit>(*f, "txtPagina")->clear();
+            click(*f, qPrintable(commands[i]));
+            QCOMPARE(text(*f, "txtPagina"), counters[i]);
+            QCOMPARE(f->preview()->pageNumber(), counters[i].left(1).toInt());
+        }
+    }
+
+    void commandsDuringARunReachThePagesLaidOutSoFar()
+    {
+        const std::string file = m_ws->writeProposal(proposal(112), "run.xml");
+        auto gate = std::make_shared<ClockGate>(3);
+        ScriptedDialogs dialogs;
+        auto f = form(file, gate);
+        f->show();
+        QVERIFY(QTest::qWaitFor([&] { return gate->isWaiting(); }));
+        QCoreApplication::processEvents();
+        QVERIFY(!runComplete(*f));
+        const auto run = f->preview()->pages();
+        const int sofar = 2;
+        QCOMPARE(run->pageCount(), sofar);
+        QCOMPARE(text(*f, "txtPagina"), QString("1 / 2"));
+        click(*f, "btnUltima");
+        QCOMPARE(text(*f, "txtPagina"), QString("%1 / %1").arg(sofar));
+
+        // Print, export and an activation meanwhile do nothing; the run goes on.
+        dialogs.files << QString::fromStdString(m_ws->path("during.pdf"));
+        click(*f, "btnImprimir");
+        click(*f, "btnExportarPdf");
+        f->FormActivate();
+        QVERIFY(dialogs.fileRequests.isEmpty());
+        QCOMPARE(f->preview()->pages(), run);
+        QVERIFY(child<QToolButton>(*f, "btnFechar")->isEnabled());
+
+        gate->release();
+        QVERIFY(QTest::qWaitFor([&] { return runComplete(*f); }));
+        QCoreApplication::processEvents();
+        QCOMPARE(f->preview()->pages(), run);
+        QCOMPARE(text(*f, "txtPagina"), QString("%1 / 3").arg(sofar));
+        QVERIFY(dialogs.shown.isEmpty());
+    }
+
+    void everyActivationReloadsTheFileIntoANewRun()
+    {
+        const std::string file = m_ws->writeProposal(proposal(2), "reload.xml");
+        auto f = form(file);
+        QVERIFY(showAndRun(*f));
+        TPropostaReport *report = f->report();
+        const auto first = f->preview()->pages();
+        m_ws->writeProposal(proposal(112), "reload.xml");
+        f->FormActivate();
+        QVERIFY(QTest::qWaitFor([&] { return runComplete(*f); }));
+        QCOMPARE(f->report(), report); // the report is kept
+        QVERIFY(f->preview()->pages() != first);
+        QCOMPARE(f->preview()->pageCount(), 3);
+        QCOMPARE(f->preview()->pageNumber(), 1);
+    }
+
+    void unreadableFileShowsTheErrorAndLeavesThePreviewEmpty()
+    {
+        PrintDialogs dialogs;
+        auto f = form(m_ws->path("missing.xml"));
+        f->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown[0].icon, dialogs::Icon::Error);
+        QVERIFY(!f->preview()->pages());
+        QVERIFY(!child<QToolButton>(*f, "btnFechar")->isEnabled());
+        // Page commands, print, set-up and export do nothing; zoom still works.
+        for (const char *b :
+             {"btnPrimeira", "btnUltima", "btnImprimir", "btnSetup", "btnExportarPdf"})
+            click(*f, b);
+        QCOMPARE(text(*f, "txtPagina"), QString("0 / 0"));
+        QVERIFY(dialogs.printDialogs.isEmpty() && dialogs.fileRequests.isEmpty());
+        QCOMPARE(dialogs.shown.size(), 1);
+        click(*f, "btnZoomPlus");
+        QCOMPARE(text(*f, "txtZoom"), QString("110%"));
+        // The close box still closes it.
+        QVERIFY(f->close());
+        QVERIFY(!f->isVisible());
+    }
+
+    void setUpPresetsTheRangeAndCancelChangesNothing()
+    {
+        const std::string file = m_ws->writeProposal(proposal(112), "setup.xml");
+        PrintDialogs dialogs;
+        auto f = form(file);
+        QVERIFY(showAndRun(*f));
+        QPrinter &printer = f->report()->printer();
+        dialogs.onPrint = [](QPrinter &p) {
+            p.setPrintRange(QPrinter::PageRange);
+            p.setFromTo(2, 3);
+            p.setCopyCount(2);
+            return true;
+        };
+        click(*f, "btnSetup");
+        QCOMPARE(dialogs.printDialogs.size(), 1);
+        QCOMPARE(dialogs.printDialogs[0].range, QPrinter::AllPages);
+        QCOMPARE(dialogs.printDialogs[0].from, 1);
+        QCOMPARE(dialogs.printDialogs[0].to, 3);
+        // A complete run limits the range to its pages.
+        QCOMPARE(dialogs.printDialogs[0].minPage, 1);
+        QCOMPARE(dialogs.printDialogs[0].maxPage, 3);
+        QCOMPARE(printer.printRange(), QPrinter::PageRange);
+
+        dialogs.onPrint = [](QPrinter &p) {
+            p.setFromTo(1, 1);
+            p.setCopyCount(5);
+            p.setPageOrientation(QPageLayout::Landscape);
+            return false;
+        };
+        click(*f, "btnSetup");
+        QCOMPARE(printer.printRange(), QPrinter::PageRange);
+        QCOMPARE(printer.fromPage(), 2);
+        QCOMPARE(printer.toPage(), 3);
+        QCOMPARE(printer.copyCount(), 2);
+        QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Portrait);
+        // The preview keeps its run.
+        QCOMPARE(f->preview()->pageCount(), 3);
+    }
+
+    void exportWritesTheLaidOutReportAsPdf()
+    {
+        const std::string file = m_ws->writeProposal(proposal(112), "export.xml");
+        ScriptedDialogs dialogs;
+        auto f = form(file);
+        QVERIFY(showAndRun(*f));
+        const QString out = QString::fromStdString(m_ws->path("exported"));
+        dialogs.files << out;
+        click(*f, "btnExportarPdf");
+        QCOMPARE(dialogs.fileRequests.size(), 1);
+        QCOMPARE(dialogs.fileRequests[0].filter, QString("Arquivos PDF (*.pdf)"));
+        QVERIFY(dialogs.shown.isEmpty());
+        QFile pdf(out + ".pdf");
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        const QByteArray bytes = pdf.readAll();
+        // Page objects, not the page tree ("/Type /Pages").
+        const int pages = bytes.count("/Type /Page\n") + bytes.count("/Type /Page ") +
+                          bytes.count("/Type /Page/") + bytes.count("/Type /Page>");
+        QCOMPARE(pages, 3);
+
+        // A folder that cannot be written: the error box.
+        dialogs.files << QString::fromStdString(m_ws->path("no/such/folder/x.pdf"));
+        click(*f, "btnExportarPdf");
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown[0].icon, dialogs::Icon::Error);
+    }
+
+    // Prints for real only where a printer queue named "PDF" exists (a
+    // cups-pdf queue, for instance); the tests never start or set up a
+    // printing system themselves.
+    void printSendsTheChosenPagesToThePrinter()
+    {
+        const std::string file = m_ws->writeProposal(proposal(112), "print.xml");
+        PrintDialogs dialogs;
+        auto f = form(file);
+        QVERIFY(showAndRun(*f));
+        if (QPrinterInfo::availablePrinters().isEmpty()) {
+            // No printer installed: nothing is printed, and nothing is said.
+            click(*f, "btnImprimir");
+            QVERIFY(dialogs.shown.isEmpty());
+            QCOMPARE(f->preview()->pageCount(), 3);
+            QSKIP("no printer installed: printing itself cannot be checked here");
+        }
+        if (QPrinterInfo::printerInfo("PDF").isNull())
+            QSKIP("no printer queue named PDF");
+
+        // Set-up: the PDF queue, pages 2 to 3.
+        dialogs.onPrint = [](QPrinter &p) {
+            p.setPrinterName("PDF");
+            p.setPrintRange(QPrinter::PageRange);
+            p.setFromTo(2, 3);
+            return true;
+        };
+        click(*f, "btnSetup");
+        const QDir out(QDir::homePath() + "/PDF");
+        const QStringList before = out.entryList({"*.pdf"}, QDir::Files);
+        click(*f, "btnImprimir");
+        QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join('|')));
+        QString arrived;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const QString &name : out.entryList({"*.pdf"}, QDir::Files))
+                    if (!before.contains(name) && QFileInfo(out.filePath(name)).size() > 0)
+                        arrived = out.filePath(name);
+                return !arrived.isEmpty();
+            },
+            30000));
+        QFile::remove(arrived);
+        // The preview keeps all its pages.
+        QCOMPARE(f->preview()->pageCount(), 3);
+    }
+
+    void printRequestOffersToSaveFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("previewed");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("yes saves, then previews") << "yes"
+                                                  << "" << true << true << "";
+        QTest::newRow("no previews the file as last saved") << "no"
+                                                            << "" << false << true << "";
+        QTest::newRow("save stopped: no preview")
+            << "yes"
+            << "readonly" << false << false << "somente leitura";
+        QTest::newRow("refused change: reported, previewed")
+            << "yes"
+            << "conflict" << false << true << "Record not found";
+    }
+    void printRequestOffersToSaveFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, fault);
+        QFETCH(bool, saved);
+        QFETCH(bool, previewed);
+        QFETCH(QString, error);
+        Install install;
+        const std::string file = install.write(2);
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        load(f, file);
+        // A notice number and a price not yet saved.
+        f.cdsLicitacao().edit();
+        f.cdsLicitacao().setText(fields::NumeroEdital, "99/2026");
+        f.cdsLicitacao().post();
+        f.cdsItens().first();
+        f.cdsItens().setFloat(fields::Valor, 4);
+        f.cdsItens().post();
+        if (fault == "readonly")
+            ::chmod(file.c_str(), 0444);
+        if (fault == "conflict") {
+            // Another program priced item 1 meanwhile: the change is refused.
+            std::string bytes = testsupport::readFile(file);
+            bytes.replace(bytes.find("<Valor>2</Valor>"), 16, "<Valor>3</Valor>");
+            testsupport::writeFile(file, bytes);
+        }
+        dialogs.answers << (answer == "yes" ? dialogs::Button::Yes : dialogs::Button::No);
+        PreviewProbe probe;
+        child<QToolButton>(f, "Imprimirbtn")->click();
+        ::chmod(file.c_str(), 0644);
+
+        QCOMPARE(dialogs.shown.value(0).text,
+                 QString("As Alterações não foram Salvas, Deseja Salvar?"));
+        QCOMPARE(dialogs.shown.size(), error.isEmpty() ? 1 : 2);
+        if (!error.isEmpty())
+            QVERIFY2(dialogs.shown[1].text.contains(error), qPrintable(dialogs.shown[1].text));
+        QCOMPARE(testsupport::readFile(file).find("<Valor>4</Valor>") != std::string::npos, saved);
+        QCOMPARE(probe.seen.size(), previewed ? 1 : 0);
+        if (!previewed)
+            return;
+        const PreviewSeen &s = probe.seen[0];
+        QVERIFY(!s.form); // released with its modal showing
+        QCOMPARE(s.proposalFile, QString::fromStdString(file));
+        // The report reads the file; the notice number is the main window's.
+        QCOMPARE(s.valor1, saved ? 4.0 : fault == "conflict" ? 3.0 : 2.0);
+        QCOMPARE(s.edital, QString("Edital: 99/2026"));
+        QVERIFY(s.brand);
+    }
+
+    void cellEditIsHandedOverBeforeTheQuestion()
+    {
+        Install install;
+        const std::string file = install.write(2);
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        load(f, file);
+        ItemsGrid *grid = f.itemsGrid();
+        grid->setFocus();
+        grid->setCurrentIndex(f.itemsModel()->index(0, 4));
+        for (QChar c : QString("7"))
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QVERIFY(grid->isEditing());
+        dialogs.answers << dialogs::Button::Yes;
+        PreviewProbe probe;
+        f.ImprimirbtnClick();
+        QCOMPARE(dialogs.texts(), QStringList{"As Alterações não foram Salvas, Deseja Salvar?"});
+        QCOMPARE(probe.seen.size(), 1);
+        QCOMPARE(probe.seen[0].valor1, 7.0);
+    }
+
+    void eachRequestHasItsOwnWindowOverThePathTyped()
+    {
+        Install install;
+        const std::string first = install.write(2);
+        const std::string second = install.write(3, "outra.xml");
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        load(f, first);
+        PreviewProbe probe;
+        f.ImprimirbtnClick();
+        // A path typed after the last load is the file the report reads.
+        f.findChild<QLineEdit *>("PropostaEdit")->setText(QString::fromStdString(second));
+        f.ImprimirbtnClick();
+        QVERIFY(dialogs.shown.isEmpty());
+        QCOMPARE(probe.seen.size(), 2);
+        QCOMPARE(probe.seen[0].rows, 2);
+        QCOMPARE(probe.seen[1].rows, 3);
+        QCOMPARE(probe.seen[1].proposalFile, QString::fromStdString(second));
+        QVERIFY(!probe.seen[0].form && !probe.seen[1].form);
+        QVERIFY(f.findChildren<TRelatorioForm *>().isEmpty());
+        QVERIFY(f.findChildren<TPropostaReport *>().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPreview)
+#include "test_preview.moc"
