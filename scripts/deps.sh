@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Orcavix needs to build, run and test,
-# skipping the ones already installed.
+# skipping the ones already installed. CUPS with the cups-pdf printer and
+# poppler's pdfinfo let the tests print for real and read what arrived.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
     libxml2-dev
     fonts-liberation fonts-dejavu-core
     xvfb xauth
+    cups printer-driver-cups-pdf poppler-utils
 )
 
 missing=()

@@ -14,7 +14,9 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QtTest>
 
@@ -575,24 +577,45 @@ private slots:
         QCOMPARE(dialogs.shown[0].icon, dialogs::Icon::Error);
     }
 
-    // Prints for real only where a printer queue named "PDF" exists (a
-    // cups-pdf queue, for instance); the tests never start or set up a
-    // printing system themselves.
+    // Prints for real through a CUPS queue "PDF" of cups-pdf (Debian packages
+    // cups and printer-driver-cups-pdf, which the test command installs),
+    // started here when none runs, whose jobs land as PDF files in $HOME/PDF.
     void printSendsTheChosenPagesToThePrinter()
     {
         const std::string file = m_ws->writeProposal(proposal(112), "print.xml");
         PrintDialogs dialogs;
         auto f = form(file);
         QVERIFY(showAndRun(*f));
+        QProcess cupsd;
         if (QPrinterInfo::availablePrinters().isEmpty()) {
             // No printer installed: nothing is printed, and nothing is said.
             click(*f, "btnImprimir");
             QVERIFY(dialogs.shown.isEmpty());
-            QCOMPARE(f->preview()->pageCount(), 3);
-            QSKIP("no printer installed: printing itself cannot be checked here");
+            if (::geteuid() != 0 || QStandardPaths::findExecutable("cupsd").isEmpty() ||
+                !QFile::exists("/usr/lib/cups/backend/cups-pdf"))
+                QSKIP("no printer, and CUPS with cups-pdf cannot be started here");
+            cupsd.start("cupsd", {"-f"});
+            QVERIFY(cupsd.waitForStarted());
+            QVERIFY(
+                QTest::qWaitFor([] { return QProcess::execute("lpstat", {"-r"}) == 0; }, 10000));
+            QCOMPARE(QProcess::execute("lpadmin", {"-p", "PDF", "-E", "-v", "cups-pdf:/", "-m",
+                                                   "lsb/usr/cups-pdf/CUPS-PDF_opt.ppd"}),
+                     0);
         }
+        // The daemon started here is stopped whatever happens.
+        struct Stop
+        {
+            QProcess &p;
+            ~Stop()
+            {
+                if (p.state() != QProcess::NotRunning) {
+                    p.terminate();
+                    p.waitForFinished();
+                }
+            }
+        } stop{cupsd};
         if (QPrinterInfo::printerInfo("PDF").isNull())
-            QSKIP("no printer queue named PDF");
+            QSKIP("no CUPS queue named PDF");
 
         // Set-up: the PDF queue, pages 2 to 3.
         dialogs.onPrint = [](QPrinter &p) {
@@ -615,6 +638,15 @@ private slots:
                 return !arrived.isEmpty();
             },
             30000));
+        QTest::qWait(500); // cups-pdf may still be writing
+        // Laid out as three pages, two sent, under the report title. (The
+        // queue's PostScript round trip leaves no extractable text to check.)
+        QProcess info;
+        info.start("pdfinfo", {arrived});
+        QVERIFY2(info.waitForFinished(), "pdfinfo (poppler-utils) is needed");
+        const QByteArray details = info.readAllStandardOutput();
+        QVERIFY2(details.contains("Pages:           2"), details.constData());
+        QVERIFY(details.contains("Proposta de Fornecimento de Produtos"));
         QFile::remove(arrived);
         // The preview keeps all its pages.
         QCOMPARE(f->preview()->pageCount(), 3);
