@@ -1,6 +1,7 @@
 #include "main_form.h"
 
 #include "cp1252.h"
+#include "desktop_locale.h"
 #include "dialogs.h"
 #include "error.h"
 #include "field_masks.h"
@@ -32,22 +33,6 @@ constexpr int DesignWidth = 905;
 QString fromCp1252(const std::string &s)
 {
     return QString::fromStdString(cp1252ToUtf8(s));
-}
-
-NumberSeparators desktopSeparators()
-{
-    const QLocale locale;
-    return NumberSeparators{locale.groupSeparator().toStdString(),
-                            locale.decimalPoint().toStdString()};
-}
-
-char desktopDateSeparator()
-{
-    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    for (QChar c : format)
-        if (!c.isLetter() && c.unicode() < 0x80)
-            return static_cast<char>(c.unicode());
-    return '/';
 }
 
 } // namespace
@@ -82,8 +67,7 @@ TMainForm::TMainForm(MainFormEnvironment env, QWidget *parent)
     m_valor->addButton(ui->rdgValor0, 0);
     m_valor->addButton(ui->rdgValor1, 1);
 
-    m_pair.separators = desktopSeparators();
-    m_pair.dateSeparator = desktopDateSeparator();
+    desktoplocale::applyTo(m_pair);
     m_model = new ItemsModel(m_pair, this);
     ui->ItensGrid->setItemsModel(m_model);
 

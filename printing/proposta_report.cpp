@@ -1,6 +1,7 @@
 #include "proposta_report.h"
 
 #include "cp1252.h"
+#include "desktop_locale.h"
 #include "dialogs.h"
 #include "display_format.h"
 #include "error.h"
@@ -77,20 +78,6 @@ double rowNumber(const orcavix::Table &table, int row, int field)
     if (v.kind() == orcavix::Value::Kind::Integer)
         return v.asInteger();
     return 0;
-}
-
-orcavix::NumberSeparators desktopSeparators()
-{
-    const QLocale locale;
-    return {locale.groupSeparator().toStdString(), locale.decimalPoint().toStdString()};
-}
-
-char desktopDateSeparator()
-{
-    for (QChar c : QLocale().dateFormat(QLocale::ShortFormat))
-        if (!c.isLetter() && c.unicode() < 0x80)
-            return static_cast<char>(c.unicode());
-    return '/';
 }
 
 // The desktop's long time format without a time zone: a printed form
@@ -181,8 +168,7 @@ void TPropostaReport::OpenProposal()
                          QFile::encodeName(ProposalFile).toStdString());
     // A fresh pair: a preview run still reading the old one keeps it.
     m_tables = std::make_shared<orcavix::TablePair>();
-    m_tables->separators = desktopSeparators();
-    m_tables->dateSeparator = desktopDateSeparator();
+    desktoplocale::applyTo(*m_tables);
     // The report's own formats, whatever the main window shows.
     m_tables->items().props(fields::Qtde).displayFormat = QtdeFormat;
     m_tables->items().props(fields::Valor).displayFormat = MoneyFormat;
