@@ -3,6 +3,7 @@
 #include "error.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QMetaObject>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -111,14 +112,22 @@ QFont layoutFont(const FontSpec &spec)
 
 struct QtTextMeasurer::Impl
 {
-    std::vector<std::pair<FontSpec, QFontMetricsF>> metrics;
-    const QFontMetricsF &of(const FontSpec &font)
+    struct Font
     {
-        for (auto &[spec, fm] : metrics)
-            if (spec == font)
-                return fm;
-        metrics.emplace_back(font, QFontMetricsF(layoutFont(font)));
-        return metrics.back().second;
+        FontSpec spec;
+        QFontMetricsF metrics;
+        // Widths of the short texts measured so far: descriptions repeat
+        // their words, and measuring is most of a layout run's cost.
+        QHash<QString, int> widths;
+    };
+    std::vector<std::unique_ptr<Font>> fonts;
+    Font &of(const FontSpec &font)
+    {
+        for (auto &f : fonts)
+            if (f->spec == font)
+                return *f;
+        fonts.push_back(std::make_unique<Font>(Font{font, QFontMetricsF(layoutFont(font)), {}}));
+        return *fonts.back();
     }
 };
 
@@ -127,17 +136,29 @@ QtTextMeasurer::~QtTextMeasurer() = default;
 
 int QtTextMeasurer::width(const FontSpec &font, const QString &text) const
 {
-    return toMm100(d->of(font).horizontalAdvance(text));
+    constexpr qsizetype CachedLength = 32;
+    constexpr qsizetype CacheLimit = 100000;
+    Impl::Font &f = d->of(font);
+    if (text.size() > CachedLength)
+        return toMm100(f.metrics.horizontalAdvance(text));
+    auto it = f.widths.constFind(text);
+    if (it != f.widths.constEnd())
+        return *it;
+    if (f.widths.size() >= CacheLimit)
+        f.widths.clear();
+    const int w = toMm100(f.metrics.horizontalAdvance(text));
+    f.widths.insert(text, w);
+    return w;
 }
 
 int QtTextMeasurer::lineHeight(const FontSpec &font) const
 {
-    return toMm100(d->of(font).lineSpacing());
+    return toMm100(d->of(font).metrics.lineSpacing());
 }
 
 int QtTextMeasurer::ascent(const FontSpec &font) const
 {
-    return toMm100(d->of(font).ascent());
+    return toMm100(d->of(font).metrics.ascent());
 }
 
 QStringList wrapText(const QString &text, int width, const FontSpec &font,
