@@ -389,6 +389,10 @@ void TestDataControls::radioGroupStoresTheChoiceOnLeaving()
     QVERIFY(form.show());
     QCOMPARE(group->chosenIndex(), -1);
 
+    // With nothing chosen yet, an arrow key chooses, as the keyboard user expects.
+    group->button(0)->setFocus();
+    QTest::keyClick(group->button(0), Qt::Key_Right);
+    QCOMPARE(group->chosenIndex(), 1);
     QTest::mouseClick(group->button(0), Qt::LeftButton);
     QTest::keyClick(group->button(0), Qt::Key_Right);
     QCOMPARE(group->chosenIndex(), 1);

@@ -572,6 +572,21 @@ bool DBRadioGroup::eventFilter(QObject *watched, QEvent *event)
         abandonInput();
         return true;
     }
+    if (event->type() == QEvent::KeyPress) {
+        // Arrow keys choose the next or previous entry, as a click would,
+        // also while no entry is chosen yet.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const int step = key == Qt::Key_Right || key == Qt::Key_Down ? 1
+                         : key == Qt::Key_Left || key == Qt::Key_Up  ? -1
+                                                                     : 0;
+        const int at = m_buttons.indexOf(static_cast<QRadioButton *>(watched));
+        if (step != 0 && at >= 0 && !m_buttons.isEmpty()) {
+            const int next = (at + step + m_buttons.size()) % m_buttons.size();
+            choose(next);
+            m_buttons[next]->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusOut &&
         !isPassingFocusChange(static_cast<QFocusEvent *>(event))) {
         // The focus has already moved: moving between the entries is no exit.
