@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QThread>
 #include <QToolButton>
 #include <QtTest>
 
@@ -587,21 +588,6 @@ private slots:
         auto f = form(file);
         QVERIFY(showAndRun(*f));
         QProcess cupsd;
-        if (QPrinterInfo::availablePrinters().isEmpty()) {
-            // No printer installed: nothing is printed, and nothing is said.
-            click(*f, "btnImprimir");
-            QVERIFY(dialogs.shown.isEmpty());
-            if (::geteuid() != 0 || QStandardPaths::findExecutable("cupsd").isEmpty() ||
-                !QFile::exists("/usr/lib/cups/backend/cups-pdf"))
-                QSKIP("no printer, and CUPS with cups-pdf cannot be started here");
-            cupsd.start("cupsd", {"-f"});
-            QVERIFY(cupsd.waitForStarted());
-            QVERIFY(
-                QTest::qWaitFor([] { return QProcess::execute("lpstat", {"-r"}) == 0; }, 10000));
-            QCOMPARE(QProcess::execute("lpadmin", {"-p", "PDF", "-E", "-v", "cups-pdf:/", "-m",
-                                                   "lsb/usr/cups-pdf/CUPS-PDF_opt.ppd"}),
-                     0);
-        }
         // The daemon started here is stopped whatever happens.
         struct Stop
         {
@@ -614,6 +600,27 @@ private slots:
                 }
             }
         } stop{cupsd};
+        if (QPrinterInfo::availablePrinters().isEmpty()) {
+            // No printer installed: nothing is printed, and nothing is said.
+            click(*f, "btnImprimir");
+            QVERIFY(dialogs.shown.isEmpty());
+            if (::geteuid() != 0 || QStandardPaths::findExecutable("cupsd").isEmpty() ||
+                !QFile::exists("/usr/lib/cups/backend/cups-pdf"))
+                QSKIP("no printer, and CUPS with cups-pdf cannot be started here");
+            cupsd.start("cupsd", {"-f"});
+            QVERIFY(cupsd.waitForStarted());
+            // The scheduler takes a moment before it accepts a new queue.
+            const QStringList queue = {
+                "-p", "PDF", "-E", "-v", "cups-pdf:/", "-m", "lsb/usr/cups-pdf/CUPS-PDF_opt.ppd"};
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    if (QProcess::execute("lpadmin", queue) == 0)
+                        return true;
+                    QThread::msleep(200);
+                    return false;
+                },
+                20000));
+        }
         if (QPrinterInfo::printerInfo("PDF").isNull())
             QSKIP("no CUPS queue named PDF");
 
