@@ -7,6 +7,7 @@
 #include "main_rules.h"
 #include "scripted_dialogs.h"
 #include "testsupport.h"
+#include "window_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,18 +20,14 @@ using testsupport::item;
 using testsupport::ItemSpec;
 using testsupport::proposalFile;
 using testsupport::propostaXml;
+using windowsupport::child;
+using windowsupport::load;
 
 namespace {
 
 // A folder standing for the executable's, and a settings file of its own.
-struct Install
+struct Install : windowsupport::AppFolder
 {
-    QTemporaryDir dir;
-    MainFormEnvironment env() const
-    {
-        return {dir.path() + "/exe", dir.path() + "/config/orcavix.ini"};
-    }
-    Install() { QDir().mkpath(dir.path() + "/exe"); }
     QString proposal(const std::string &bytes, const QString &name = "proposta.xml") const
     {
         const QString path = dir.path() + "/" + name;
@@ -40,8 +37,7 @@ struct Install
     void settings(const QString &text) const
     {
         QDir().mkpath(dir.path() + "/config");
-        testsupport::writeFile((dir.path() + "/config/orcavix.ini").toStdString(),
-                               text.toStdString());
+        testsupport::writeFile(settingsPath().toStdString(), text.toStdString());
     }
 };
 
@@ -64,20 +60,6 @@ std::string supplierProposal(const std::vector<ItemSpec> &items, const std::stri
     fill("CNPJCPF", cnpj);
     fill("Microempresa", micro);
     return proposalFile(p);
-}
-
-template <class T> T *child(TMainForm &f, const char *name)
-{
-    T *w = f.findChild<T *>(name);
-    if (!w)
-        qFatal("no widget %s", name);
-    return w;
-}
-
-void load(TMainForm &f, const QString &path)
-{
-    child<QLineEdit>(f, "PropostaEdit")->setText(path);
-    f.LoadProposal();
 }
 
 // Types into whatever has the focus, as a user would.

@@ -8,6 +8,7 @@
 #include "relatorio_form.h"
 #include "scripted_dialogs.h"
 #include "testsupport.h"
+#include "window_support.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -30,6 +31,9 @@
 
 using namespace orcavix;
 using testsupport::ItemSpec;
+
+using windowsupport::child;
+using windowsupport::load;
 
 namespace {
 
@@ -111,14 +115,6 @@ public:
     }
 };
 
-template <class T> T *child(QWidget &w, const char *name)
-{
-    T *c = w.findChild<T *>(QLatin1String(name));
-    if (!c)
-        qFatal("no %s", name);
-    return c;
-}
-
 QString text(QWidget &w, const char *name)
 {
     return child<QLineEdit>(w, name)->text();
@@ -145,14 +141,8 @@ QStringList opTexts(const report::Page &page, const char *name)
 }
 
 // The main window's files in a folder of their own.
-struct Install
+struct Install : windowsupport::AppFolder
 {
-    QTemporaryDir dir;
-    Install() { QDir().mkpath(dir.path() + "/exe"); }
-    MainFormEnvironment env() const
-    {
-        return {dir.path() + "/exe", dir.path() + "/config/orcavix.ini"};
-    }
     std::string path(const std::string &name = "proposta.xml") const
     {
         return (dir.path() + "/").toStdString() + name;
@@ -167,12 +157,6 @@ struct Install
         return path(name);
     }
 };
-
-void load(TMainForm &f, const std::string &path)
-{
-    f.findChild<QLineEdit *>("PropostaEdit")->setText(QString::fromStdString(path));
-    f.LoadProposal();
-}
 
 // What a print request's preview window showed once its run was complete.
 struct PreviewSeen

@@ -4,6 +4,7 @@
 #include "main_form.h"
 #include "scripted_dialogs.h"
 #include "testsupport.h"
+#include "window_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,18 +21,12 @@ using testsupport::proposalFile;
 using testsupport::propostaXml;
 using testsupport::readFile;
 using testsupport::writeFile;
+using windowsupport::load;
 
 namespace {
 
-struct Install
+struct Install : windowsupport::AppFolder
 {
-    QTemporaryDir dir;
-    Install() { QDir().mkpath(dir.path() + "/exe"); }
-    MainFormEnvironment env() const
-    {
-        return {dir.path() + "/exe", dir.path() + "/config/orcavix.ini"};
-    }
-    QString exe(const QString &name) const { return dir.path() + "/exe/" + name; }
     std::string proposalPath() const { return (dir.path() + "/proposta.xml").toStdString(); }
     // A proposal with the supplier data complete, two items (item 1 asks a brand).
     std::string writeProposal(const std::string &marca2 = "") const
@@ -48,12 +43,6 @@ struct Install
         return bytes;
     }
 };
-
-void load(TMainForm &f, const std::string &path)
-{
-    f.findChild<QLineEdit *>("PropostaEdit")->setText(QString::fromStdString(path));
-    f.LoadProposal();
-}
 
 // Types a price into row 0's Valor cell and leaves the editor open.
 void typePriceInGrid(TMainForm &f, const QString &text)

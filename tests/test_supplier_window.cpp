@@ -9,6 +9,7 @@
 #include "scripted_dialogs.h"
 #include "tax_ids.h"
 #include "testsupport.h"
+#include "window_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,14 +21,13 @@ using testsupport::item;
 using testsupport::proposalFile;
 using testsupport::propostaXml;
 using testsupport::readFile;
+using windowsupport::child;
+using windowsupport::load;
 
 namespace {
 
-struct Install
+struct Install : windowsupport::AppFolder
 {
-    QTemporaryDir dir;
-    Install() { QDir().mkpath(dir.path() + "/exe"); }
-    MainFormEnvironment env() const { return {dir.path() + "/exe", dir.path() + "/orcavix.ini"}; }
     std::string path() const { return (dir.path() + "/proposta.xml").toStdString(); }
     // A proposal whose supplier fields hold `values` (field name → text).
     void write(const std::map<std::string, std::string> &values) const
@@ -54,20 +54,6 @@ std::map<std::string, std::string> complete()
             {"CNPJCPF", "11.222.333/0001-81"},
             {"CEP", "50000-000"},
             {"Tipo", "J"}};
-}
-
-void load(TMainForm &f, const std::string &path)
-{
-    f.findChild<QLineEdit *>("PropostaEdit")->setText(QString::fromStdString(path));
-    f.LoadProposal();
-}
-
-template <class T> T *child(QWidget &w, const char *name)
-{
-    T *c = w.findChild<T *>(name);
-    if (!c)
-        qFatal("no widget %s", name);
-    return c;
 }
 
 // Types at the end of a box's text, as a user would after clicking there.
