@@ -1,7 +1,7 @@
-#include "grid_layout.h"
+#include "app/grid_layout.h"
 
-#include "error.h"
-#include "ini_file.h"
+#include "app/ini_file.h"
+#include "proposal/error.h"
 
 #include <QFile>
 #include <QSaveFile>

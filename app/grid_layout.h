@@ -1,5 +1,5 @@
 #pragma once
-#include "items_grid.h"
+#include "app/items_grid.h"
 
 #include <QString>
 #include <QVector>

@@ -1,6 +1,6 @@
-#include "ini_file.h"
+#include "app/ini_file.h"
 
-#include "error.h"
+#include "proposal/error.h"
 
 #include <QDir>
 #include <QFile>

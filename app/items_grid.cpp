@@ -1,9 +1,9 @@
-#include "items_grid.h"
+#include "app/items_grid.h"
 
-#include "cp1252.h"
-#include "dialogs.h"
-#include "error.h"
-#include "field_names.h"
+#include "proposal/cp1252.h"
+#include "proposal/error.h"
+#include "proposal/field_names.h"
+#include "widgets/dialogs.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #pragma once
-#include "display_format.h"
-#include "proposal_record.h"
+#include "proposal/display_format.h"
+#include "proposal/proposal_record.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

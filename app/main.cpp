@@ -1,7 +1,7 @@
-#include "application.h"
-#include "dialogs.h"
-#include "fonts.h"
-#include "main_form.h"
+#include "app/main_form.h"
+#include "widgets/application.h"
+#include "widgets/dialogs.h"
+#include "widgets/fonts.h"
 
 int main(int argc, char *argv[])
 {

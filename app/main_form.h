@@ -1,8 +1,8 @@
 #pragma once
-#include "fornecedor_form.h"
-#include "items_grid.h"
-#include "proposal_exchange.h"
-#include "proposal_record.h"
+#include "app/items_grid.h"
+#include "proposal/proposal_exchange.h"
+#include "proposal/proposal_record.h"
+#include "supplier/fornecedor_form.h"
 
 #include <QMainWindow>
 

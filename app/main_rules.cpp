@@ -1,4 +1,4 @@
-#include "main_rules.h"
+#include "app/main_rules.h"
 
 std::string trimmedText(std::string_view text)
 {

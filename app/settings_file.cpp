@@ -1,7 +1,7 @@
-#include "settings_file.h"
+#include "app/settings_file.h"
 
-#include "error.h"
-#include "ini_file.h"
+#include "app/ini_file.h"
+#include "proposal/error.h"
 
 #include <QCoreApplication>
 #include <QDir>

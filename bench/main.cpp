@@ -1,10 +1,10 @@
 // Load and save of large proposal files, against a plain libxml2 parse of
 // the same file: time and peak heap, with the goals checked at the end.
-#include "heap_counter.h"
-#include "proposal_generator.h"
+#include "bench/heap_counter.h"
+#include "bench/proposal_generator.h"
 
-#include "pricing.h"
-#include "proposal_exchange.h"
+#include "proposal/pricing.h"
+#include "proposal/proposal_exchange.h"
 
 #include <libxml/parser.h>
 #include <malloc.h>

@@ -1,8 +1,8 @@
-#include "proposal_generator.h"
+#include "bench/proposal_generator.h"
 
-#include "base64.h"
-#include "cp1252.h"
-#include "text_forms.h"
+#include "proposal/base64.h"
+#include "proposal/cp1252.h"
+#include "proposal/text_forms.h"
 
 #include <numeric>
 #include <random>

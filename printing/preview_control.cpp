@@ -1,4 +1,4 @@
-#include "preview_control.h"
+#include "printing/preview_control.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,13 +1,13 @@
-#include "proposta_report.h"
+#include "printing/proposta_report.h"
 
-#include "cp1252.h"
-#include "desktop_locale.h"
-#include "dialogs.h"
-#include "display_format.h"
-#include "error.h"
-#include "field_masks.h"
-#include "field_names.h"
-#include "fonts.h"
+#include "proposal/cp1252.h"
+#include "proposal/display_format.h"
+#include "proposal/error.h"
+#include "proposal/field_masks.h"
+#include "proposal/field_names.h"
+#include "widgets/desktop_locale.h"
+#include "widgets/dialogs.h"
+#include "widgets/fonts.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 // TPropostaReport: the printed proposal form over a table pair of its own.
-#include "proposal_exchange.h"
-#include "proposal_record.h"
-#include "report_engine.h"
+#include "printing/report_engine.h"
+#include "proposal/proposal_exchange.h"
+#include "proposal/proposal_record.h"
 
 #include <QObject>
 #include <QString>

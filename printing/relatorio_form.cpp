@@ -1,9 +1,9 @@
-#include "relatorio_form.h"
+#include "printing/relatorio_form.h"
 
-#include "dialogs.h"
-#include "icons.h"
-#include "preview_control.h"
-#include "proposta_report.h"
+#include "printing/preview_control.h"
+#include "printing/proposta_report.h"
+#include "widgets/dialogs.h"
+#include "widgets/icons.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "report_engine.h"
+#include "printing/report_engine.h"
 
-#include "error.h"
+#include "proposal/error.h"
 
 #include <QFontMetricsF>
 #include <QHash>

@@ -1,9 +1,9 @@
-#include "data_packet.h"
+#include "proposal/data_packet.h"
 
-#include "base64.h"
-#include "cp1252.h"
-#include "error.h"
-#include "text_forms.h"
+#include "proposal/base64.h"
+#include "proposal/cp1252.h"
+#include "proposal/error.h"
+#include "proposal/text_forms.h"
 
 namespace orcavix {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "element_tree.h"
-#include "proposal_record.h"
+#include "proposal/element_tree.h"
+#include "proposal/proposal_record.h"
 
 namespace orcavix {
 

@@ -1,10 +1,10 @@
-#include "display_format.h"
+#include "proposal/display_format.h"
 
-#include "text_forms.h"
+#include "proposal/text_forms.h"
 
-#include <cmath>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 namespace orcavix {
@@ -162,7 +162,8 @@ TypedNumber parseTypedFloat(std::string_view utf8, const NumberSeparators &seps)
     size_t exponentAt = utf8.find_first_of("eE");
     size_t integerEnd = std::min(decimalAt, exponentAt);
     for (size_t i = 0; i < utf8.size();) {
-        if (i < integerEnd && !seps.thousands.empty() && utf8.substr(i).starts_with(seps.thousands)) {
+        if (i < integerEnd && !seps.thousands.empty() &&
+            utf8.substr(i).starts_with(seps.thousands)) {
             i += seps.thousands.size();
             continue;
         }

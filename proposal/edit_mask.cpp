@@ -1,4 +1,4 @@
-#include "edit_mask.h"
+#include "proposal/edit_mask.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "element_tree.h"
+#include "proposal/element_tree.h"
 
-#include "xml_document.h"
+#include "proposal/xml_document.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "error.h"
+#include "proposal/error.h"
 
 namespace orcavix {
 

@@ -1,6 +1,6 @@
-#include "mapping_document.h"
+#include "proposal/mapping_document.h"
 
-#include "error.h"
+#include "proposal/error.h"
 
 #include <libxml/tree.h>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "element_tree.h"
-#include "xml_document.h"
+#include "proposal/element_tree.h"
+#include "proposal/xml_document.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "pricing.h"
+#include "proposal/pricing.h"
 
-#include "field_names.h"
+#include "proposal/field_names.h"
 
 namespace orcavix {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "proposal_record.h"
+#include "proposal/proposal_record.h"
 
 #include <functional>
 #include <optional>

@@ -1,11 +1,11 @@
-#include "proposal_exchange.h"
+#include "proposal/proposal_exchange.h"
 
-#include "data_packet.h"
-#include "embedded.h"
-#include "error.h"
-#include "mapping_document.h"
-#include "xml_document.h"
-#include "xml_writer.h"
+#include "proposal/data_packet.h"
+#include "proposal/error.h"
+#include "proposal/mapping_document.h"
+#include "proposal/xml_document.h"
+#include "proposal/xml_writer.h"
+#include "resources/embedded.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "proposal_record.h"
+#include "proposal/proposal_record.h"
 
-#include "edit_mask.h"
-#include "error.h"
-#include "field_masks.h"
-#include "field_names.h"
-#include "text_forms.h"
+#include "proposal/edit_mask.h"
+#include "proposal/error.h"
+#include "proposal/field_masks.h"
+#include "proposal/field_names.h"
+#include "proposal/text_forms.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
-#include "display_format.h"
-#include "value.h"
+#include "proposal/display_format.h"
+#include "proposal/value.h"
 
 #include <functional>
 #include <map>

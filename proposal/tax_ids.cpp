@@ -1,4 +1,4 @@
-#include "tax_ids.h"
+#include "proposal/tax_ids.h"
 
 #include <algorithm>
 #include <string>

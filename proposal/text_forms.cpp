@@ -1,6 +1,6 @@
-#include "text_forms.h"
+#include "proposal/text_forms.h"
 
-#include "error.h"
+#include "proposal/error.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "xml_document.h"
+#include "proposal/xml_document.h"
 
-#include "error.h"
+#include "proposal/error.h"
 
 #include <libxml/parser.h>
 

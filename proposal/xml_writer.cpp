@@ -1,6 +1,6 @@
-#include "xml_writer.h"
+#include "proposal/xml_writer.h"
 
-#include "error.h"
+#include "proposal/error.h"
 
 #include <iconv.h>
 

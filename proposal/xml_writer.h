@@ -1,5 +1,5 @@
 #pragma once
-#include "element_tree.h"
+#include "proposal/element_tree.h"
 
 #include <optional>
 #include <string>

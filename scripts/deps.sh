@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Orcavix needs to build, run and test,
-# skipping the ones already installed. CUPS with the cups-pdf printer and
-# poppler's pdfinfo let the tests print for real and read what arrived.
+# Installs the Debian 12 packages Orcavix needs, skipping the ones already
+# installed: `deps.sh` what building and running need, `deps.sh test` also what
+# the tests need (CUPS with the cups-pdf printer and poppler's pdfinfo let them
+# print for real and read what arrived; clang-format checks the formatting).
 set -euo pipefail
 
 packages=(
@@ -10,8 +11,10 @@ packages=(
     libxml2-dev
     fonts-liberation fonts-dejavu-core
     xvfb xauth
-    cups printer-driver-cups-pdf poppler-utils
 )
+if [ "${1:-}" = test ]; then
+    packages+=(cups printer-driver-cups-pdf poppler-utils clang-format)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,13 +1,13 @@
-#include "fornecedor_form.h"
+#include "supplier/fornecedor_form.h"
 
-#include "data_controls.h"
-#include "dialogs.h"
-#include "error.h"
-#include "field_masks.h"
-#include "field_names.h"
-#include "icons.h"
-#include "tax_ids.h"
+#include "proposal/error.h"
+#include "proposal/field_masks.h"
+#include "proposal/field_names.h"
+#include "proposal/tax_ids.h"
 #include "ui_fornecedor_form.h"
+#include "widgets/data_controls.h"
+#include "widgets/dialogs.h"
+#include "widgets/icons.h"
 
 #include <QCloseEvent>
 #include <QTimer>

@@ -1,5 +1,5 @@
 #pragma once
-#include "dialogs.h"
+#include "widgets/dialogs.h"
 
 #include <QList>
 #include <QPair>

@@ -1,10 +1,10 @@
 // The bound controls: when they put the record into editing, what they hand
 // over to the field and when, masked input, option groups and the combo box.
-#include "data_controls.h"
-#include "error.h"
-#include "field_names.h"
-#include "scripted_dialogs.h"
-#include "testsupport.h"
+#include "proposal/error.h"
+#include "proposal/field_names.h"
+#include "tests/scripted_dialogs.h"
+#include "tests/testsupport.h"
+#include "widgets/data_controls.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,15 +1,15 @@
 // The mapping documents and the file exchange: load and save sequences,
 // merging into the file on disk, and every way they can fail.
-#include "cp1252.h"
-#include "data_packet.h"
-#include "embedded.h"
-#include "error.h"
-#include "field_names.h"
-#include "mapping_document.h"
-#include "proposal_exchange.h"
-#include "testsupport.h"
-#include "xml_document.h"
-#include "xml_writer.h"
+#include "proposal/cp1252.h"
+#include "proposal/data_packet.h"
+#include "proposal/error.h"
+#include "proposal/field_names.h"
+#include "proposal/mapping_document.h"
+#include "proposal/proposal_exchange.h"
+#include "proposal/xml_document.h"
+#include "proposal/xml_writer.h"
+#include "resources/embedded.h"
+#include "tests/testsupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>

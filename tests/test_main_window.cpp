@@ -1,13 +1,13 @@
 // The main window: start-up, loading, the action buttons and the item grid.
-#include "cp1252.h"
-#include "field_masks.h"
-#include "field_names.h"
-#include "fonts.h"
-#include "main_form.h"
-#include "main_rules.h"
-#include "scripted_dialogs.h"
-#include "testsupport.h"
-#include "window_support.h"
+#include "app/main_form.h"
+#include "app/main_rules.h"
+#include "proposal/cp1252.h"
+#include "proposal/field_masks.h"
+#include "proposal/field_names.h"
+#include "tests/scripted_dialogs.h"
+#include "tests/testsupport.h"
+#include "tests/window_support.h"
+#include "widgets/fonts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,14 +1,14 @@
 // The print preview window: activation, page and zoom commands, set-up,
 // printing and PDF export, and the main window's print button.
-#include "field_names.h"
-#include "fonts.h"
-#include "main_form.h"
-#include "preview_control.h"
-#include "proposta_report.h"
-#include "relatorio_form.h"
-#include "scripted_dialogs.h"
-#include "testsupport.h"
-#include "window_support.h"
+#include "app/main_form.h"
+#include "printing/preview_control.h"
+#include "printing/proposta_report.h"
+#include "printing/relatorio_form.h"
+#include "proposal/field_names.h"
+#include "tests/scripted_dialogs.h"
+#include "tests/testsupport.h"
+#include "tests/window_support.h"
+#include "widgets/fonts.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 // The proposal file as other programs see it: what is read from where, the
 // value forms in both directions, and what a save writes back.
-#include "base64.h"
-#include "cp1252.h"
-#include "error.h"
-#include "field_names.h"
-#include "proposal_record.h"
-#include "testsupport.h"
+#include "proposal/base64.h"
+#include "proposal/cp1252.h"
+#include "proposal/error.h"
+#include "proposal/field_names.h"
+#include "proposal/proposal_record.h"
+#include "tests/testsupport.h"
 
 #include <QtTest>
 

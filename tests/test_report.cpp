@@ -1,9 +1,9 @@
 // The printed proposal: layout rules and print-time rules, asserted on the
 // pages' drawing operations with a fixed-width measurer.
-#include "field_names.h"
-#include "fonts.h"
-#include "proposta_report.h"
-#include "testsupport.h"
+#include "printing/proposta_report.h"
+#include "proposal/field_names.h"
+#include "tests/testsupport.h"
+#include "widgets/fonts.h"
 
 #include <QImage>
 #include <QLocale>

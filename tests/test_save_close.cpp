@@ -1,10 +1,10 @@
 // Saving, closing and the remembered grid layout of the main window.
-#include "field_names.h"
-#include "fonts.h"
-#include "main_form.h"
-#include "scripted_dialogs.h"
-#include "testsupport.h"
-#include "window_support.h"
+#include "app/main_form.h"
+#include "proposal/field_names.h"
+#include "tests/scripted_dialogs.h"
+#include "tests/testsupport.h"
+#include "tests/window_support.h"
+#include "widgets/fonts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,15 +1,15 @@
 // The supplier data window: person-type rules, required fields, check
 // digits and the save flows.
-#include "data_controls.h"
-#include "field_masks.h"
-#include "field_names.h"
-#include "fonts.h"
-#include "fornecedor_form.h"
-#include "main_form.h"
-#include "scripted_dialogs.h"
-#include "tax_ids.h"
-#include "testsupport.h"
-#include "window_support.h"
+#include "app/main_form.h"
+#include "proposal/field_masks.h"
+#include "proposal/field_names.h"
+#include "proposal/tax_ids.h"
+#include "supplier/fornecedor_form.h"
+#include "tests/scripted_dialogs.h"
+#include "tests/testsupport.h"
+#include "tests/window_support.h"
+#include "widgets/data_controls.h"
+#include "widgets/fonts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The table pair: edit states, pending changes, totals, storing rules, order.
-#include "error.h"
-#include "field_names.h"
-#include "pricing.h"
-#include "proposal_record.h"
-#include "testsupport.h"
+#include "proposal/error.h"
+#include "proposal/field_names.h"
+#include "proposal/pricing.h"
+#include "proposal/proposal_record.h"
+#include "tests/testsupport.h"
 
 #include <QtTest>
 

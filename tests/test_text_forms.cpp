@@ -1,9 +1,9 @@
 // The file's value forms, Windows-1252, base64 and the display formats.
-#include "base64.h"
-#include "cp1252.h"
-#include "display_format.h"
-#include "error.h"
-#include "text_forms.h"
+#include "proposal/base64.h"
+#include "proposal/cp1252.h"
+#include "proposal/display_format.h"
+#include "proposal/error.h"
+#include "proposal/text_forms.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // orcavix-tool end to end: the real binary run as a separate process on real
 // files, the way integrators and scripts run it.
-#include "testsupport.h"
+#include "tests/testsupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #pragma once
-#include "main_form.h"
+#include "app/main_form.h"
 
 #include <QDir>
 #include <QLineEdit>

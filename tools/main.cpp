@@ -1,6 +1,6 @@
 // orcavix-tool: the proposal core without windows, for integrators, batch
 // work and end-to-end tests.
-#include "tool_commands.h"
+#include "tools/tool_commands.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,12 +1,12 @@
-#include "tool_commands.h"
+#include "tools/tool_commands.h"
 
-#include "cp1252.h"
-#include "error.h"
-#include "field_names.h"
-#include "pricing.h"
-#include "proposal_exchange.h"
-#include "proposta_report.h"
-#include "text_forms.h"
+#include "printing/proposta_report.h"
+#include "proposal/cp1252.h"
+#include "proposal/error.h"
+#include "proposal/field_names.h"
+#include "proposal/pricing.h"
+#include "proposal/proposal_exchange.h"
+#include "proposal/text_forms.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "application.h"
+#include "widgets/application.h"
 
-#include "dialogs.h"
-#include "error.h"
+#include "proposal/error.h"
+#include "widgets/dialogs.h"
 
 bool OrcavixApplication::notify(QObject *receiver, QEvent *event)
 {

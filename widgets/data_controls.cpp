@@ -1,8 +1,8 @@
-#include "data_controls.h"
+#include "widgets/data_controls.h"
 
-#include "cp1252.h"
-#include "dialogs.h"
-#include "error.h"
+#include "proposal/cp1252.h"
+#include "proposal/error.h"
+#include "widgets/dialogs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
-#include "edit_mask.h"
-#include "proposal_record.h"
+#include "proposal/edit_mask.h"
+#include "proposal/proposal_record.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "desktop_locale.h"
+#include "widgets/desktop_locale.h"
 
 #include <QLocale>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "proposal_record.h"
+#include "proposal/proposal_record.h"
 
 // The desktop's separators for numbers and dates on screen and paper.
 namespace desktoplocale {

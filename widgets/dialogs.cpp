@@ -1,6 +1,6 @@
-#include "dialogs.h"
+#include "widgets/dialogs.h"
 
-#include "error.h"
+#include "proposal/error.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
