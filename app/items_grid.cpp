@@ -1,9 +1,9 @@
 #include "app/items_grid.h"
 
-#include "proposal/cp1252.h"
 #include "proposal/error.h"
 #include "proposal/field_names.h"
 #include "widgets/dialogs.h"
+#include "widgets/stored_text.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -45,11 +45,6 @@ QVector<GridColumn> designedColumns()
 }
 
 namespace {
-
-QString fromCp1252(const std::string &s)
-{
-    return QString::fromStdString(cp1252ToUtf8(s));
-}
 
 QFont cellFont()
 {
@@ -188,7 +183,7 @@ QVariant ItemsModel::data(const QModelIndex &index, int role) const
         const int f = fieldIndexAt(index.column());
         if (f < 0)
             return QString();
-        QString text = fromCp1252(m_pair.items().displayTextAt(index.row(), f));
+        QString text = storedtext::toQString(m_pair.items().displayTextAt(index.row(), f));
         // The description is drawn on one line, cut at the cell's edge.
         if (role == Qt::DisplayRole && col.field == QLatin1String(fields::DescProd))
             text.replace(QLatin1Char('\r'), QLatin1Char(' '))
@@ -263,7 +258,7 @@ bool ItemsModel::setData(const QModelIndex &index, const QVariant &value, int ro
                             " value for field '" + def.name + "'");
             items.setValue(f, n.value ? Value::number(*n.value) : Value());
         } else {
-            items.setValue(f, Value::bytes(utf8ToCp1252(text.toStdString())));
+            items.setValue(f, Value::bytes(storedtext::fromQString(text)));
         }
     } catch (const Error &e) {
         dialogs::showError(qobject_cast<QWidget *>(QObject::parent()), e.what());

@@ -5,7 +5,8 @@
 #include "app/settings_file.h"
 #include "printing/proposta_report.h"
 #include "printing/relatorio_form.h"
-#include "proposal/cp1252.h"
+#include "proposal/brand_rule.h"
+#include "proposal/display_formats.h"
 #include "proposal/error.h"
 #include "proposal/field_masks.h"
 #include "proposal/field_names.h"
@@ -14,6 +15,7 @@
 #include "widgets/desktop_locale.h"
 #include "widgets/dialogs.h"
 #include "widgets/icons.h"
+#include "widgets/stored_text.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -29,11 +31,6 @@ namespace {
 
 // Design client width: the image buttons keep their distance to the right edge.
 constexpr int DesignWidth = 905;
-
-QString fromCp1252(const std::string &s)
-{
-    return QString::fromStdString(cp1252ToUtf8(s));
-}
 
 } // namespace
 
@@ -197,7 +194,7 @@ void TMainForm::ApplyValueMode()
 
 void TMainForm::ApplyDecimalPlaces()
 {
-    const char *format = priceFormatFor(decimalChoice());
+    const char *format = formats::priceFor(decimalChoice());
     cdsItens().props(fields::Valor).displayFormat = format;
     cdsItens().props(fields::ValorTotal).displayFormat = format;
     m_model->columnsChanged();
@@ -207,9 +204,7 @@ void TMainForm::applyRowBrandRule()
 {
     if (!cdsItens().isActive() || m_model->columns().size() < 7)
         return;
-    const bool asked = cdsItens().recordCount() > 0 &&
-                       cdsItens().fieldIndex(fields::InformarMarca) >= 0 &&
-                       cdsItens().asString(fields::InformarMarca) == "V";
+    const bool asked = currentItemAsksForBrand(cdsItens());
     GridColumn &brand = m_model->column(6);
     brand.color = asked ? gridcolors::window() : gridcolors::info();
     brand.readOnly = !asked;
@@ -277,23 +272,9 @@ void TMainForm::LoadProposal()
     cdsLicitacao().props(fields::CNPJCPF).editMask = masks::cnpjCpfFor(
         cdsLicitacao().recordCount() > 0 ? cdsLicitacao().asString(fields::Tipo) : std::string());
 
-    // Does any item ask for a brand?
-    Table &items = cdsItens();
-    items.disableControls();
-    items.first();
-    BrandRequested = false;
-    const int informar = items.fieldIndex(fields::InformarMarca);
-    while (!items.eof()) {
-        if (informar >= 0 && items.asString(fields::InformarMarca) == "V") {
-            BrandRequested = true;
-            items.last();
-        }
-        items.next();
-    }
+    BrandRequested = anyItemAsksForBrand(cdsItens());
     if (m_model->columns().size() > 6)
         m_model->column(6).visible = BrandRequested;
-    items.first();
-    items.enableControls();
     ui->ItensGrid->applyColumnLayout();
     applyRowBrandRule();
     refreshTotals();
@@ -319,7 +300,8 @@ void TMainForm::refreshHeaderFields()
     Table &h = cdsLicitacao();
     const bool has = h.isActive() && h.recordCount() > 0;
     auto text = [&](const char *field) {
-        return has && h.fieldIndex(field) >= 0 ? fromCp1252(h.displayText(field)) : QString();
+        return has && h.fieldIndex(field) >= 0 ? storedtext::toQString(h.displayText(field))
+                                               : QString();
     };
     ui->DBEdit1->setText(text(fields::Entidade));
     ui->DBEdit2->setText(text(fields::NumeroEdital));

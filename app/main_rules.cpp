@@ -20,17 +20,3 @@ ActionButtons actionButtonsFor(std::string_view cnpjCpf, std::string_view microe
     b.alert = !hasCnpj && !hasMicro;
     return b;
 }
-
-const char *priceFormatFor(int decimalChoice)
-{
-    switch (decimalChoice) {
-    case 0:
-        return "###,###,##0.00";
-    case 1:
-        return "###,###,##0.000";
-    case 2:
-        return "###,###,##0.0000";
-    default:
-        return "";
-    }
-}

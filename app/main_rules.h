@@ -15,6 +15,3 @@ struct ActionButtons
     bool alert = false;
 };
 ActionButtons actionButtonsFor(std::string_view cnpjCpf, std::string_view microempresa);
-
-// Display format of the prices for a "Casas Decimais" choice (-1: none).
-const char *priceFormatFor(int decimalChoice);

@@ -1,13 +1,14 @@
 #include "printing/proposta_report.h"
 
-#include "proposal/cp1252.h"
 #include "proposal/display_format.h"
+#include "proposal/display_formats.h"
 #include "proposal/error.h"
 #include "proposal/field_masks.h"
 #include "proposal/field_names.h"
 #include "widgets/desktop_locale.h"
 #include "widgets/dialogs.h"
 #include "widgets/fonts.h"
+#include "widgets/stored_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,14 +30,6 @@ const QString TPropostaReport::EppStatement = QStringLiteral(
 
 namespace {
 
-const char *const QtdeFormat = "###,###,##0.####";
-const char *const MoneyFormat = "###,###,##0.000";
-
-QString fromCp1252(const std::string &bytes)
-{
-    return QString::fromStdString(orcavix::cp1252ToUtf8(bytes));
-}
-
 // The display text of a field of the current record; empty when it cannot be read.
 QString headerText(const orcavix::Table &table, const char *field)
 {
@@ -48,7 +41,7 @@ QString headerText(const orcavix::Table &table, const char *field)
     if (v.isNull() || (v.kind() == orcavix::Value::Kind::Bytes && v.asBytes().empty()))
         return {};
     try {
-        return fromCp1252(table.displayText(index));
+        return storedtext::toQString(table.displayText(index));
     } catch (const std::exception &) {
         return {};
     }
@@ -59,7 +52,7 @@ QString rowText(const orcavix::Table &table, int row, int field)
     if (field < 0)
         return {};
     try {
-        return fromCp1252(table.displayTextAt(row, field));
+        return storedtext::toQString(table.displayTextAt(row, field));
     } catch (const std::exception &) {
         return {};
     }
@@ -170,9 +163,9 @@ void TPropostaReport::OpenProposal()
     m_tables = std::make_shared<orcavix::TablePair>();
     desktoplocale::applyTo(*m_tables);
     // The report's own formats, whatever the main window shows.
-    m_tables->items().props(fields::Qtde).displayFormat = QtdeFormat;
-    m_tables->items().props(fields::Valor).displayFormat = MoneyFormat;
-    m_tables->items().props(fields::ValorTotal).displayFormat = MoneyFormat;
+    m_tables->items().props(fields::Qtde).displayFormat = orcavix::formats::Quantity;
+    m_tables->items().props(fields::Valor).displayFormat = orcavix::formats::Money;
+    m_tables->items().props(fields::ValorTotal).displayFormat = orcavix::formats::Money;
     m_exchange.open(*m_tables);
     orcavix::Table &header = m_tables->header();
     const std::string tipo =
@@ -215,9 +208,9 @@ bool TPropostaReport::QRBand3BeforePrint(const PropostaData &d, int row)
 void TPropostaReport::TotalLabelPrint(const PropostaData &d, QString &text)
 {
     // No priced item: no number to print.
-    text = d.total
-               ? QString::fromStdString(orcavix::formatFloat(*d.total, MoneyFormat, d.separators))
-               : QString();
+    text = d.total ? QString::fromStdString(
+                         orcavix::formatFloat(*d.total, orcavix::formats::Money, d.separators))
+                   : QString();
 }
 
 void TPropostaReport::QRDBText7Print(const PropostaData &d, QString &text)

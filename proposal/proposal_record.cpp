@@ -778,9 +778,9 @@ void TablePair::applyStandardFieldProps()
     auto &qtde = m_items.props(fields::Qtde);
     qtde.displayLabel = "Quantidade";
     // Quantities may be fractional: their decimals show when there are any.
-    qtde.displayFormat = "###,###,##0.####";
-    m_items.props(fields::Valor).displayFormat = "###,###,##0.000";
-    m_items.props(fields::ValorTotal).displayFormat = "###,###,##0.000";
+    qtde.displayFormat = formats::Quantity;
+    m_items.props(fields::Valor).displayFormat = formats::Money;
+    m_items.props(fields::ValorTotal).displayFormat = formats::Money;
 }
 
 // ---------------------------------------------------------------- merging a save

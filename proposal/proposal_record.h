@@ -1,5 +1,6 @@
 #pragma once
 #include "proposal/display_format.h"
+#include "proposal/display_formats.h"
 #include "proposal/value.h"
 
 #include <functional>
@@ -227,8 +228,8 @@ public:
     std::optional<double> total() const { return m_total; }
     std::string qtdeTotalText() const;
     std::string totalText() const;
-    std::string qtdeTotalFormat = "###,###,##0.####";
-    std::string totalFormat = "###,###,##0.000";
+    std::string qtdeTotalFormat = formats::Quantity;
+    std::string totalFormat = formats::Money;
 
     // Separators for display texts (the desktop's, set by the windows).
     NumberSeparators separators;

@@ -1,6 +1,7 @@
 #include "tools/tool_commands.h"
 
 #include "printing/proposta_report.h"
+#include "proposal/brand_rule.h"
 #include "proposal/cp1252.h"
 #include "proposal/error.h"
 #include "proposal/field_names.h"
@@ -364,19 +365,6 @@ int apply(const QString &file, const QString &editsPath, const QString &executab
 
 // ---------------------------------------------------------------- pdf
 
-// True when some item asks for its brand (InformarMarca exactly "V").
-bool brandRequested(TPropostaReport &report)
-{
-    Table &items = report.cdsItens();
-    const int field = items.fieldIndex(fields::InformarMarca);
-    for (int r = 0; field >= 0 && r < items.recordCount(); ++r) {
-        const Value &v = items.rowValues(r)[field];
-        if (v.kind() == Value::Kind::Bytes && v.asBytes() == "V")
-            return true;
-    }
-    return false;
-}
-
 int pdf(const QStringList &args, const QString &executableDir)
 {
     QString brand = "auto";
@@ -390,7 +378,8 @@ int pdf(const QStringList &args, const QString &executableDir)
     report.setMappingDirectory(executableDir);
     report.ProposalFile = QFileInfo(args[1]).absoluteFilePath();
     report.OpenProposal();
-    report.setBrandColumn(brand == "on" || (brand == "auto" && brandRequested(report)));
+    report.setBrandColumn(brand == "on" ||
+                          (brand == "auto" && anyItemAsksForBrand(report.cdsItens())));
     report.writePdf(args[2]);
     return ExitOk;
 }

@@ -1,8 +1,8 @@
 #include "widgets/data_controls.h"
 
-#include "proposal/cp1252.h"
 #include "proposal/error.h"
 #include "widgets/dialogs.h"
+#include "widgets/stored_text.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -23,16 +23,6 @@ namespace datacontrols {
 namespace {
 
 const char *const IncompleteMask = "Invalid input value.  Use escape key to abandon changes";
-
-QString toQt(const std::string &cp1252)
-{
-    return QString::fromStdString(orcavix::cp1252ToUtf8(cp1252));
-}
-
-std::string toCp1252(const QString &text)
-{
-    return orcavix::utf8ToCp1252(text.toStdString());
-}
 
 // Whether the link's table has a record whose field can be shown and edited.
 bool isLive(const FieldLink &link)
@@ -179,7 +169,7 @@ bool DBEdit::handOver(Report how)
 {
     if (!m_modified || !isLive(*this))
         return true;
-    if (!store(*this, this, how, toCp1252(text())))
+    if (!store(*this, this, how, storedtext::fromQString(text())))
         return false;
     m_modified = false;
     refresh(); // shows the value as stored: cut to the width, trailing spaces gone
@@ -198,7 +188,7 @@ void DBEdit::refresh()
     const int width = widthOf(*this);
     setMaxLength(width > 0 ? width : 32767);
     setReadOnly(!isLive(*this));
-    setText(toQt(storedOf(*this)));
+    setText(storedtext::toQString(storedOf(*this)));
 }
 
 void DBEdit::focusOutEvent(QFocusEvent *e)
@@ -241,7 +231,7 @@ bool DBMaskEdit::isInputModified() const
 
 QString DBMaskEdit::editText() const
 {
-    return masked() ? toQt(m_editor->text()) : text();
+    return masked() ? storedtext::toQString(m_editor->text()) : text();
 }
 
 void DBMaskEdit::showEditor()
@@ -249,10 +239,10 @@ void DBMaskEdit::showEditor()
     if (!masked())
         return;
     if (hasFocus() || m_editor->isModified()) {
-        setText(toQt(m_editor->text()));
+        setText(storedtext::toQString(m_editor->text()));
         setCursorPosition(m_editor->cursor());
     } else {
-        setText(toQt(m_mask.displayText(m_stored)));
+        setText(storedtext::toQString(m_mask.displayText(m_stored)));
     }
 }
 
@@ -268,7 +258,7 @@ bool DBMaskEdit::handOver(Report how)
             return refuse(this, how, IncompleteMask, &m_refusing);
         value = m_editor->storedValue();
     } else {
-        value = toCp1252(text());
+        value = storedtext::fromQString(text());
     }
     if (!store(*this, this, how, value, &m_refusing))
         return false;
@@ -296,7 +286,7 @@ void DBMaskEdit::refresh()
         setMaxLength(width > 0 ? width : 32767);
         setContextMenuPolicy(Qt::DefaultContextMenu);
         setAcceptDrops(true);
-        setText(toQt(m_stored));
+        setText(storedtext::toQString(m_stored));
         return;
     }
     m_editor = std::make_unique<orcavix::MaskEditor>(m_mask, m_stored);
@@ -330,7 +320,7 @@ void DBMaskEdit::typeText(const QString &text)
         return;
     takeSelection();
     for (QChar c : text) {
-        const std::string byte = toCp1252(QString(c));
+        const std::string byte = storedtext::fromQString(QString(c));
         // A character Windows-1252 cannot hold is refused, not typed as "?".
         if (byte.size() != 1 || (byte[0] == '?' && c != u'?'))
             continue;
@@ -545,7 +535,7 @@ bool DBRadioGroup::handOver(Report how)
     const int index = chosenIndex();
     if (index >= 0 && index < m_values.size()) {
         QWidget *focusBack = m_buttons[index];
-        if (!store(*this, focusBack, how, toCp1252(m_values[index])))
+        if (!store(*this, focusBack, how, storedtext::fromQString(m_values[index])))
             return false;
     }
     refresh();
@@ -560,7 +550,7 @@ void DBRadioGroup::abandonInput()
 void DBRadioGroup::refresh()
 {
     m_clicked = false;
-    const QString stored = toQt(storedOf(*this));
+    const QString stored = storedtext::toQString(storedOf(*this));
     // Case counts: "j" chooses nothing.
     showChosen(isLive(*this) ? static_cast<int>(m_values.indexOf(stored)) : -1);
 }
@@ -632,7 +622,7 @@ bool DBComboBox::handOver(Report how)
 {
     if (!m_modified || !isLive(*this))
         return true;
-    if (!store(*this, this, how, toCp1252(currentText())))
+    if (!store(*this, this, how, storedtext::fromQString(currentText())))
         return false;
     m_modified = false;
     refresh();
@@ -648,7 +638,7 @@ void DBComboBox::abandonInput()
 void DBComboBox::refresh()
 {
     m_refreshing = true;
-    const QString text = toQt(storedOf(*this));
+    const QString text = storedtext::toQString(storedOf(*this));
     setCurrentIndex(findText(text)); // exact, case counts
     setEditText(text);
     lineEdit()->setReadOnly(!isLive(*this));
