@@ -1,5 +1,7 @@
 #include "printing/preview_control.h"
 
+#include "printing/report_output.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>

@@ -1,6 +1,7 @@
 #pragma once
 // TPropostaReport: the printed proposal form over a table pair of its own.
-#include "printing/report_engine.h"
+#include "printing/rendered_pages.h"
+#include "printing/report_layout.h"
 #include "proposal/proposal_exchange.h"
 #include "proposal/proposal_record.h"
 
@@ -12,6 +13,8 @@
 #include <optional>
 
 class QPrinter;
+
+using MeasurerFactory = std::function<std::unique_ptr<report::TextMeasurer>()>;
 class QWidget;
 
 // The main window's current proposal record, as far as the report reads it.
@@ -75,10 +78,7 @@ public:
     // The clock of sysDataHora (the system's by default).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     // How texts are measured (Qt font metrics by default); called once per run.
-    void setMeasurerFactory(std::function<std::unique_ptr<report::TextMeasurer>()> f)
-    {
-        m_measurerFactory = std::move(f);
-    }
+    void setMeasurerFactory(MeasurerFactory f) { m_measurerFactory = std::move(f); }
 
     // The template over a snapshot of the current tables.
     std::shared_ptr<const report::ReportTemplate> buildTemplate() const;
@@ -95,6 +95,7 @@ public:
     QPrinter &printer();
     // Lays out anew and prints the chosen range on the chosen printer; false
     // when no printer is installed. `progress` may return false to cancel.
+    // Throws orcavix::Error when the printer fails.
     bool print(const std::function<bool(int page)> &progress = {});
     // The print dialog through the dialog seam; `pageCount` 0 while the
     // preview's run is not complete.
@@ -122,7 +123,7 @@ private:
     const CurrentProposal *m_current = nullptr;
     QString m_mappingDir;
     std::function<QDateTime()> m_clock;
-    std::function<std::unique_ptr<report::TextMeasurer>()> m_measurerFactory;
+    MeasurerFactory m_measurerFactory;
     std::unique_ptr<QPrinter> m_printer;
     std::shared_ptr<report::RenderedPages> m_previewRun;
 };

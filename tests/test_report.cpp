@@ -1,6 +1,7 @@
 // The printed proposal: layout rules and print-time rules, asserted on the
 // pages' drawing operations with a fixed-width measurer.
 #include "printing/proposta_report.h"
+#include "printing/report_output.h"
 #include "proposal/field_names.h"
 #include "tests/testsupport.h"
 #include "widgets/fonts.h"
