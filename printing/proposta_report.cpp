@@ -1,5 +1,6 @@
 #include "printing/proposta_report.h"
 
+#include "printing/print_job.h"
 #include "printing/report_output.h"
 #include "proposal/display_format.h"
 #include "proposal/display_formats.h"
@@ -157,27 +158,83 @@ TPropostaReport::~TPropostaReport()
 {
     if (m_previewRun)
         m_previewRun->cancel();
+    if (m_opening.joinable())
+        m_opening.join();
+}
+
+namespace {
+
+// A fresh, closed pair with the report's own separators, formats and masks
+// set, for `exchange` to read into: a preview run still reading the old pair
+// keeps it.
+std::shared_ptr<orcavix::TablePair> newReportTables()
+{
+    auto tables = std::make_shared<orcavix::TablePair>();
+    desktoplocale::applyTo(*tables);
+    // The report's own formats, whatever the main window shows.
+    tables->items().props(fields::Qtde).displayFormat = orcavix::formats::Quantity;
+    tables->items().props(fields::Valor).displayFormat = orcavix::formats::Money;
+    tables->items().props(fields::ValorTotal).displayFormat = orcavix::formats::Money;
+    return tables;
+}
+
+// Reads the file into the tables; throws orcavix::Error.
+void readInto(orcavix::TablePair &tables, const orcavix::XMLTransformProvider &exchange)
+{
+    exchange.open(tables);
+    orcavix::Table &header = tables.header();
+    const std::string tipo =
+        header.fieldIndex(fields::Tipo) >= 0 ? header.asString(fields::Tipo) : std::string();
+    header.props(fields::CNPJCPF).editMask = orcavix::masks::cnpjCpfFor(tipo);
+    tables.items().first();
+}
+
+} // namespace
+
+orcavix::XMLTransformProvider TPropostaReport::exchange() const
+{
+    const QString dir =
+        m_mappingDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_mappingDir;
+    orcavix::XMLTransformProvider provider;
+    provider.configure(QFile::encodeName(QDir::toNativeSeparators(dir)).toStdString(),
+                       QFile::encodeName(ProposalFile).toStdString());
+    return provider;
 }
 
 void TPropostaReport::OpenProposal()
 {
-    const QString dir =
-        m_mappingDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_mappingDir;
-    m_exchange.configure(QFile::encodeName(QDir::toNativeSeparators(dir)).toStdString(),
-                         QFile::encodeName(ProposalFile).toStdString());
-    // A fresh pair: a preview run still reading the old one keeps it.
-    m_tables = std::make_shared<orcavix::TablePair>();
-    desktoplocale::applyTo(*m_tables);
-    // The report's own formats, whatever the main window shows.
-    m_tables->items().props(fields::Qtde).displayFormat = orcavix::formats::Quantity;
-    m_tables->items().props(fields::Valor).displayFormat = orcavix::formats::Money;
-    m_tables->items().props(fields::ValorTotal).displayFormat = orcavix::formats::Money;
-    m_exchange.open(*m_tables);
-    orcavix::Table &header = m_tables->header();
-    const std::string tipo =
-        header.fieldIndex(fields::Tipo) >= 0 ? header.asString(fields::Tipo) : std::string();
-    header.props(fields::CNPJCPF).editMask = orcavix::masks::cnpjCpfFor(tipo);
-    m_tables->items().first();
+    m_tables = newReportTables();
+    readInto(*m_tables, exchange());
+}
+
+void TPropostaReport::OpenProposalInBackground()
+{
+    if (m_opening.joinable())
+        return;
+    auto tables = newReportTables();
+    m_tables = tables;
+    m_opening = std::thread(&TPropostaReport::readInBackground, this, tables, exchange());
+}
+
+void TPropostaReport::readInBackground(std::shared_ptr<orcavix::TablePair> tables,
+                                       const orcavix::XMLTransformProvider &exchange)
+{
+    QString error;
+    try {
+        readInto(*tables, exchange);
+    } catch (const std::exception &e) {
+        // Whatever stopped the reading is reported to the window; nothing
+        // may escape a thread.
+        error = QString::fromUtf8(e.what());
+    }
+    QMetaObject::invokeMethod(
+        this, [this, error] { finishOpening(error); }, Qt::QueuedConnection);
+}
+
+void TPropostaReport::finishOpening(const QString &error)
+{
+    m_opening.join();
+    emit proposalOpened(error);
 }
 
 // ---------------------------------------------------------------- print-time rules
@@ -248,13 +305,13 @@ Band pageHeaderBand(const HeaderTexts &h, const std::shared_ptr<const PropostaDa
         {.name = "sysDataHora", .kind = SystemText, .left = mm(164.57), .top = mm(1.06),  .width = mm(35.45),  .height = mm(4.50), .font = arial(10),       .sizing = ToText,   .align = Right,  .content = dateTimeText},
         {.name = "QRDBText1",   .kind = DataText,   .left = mm(83.87),  .top = mm(1.32),  .width = mm(33.34),  .height = mm(6.09), .font = arial(14, true), .sizing = ToText,   .align = Center, .centreOnBand = true, .content = fixed(h.noticeNumber), .onPrint = TPropostaReport::QRDBText1Print},
         {.name = "QRLabel1",    .kind = Label,      .left = mm(1.32),   .top = mm(15.08), .width = mm(9.26),   .height = mm(4.50), .font = arial(9, true),  .sizing = ToText,   .align = Right,  .content = fixed("CNPJ:"), .onPrint = withData<TPropostaReport::QRLabel1Print>(data)},
-        {.name = "QRDBText2",   .kind = DataText,   .left = mm(11.91),  .top = mm(15.08), .width = mm(30.43),  .height = mm(4.50), .font = arial(9),        .sizing = FixedBox, .align = Left,   .content = fixed(h.cnpjCpf)},
+        {.name = "QRDBText2",   .kind = DataText,   .left = mm(11.91),  .top = mm(15.08), .width = mm(30.43),  .height = mm(4.50), .font = arial(9),        .sizing = FixedBox, .align = Left,   .whole = true, .content = fixed(h.cnpjCpf)},
         {.name = "QRLabel2",    .kind = Label,      .left = mm(44.19),  .top = mm(15.08), .width = mm(18.26),  .height = mm(4.50), .font = arial(9, true),  .sizing = ToText,   .align = Left,   .content = fixed("Fornecedor:")},
         {.name = "QRDBText6",   .kind = DataText,   .left = mm(62.97),  .top = mm(15.08), .width = mm(67.47),  .height = mm(4.50), .font = arial(9),        .sizing = FixedBox, .align = Left,   .content = fixed(h.nome)},
         {.name = "QRLabel3",    .kind = Label,      .left = mm(131.23), .top = mm(15.08), .width = mm(9.26),   .height = mm(4.50), .font = arial(9, true),  .sizing = ToText,   .align = Left,   .content = fixed("Email:")},
         {.name = "QRDBText10",  .kind = DataText,   .left = mm(141.02), .top = mm(15.08), .width = mm(58.47),  .height = mm(4.50), .font = arial(9),        .sizing = FixedBox, .align = Left,   .content = fixed(h.email)},
         {.name = "QRLabel4",    .kind = Label,      .left = mm(1.32),   .top = mm(21.17), .width = mm(28.84),  .height = mm(4.50), .font = arial(9, true),  .sizing = ToText,   .align = Right,  .content = fixed("Inscrição Estadual:"), .onPrint = withData<TPropostaReport::QRLabel4Print>(data)},
-        {.name = "QRDBText11",  .kind = DataText,   .left = mm(31.49),  .top = mm(21.17), .width = mm(31.49),  .height = mm(4.50), .font = arial(9),        .sizing = FixedBox, .align = Left,   .content = fixed(h.ierg)},
+        {.name = "QRDBText11",  .kind = DataText,   .left = mm(31.49),  .top = mm(21.17), .width = mm(31.49),  .height = mm(4.50), .font = arial(9),        .sizing = FixedBox, .align = Left,   .whole = true, .content = fixed(h.ierg)},
         {.name = "QRLabel5",    .kind = Label,      .left = mm(65.09),  .top = mm(21.17), .width = mm(6.35),   .height = mm(4.50), .font = arial(9, true),  .sizing = ToText,   .align = Left,   .content = fixed("Fax:")},
         {.name = "QRDBText12",  .kind = DataText,   .left = mm(71.97),  .top = mm(21.17), .width = mm(51.06),  .height = mm(4.50), .font = arial(9),        .sizing = FixedBox, .align = Left,   .content = fixed(h.fax)},
         {.name = "QRLabel6",    .kind = Label,      .left = mm(124.62), .top = mm(21.17), .width = mm(14.02),  .height = mm(4.50), .font = arial(9, true),  .sizing = ToText,   .align = Left,   .content = fixed("Telefone:")},
@@ -282,15 +339,16 @@ Band titleBand(bool brand)
 
 // QRBand3, one item row. txtRefDesc prints the unit price and txtPKREF the
 // line total; the description is narrower while the brand column is on.
+// Numbers and tax numbers are printed whole.
 Band detailBand(bool brand, const std::shared_ptr<const PropostaData> &data)
 {
     Band band{.name = "QRBand3", .kind = BandKind::Detail, .height = mm(4.23)};
     band.texts = {
-        {.name = "QRDBText3",    .kind = DataText, .left = mm(1.32),   .top = mm(0), .width = mm(12.44),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Left,  .content = itemField(data, fields::Item)},
+        {.name = "QRDBText3",    .kind = DataText, .left = mm(1.32),   .top = mm(0), .width = mm(12.44),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Left,  .whole = true, .content = itemField(data, fields::Item)},
         {.name = "descProdText", .kind = DataText, .left = mm(14.55),  .top = mm(0), .width = mm(brand ? 78.32 : 105.57), .height = mm(3.70), .font = Tahoma8, .sizing = Stretching, .align = Left,  .anyLineBreak = true, .content = itemField(data, fields::DescProd)},
-        {.name = "QRDBText8",    .kind = DataText, .left = mm(120.39), .top = mm(0), .width = mm(19.84),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Right, .content = itemField(data, fields::Qtde)},
-        {.name = "txtRefDesc",   .kind = DataText, .left = mm(140.23), .top = mm(0), .width = mm(23.81),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Right, .content = itemField(data, fields::Valor)},
-        {.name = "txtPKREF",     .kind = DataText, .left = mm(165.36), .top = mm(0), .width = mm(34.40),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Right, .content = itemField(data, fields::ValorTotal)},
+        {.name = "QRDBText8",    .kind = DataText, .left = mm(120.39), .top = mm(0), .width = mm(19.84),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Right, .whole = true, .content = itemField(data, fields::Qtde)},
+        {.name = "txtRefDesc",   .kind = DataText, .left = mm(140.23), .top = mm(0), .width = mm(23.81),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Right, .whole = true, .content = itemField(data, fields::Valor)},
+        {.name = "txtPKREF",     .kind = DataText, .left = mm(165.36), .top = mm(0), .width = mm(34.40),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Right, .whole = true, .content = itemField(data, fields::ValorTotal)},
         {.name = "qrtMarca",     .kind = DataText, .left = mm(93.66),  .top = mm(0), .width = mm(25.93),                   .height = mm(3.70), .font = Tahoma8, .sizing = Stretching, .align = Left,  .content = itemField(data, fields::Marca), .enabled = brand},
     };
     band.beforePrint = [data](const PrintContext &c) {
@@ -305,10 +363,10 @@ Band summaryBand(const HeaderTexts &h, const std::shared_ptr<const PropostaData>
     Band band{.name = "QRBand5", .kind = BandKind::Summary, .height = mm(21.17), .ruleTop = true};
     band.texts = {
         {.name = "QRLabel12",  .kind = Label,    .left = mm(103.19), .top = mm(0),     .width = mm(38.89),  .height = mm(4.50), .font = arial(10, true), .sizing = ToText,   .align = Left,   .content = fixed("TOTAL DA PROPOSTA:")},
-        {.name = "TotalLabel", .kind = Label,    .left = mm(165.36), .top = mm(0),     .width = mm(34.40),  .height = mm(4.50), .font = arial(10),       .sizing = FixedBox, .align = Right,  .content = fixed("TotalLabel"), .onPrint = withData<TPropostaReport::TotalLabelPrint>(data)},
+        {.name = "TotalLabel", .kind = Label,    .left = mm(165.36), .top = mm(0),     .width = mm(34.40),  .height = mm(4.50), .font = arial(10),       .sizing = FixedBox, .align = Right,  .whole = true, .content = fixed("TotalLabel"), .onPrint = withData<TPropostaReport::TotalLabelPrint>(data)},
         {.name = "QRShape2",   .kind = Line,     .left = mm(25.40),  .top = mm(10.05), .width = mm(106.10), .height = mm(1.85), .sizing = FixedBox},
         {.name = "QRDBText5",  .kind = DataText, .left = mm(25.40),  .top = mm(11.91), .width = mm(106.10), .height = mm(4.50), .font = arial(10),       .sizing = FixedBox, .align = Center, .content = fixed(h.nome)},
-        {.name = "QRDBText7",  .kind = DataText, .left = mm(25.40),  .top = mm(16.40), .width = mm(106.10), .height = mm(4.50), .font = arial(10),       .sizing = FixedBox, .align = Center, .content = fixed(h.cnpjCpf), .onPrint = withData<TPropostaReport::QRDBText7Print>(data)},
+        {.name = "QRDBText7",  .kind = DataText, .left = mm(25.40),  .top = mm(16.40), .width = mm(106.10), .height = mm(4.50), .font = arial(10),       .sizing = FixedBox, .align = Center, .whole = true, .content = fixed(h.cnpjCpf), .onPrint = withData<TPropostaReport::QRDBText7Print>(data)},
     };
     return band;
 }
@@ -347,6 +405,8 @@ std::shared_ptr<const ReportTemplate> TPropostaReport::buildTemplate() const
     h.telefone = headerText(header, fields::Telefone);
 
     auto t = std::make_shared<ReportTemplate>();
+    if (m_orientation == QPageLayout::Landscape)
+        std::swap(t->pageWidth, t->pageHeight);
     t->title = ReportTitle;
     t->clock = m_clock;
     t->rowCount = m_tables->isOpen() ? m_tables->items().recordCount() : 0;
@@ -382,6 +442,13 @@ std::shared_ptr<RenderedPages> TPropostaReport::startPreview()
     m_previewRun->startWorker(std::bind_front(measurerFrom, m_measurerFactory));
     emit QuickRepPreview(m_previewRun);
     return m_previewRun;
+}
+
+void TPropostaReport::cancelPreview()
+{
+    if (m_previewRun && !m_previewRun->isComplete())
+        m_previewRun->cancel();
+    m_previewRun.reset();
 }
 
 std::vector<Page> TPropostaReport::layOutPages() const
@@ -422,16 +489,24 @@ bool TPropostaReport::print(const std::function<bool(int page)> &progress)
     QPrinter &p = printer();
     p.setOutputFormat(QPrinter::NativeFormat);
     p.setDocName(ReportTitle);
+    // The report is laid out for A4, whatever paper the dialog offered.
+    p.setPageSize(QPageSize(QPageSize::A4));
+    p.setPageOrientation(m_orientation);
+    p.setFullPage(true);
     const bool range = p.printRange() == QPrinter::PageRange;
-    QPainter painter;
-    if (!painter.begin(&p))
-        throw orcavix::Error("A impressora não pôde iniciar a impressão");
+    bool cancelled = false;
+    const auto sending = [&](int page) {
+        cancelled = progress && !progress(page);
+        return !cancelled;
+    };
+    PrintJob job(p);
     const auto measurer = makeMeasurer();
-    printPages(*buildTemplate(), *measurer, p, painter, range ? p.fromPage() : 0,
-               range ? p.toPage() : 0, progress);
-    painter.end();
-    if (p.printerState() == QPrinter::Error)
-        throw orcavix::Error("A impressora não conseguiu imprimir a proposta");
+    printPages(*buildTemplate(), *measurer, p, job.painter(), range ? p.fromPage() : 0,
+               range ? p.toPage() : 0, sending);
+    if (cancelled)
+        job.cancel();
+    else
+        job.finish();
     return true;
 }
 
@@ -442,9 +517,11 @@ bool TPropostaReport::printerSetup(QWidget *parent, int pageCount)
     // the choice the dialog opens on.
     QPrinter &p = printer();
     p.setPrintRange(QPrinter::AllPages);
-    if (pageCount > 0) {
+    if (pageCount > 0)
         p.setFromTo(1, pageCount);
-        return dialogs::provider().print(parent, &p, 1, pageCount);
-    }
-    return dialogs::provider().print(parent, &p, 0, 9999);
+    const bool accepted = pageCount > 0 ? dialogs::provider().print(parent, &p, 1, pageCount)
+                                        : dialogs::provider().print(parent, &p, 0, 9999);
+    if (accepted)
+        m_orientation = p.pageLayout().orientation();
+    return accepted;
 }

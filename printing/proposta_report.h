@@ -6,11 +6,13 @@
 #include "proposal/proposal_record.h"
 
 #include <QObject>
+#include <QPageLayout>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class QPrinter;
 
@@ -62,6 +64,10 @@ public:
 
     // Reads ProposalFile into the report's own tables; throws orcavix::Error.
     void OpenProposal();
+    // The same on a worker thread, for a window that must stay responsive:
+    // proposalOpened follows on the report's thread. Ignored while reading.
+    void OpenProposalInBackground();
+    bool isOpening() const { return m_opening.joinable(); }
 
     orcavix::TablePair &tables() { return *m_tables; }
     orcavix::Table &cdsLicitacao() { return m_tables->header(); }
@@ -70,6 +76,11 @@ public:
     // The brand column (qrlMarca, qrtMarca) and the width of descProdText.
     void setBrandColumn(bool on) { m_brand = on; }
     bool brandColumn() const { return m_brand; }
+
+    // The page orientation of later layout runs, on A4 paper (portrait until
+    // the printer set-up chooses another).
+    void setOrientation(QPageLayout::Orientation o) { m_orientation = o; }
+    QPageLayout::Orientation orientation() const { return m_orientation; }
 
     // Where the notice number comes from; nullptr: the file's own first record.
     void setCurrentProposal(const CurrentProposal *source) { m_current = source; }
@@ -86,6 +97,8 @@ public:
     // Starts a layout run for the preview on a worker thread and raises
     // QuickRepPreview with it; ignored (nullptr) while a preview run goes on.
     std::shared_ptr<report::RenderedPages> startPreview();
+    // Stops the preview run, if one goes on, so that a new one may start.
+    void cancelPreview();
     // A whole layout run on the caller's thread.
     std::vector<report::Page> layOutPages() const;
     // Writes an A4 PDF; returns the page count.
@@ -98,7 +111,8 @@ public:
     // Throws orcavix::Error when the printer fails.
     bool print(const std::function<bool(int page)> &progress = {});
     // The print dialog through the dialog seam; `pageCount` 0 while the
-    // preview's run is not complete.
+    // preview's run is not complete. Confirmed, its orientation becomes the
+    // report's.
     bool printerSetup(QWidget *parent, int pageCount);
 
     // The print-time rules.
@@ -113,13 +127,22 @@ public:
 signals:
     // The report's preview event: a preview run has started.
     void QuickRepPreview(std::shared_ptr<report::RenderedPages> pages);
+    // OpenProposalInBackground is done: `error` says what stopped the
+    // reading, empty when the tables hold the file.
+    void proposalOpened(const QString &error);
 
 private:
     std::unique_ptr<report::TextMeasurer> makeMeasurer() const;
+    // The exchange over the mapping documents and ProposalFile.
+    orcavix::XMLTransformProvider exchange() const;
+    void readInBackground(std::shared_ptr<orcavix::TablePair> tables,
+                          const orcavix::XMLTransformProvider &exchange);
+    void finishOpening(const QString &error);
 
     std::shared_ptr<orcavix::TablePair> m_tables;
-    orcavix::XMLTransformProvider m_exchange;
+    std::thread m_opening;
     bool m_brand = false;
+    QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
     const CurrentProposal *m_current = nullptr;
     QString m_mappingDir;
     std::function<QDateTime()> m_clock;

@@ -97,32 +97,49 @@ bool TRelatorioForm::event(QEvent *e)
 void TRelatorioForm::FormActivate()
 {
     ui->btnFechar->setEnabled(false);
-    try {
-        if (!m_report) {
-            m_report = new TPropostaReport(this);
-            m_report->setCurrentProposal(m_current);
-            if (!m_mappingDir.isEmpty())
-                m_report->setMappingDirectory(m_mappingDir);
-            if (m_reportSetUp)
-                m_reportSetUp(*m_report);
-            // QuickRepPreview: the run's pages go to this window's preview.
-            connect(m_report, &TPropostaReport::QuickRepPreview, ui->qrprvwPadrao,
-                    &PreviewControl::setPages);
-        }
-        // A run still going on keeps its tables and pages: this activation
-        // skips the reload and the new run (the engine would ignore it).
-        const auto &running = ui->qrprvwPadrao->pages();
-        if (!running || running->isComplete()) {
-            m_report->ProposalFile = ProposalFile;
-            m_report->OpenProposal();
-            m_report->setBrandColumn(m_brandRequested && m_brandRequested());
-            ui->qrprvwPadrao->setPageNumber(1);
-            m_report->startPreview();
-        }
-    } catch (const orcavix::Error &e) {
-        dialogs::showError(this, e.what());
+    if (!m_report) {
+        m_report = new TPropostaReport(this);
+        m_report->setCurrentProposal(m_current);
+        if (!m_mappingDir.isEmpty())
+            m_report->setMappingDirectory(m_mappingDir);
+        if (m_reportSetUp)
+            m_reportSetUp(*m_report);
+        // QuickRepPreview: the run's pages go to this window's preview.
+        connect(m_report, &TPropostaReport::QuickRepPreview, ui->qrprvwPadrao,
+                &PreviewControl::setPages);
+        connect(m_report, &TPropostaReport::proposalOpened, this,
+                &TRelatorioForm::reportProposalOpened);
+    }
+    // A reading still going on finishes this activation's steps.
+    if (m_report->isOpening())
+        return;
+    // A run still going on keeps its tables and pages: this activation
+    // skips the reload and the new run (the engine would ignore it).
+    const auto &running = ui->qrprvwPadrao->pages();
+    if (running && !running->isComplete()) {
+        ui->btnFechar->setEnabled(true);
         return;
     }
+    // The file is read off the user-interface thread; meanwhile the window
+    // answers, with nothing to page through, print or export.
+    m_report->ProposalFile = ProposalFile;
+    ui->qrprvwPadrao->setPages(nullptr);
+    ui->qrprvwPadrao->setMessage(QStringLiteral("Lendo a proposta..."));
+    setCursor(Qt::BusyCursor);
+    m_report->OpenProposalInBackground();
+}
+
+void TRelatorioForm::reportProposalOpened(const QString &error)
+{
+    unsetCursor();
+    ui->qrprvwPadrao->setMessage(QString());
+    if (!error.isEmpty()) {
+        dialogs::showError(this, error.toStdString());
+        return;
+    }
+    m_report->setBrandColumn(m_brandRequested && m_brandRequested());
+    ui->qrprvwPadrao->setPageNumber(1);
+    m_report->startPreview();
     ui->btnFechar->setEnabled(true);
 }
 
@@ -220,11 +237,8 @@ bool TRelatorioForm::printingPage(int page)
     m_progress->setLabelText(QStringLiteral("Imprimindo página %1").arg(page));
     m_progress->setValue(std::max(0, page - m_printFrom));
     QCoreApplication::processEvents();
-    if (m_progress->wasCanceled()) {
-        m_report->printer().abort();
-        return false;
-    }
-    return true;
+    // Cancelled, the job is discarded whole.
+    return !m_progress->wasCanceled();
 }
 
 void TRelatorioForm::btnImprimirClick()
@@ -259,8 +273,15 @@ void TRelatorioForm::btnSetupClick()
     const int from = printer.fromPage(), to = printer.toPage();
     // The dialog opens with the whole document selected.
     printer.setPrintRange(QPrinter::AllPages);
-    if (m_report->printerSetup(this, pages->isComplete() ? pages->pageCount() : 0))
+    const QPageLayout::Orientation laidOut = m_report->orientation();
+    if (m_report->printerSetup(this, pages->isComplete() ? pages->pageCount() : 0)) {
+        // Another orientation: the preview shows the pages as they will print.
+        if (m_report->orientation() != laidOut) {
+            m_report->cancelPreview();
+            m_report->startPreview();
+        }
         return;
+    }
     if (printer.printerName() != name)
         printer.setPrinterName(name);
     printer.setCopyCount(copies);

@@ -58,6 +58,8 @@ protected:
 
 private:
     void qrprvwPadraoPageAvailable(int count);
+    // The rest of an activation once the report has read the file.
+    void reportProposalOpened(const QString &error);
     void refreshPageCounter();
     void refreshZoomBox();
     // A layout run is attached and complete.

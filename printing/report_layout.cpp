@@ -1,6 +1,8 @@
 #include "printing/report_layout.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace report {
 
@@ -115,6 +117,11 @@ QStringList wrapText(const QString &text, int width, const FontSpec &font,
 }
 
 namespace {
+
+// Between a text printed whole and its neighbour.
+constexpr int WholeTextGap = mm(1.0);
+// Left free beside a text drawn narrower.
+constexpr int WholeTextAir = mm(0.5);
 
 class LayoutRun
 {
@@ -242,6 +249,8 @@ private:
             return {};
         if (item.sizing == Sizing::ToText)
             return {sourceLines(s, false).constFirst()};
+        if (item.whole)
+            return {trimmedRight(sourceLines(s, false).constFirst())};
         QStringList out;
         for (const QString &line : sourceLines(s, item.anyLineBreak)) {
             if (line.isEmpty())
@@ -293,7 +302,10 @@ private:
                 if (count > 0)
                     emitText(p, part.top, item.height + part.growth, p.first, count);
             } else if (part.first && !p.lines.isEmpty()) {
-                emitText(p, part.top, item.height, 0, static_cast<int>(p.lines.size()));
+                if (item.whole)
+                    emitWholeText(p, texts, part.top);
+                else
+                    emitText(p, part.top, item.height, 0, static_cast<int>(p.lines.size()));
             }
         }
         // Rules go over the texts' white boxes, so they stay whole.
@@ -326,13 +338,7 @@ private:
         const int top = bandTop + item.top;
         if (item.sizing == Sizing::ToText) {
             const int w = m.width(item.font, p.lines.constFirst());
-            int x = left;
-            if (item.centreOnBand)
-                x = t.marginLeft + (t.bandWidth() - w) / 2;
-            else if (item.align == Align::Right)
-                x = left + item.width - w;
-            else if (item.align == Align::Center)
-                x = left + (item.width - w) / 2;
+            const int x = t.marginLeft + sizedToTextLeft(item, w);
             op.box = QRect(x, top, w, item.height);
             op.lines.push_back({p.lines.constFirst(), x, top});
         } else {
@@ -347,6 +353,104 @@ private:
                 op.lines.push_back({text, x, top + i * p.lineHeight});
             }
         }
+        page.ops.push_back(std::move(op));
+    }
+
+    // Where a text sized to its text of width `w` starts, from the band's left.
+    int sizedToTextLeft(const TextItem &item, int w) const
+    {
+        if (item.centreOnBand)
+            return (t.bandWidth() - w) / 2;
+        if (item.align == Align::Right)
+            return item.left + item.width - w;
+        if (item.align == Align::Center)
+            return item.left + (item.width - w) / 2;
+        return item.left;
+    }
+
+    // A stretch of a band's width, from its left edge.
+    struct Span
+    {
+        int left = 0, right = 0;
+    };
+
+    // What a text of the band covers on its line; nothing for an empty text.
+    std::optional<Span> extentOf(const Pending &p) const
+    {
+        const TextItem &item = *p.item;
+        if (item.kind == TextKind::Line)
+            return Span{item.left, item.left + item.width};
+        if (p.lines.isEmpty())
+            return std::nullopt;
+        if (item.sizing == Sizing::ToText) {
+            const int w = m.width(item.font, p.lines.constFirst());
+            const int left = sizedToTextLeft(item, w);
+            return Span{left, left + w};
+        }
+        return Span{item.left, item.left + item.width};
+    }
+
+    // The free space around a text on its line: up to the nearest text on
+    // each side, keeping a gap, or the band's edges.
+    Span roomFor(const Pending &p, const std::vector<Pending> &texts) const
+    {
+        const TextItem &item = *p.item;
+        Span room{0, t.bandWidth()};
+        for (const Pending &other : texts) {
+            const TextItem &o = *other.item;
+            if (&other == &p || o.top >= item.top + item.height || item.top >= o.top + o.height)
+                continue;
+            const std::optional<Span> e = extentOf(other);
+            if (!e)
+                continue;
+            if (e->left >= item.left + item.width)
+                room.right = std::min(room.right, e->left - WholeTextGap);
+            else if (e->right <= item.left)
+                room.left = std::max(room.left, e->right + WholeTextGap);
+        }
+        return room;
+    }
+
+    // A number or tax number, never cut: its box grows into the free space
+    // on the side away from its alignment (both sides when centred), and
+    // what still does not fit is drawn narrower.
+    void emitWholeText(const Pending &p, const std::vector<Pending> &texts, int bandTop)
+    {
+        const TextItem &item = *p.item;
+        const QString &text = p.lines.constFirst();
+        const int w = m.width(item.font, text);
+        Span box{item.left, item.left + item.width};
+        double stretch = 1.0;
+        if (w > item.width) {
+            const Span room = roomFor(p, texts);
+            if (item.align == Align::Left) {
+                box.right = std::max(box.right, std::min(room.right, box.left + w));
+            } else if (item.align == Align::Right) {
+                box.left = std::min(box.left, std::max(room.left, box.right - w));
+            } else {
+                const int side =
+                    std::max(0, std::min({item.left - room.left, room.right - box.right,
+                                          (w - item.width + 1) / 2}));
+                box.left -= side;
+                box.right += side;
+            }
+            if (box.right - box.left < w)
+                stretch = std::max(0.0, double(box.right - box.left - WholeTextAir) / w);
+        }
+        const int ink = static_cast<int>(std::lround(w * stretch));
+        const int free = box.right - box.left - ink;
+        const int x = item.align == Align::Left    ? box.left
+                      : item.align == Align::Right ? box.right - ink
+                                                   : box.left + free / 2;
+        DrawOp op;
+        op.kind = DrawOp::Kind::Text;
+        op.name = item.name;
+        op.font = item.font;
+        op.ascent = m.ascent(item.font);
+        op.stretch = stretch;
+        const int top = bandTop + item.top;
+        op.box = QRect(t.marginLeft + box.left, top, box.right - box.left, item.height);
+        op.lines.push_back({text, t.marginLeft + x, top});
         page.ops.push_back(std::move(op));
     }
 

@@ -30,6 +30,9 @@ struct DrawOp
     QRect box;             // filled white before a text; a rule's bar; a line's box
     FontSpec font;
     int ascent = 0;
+    // Horizontal scale of the glyphs: below 1 for a text drawn narrower so
+    // that it is printed whole.
+    double stretch = 1.0;
     std::vector<PlacedLine> lines;
     // The lines' texts, for tests and tools.
     QStringList texts() const;

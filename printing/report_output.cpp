@@ -12,12 +12,11 @@ namespace {
 
 void paintText(QPainter &painter, const DrawOp &op)
 {
-    painter.fillRect(op.box, Qt::white);
     painter.setPen(Qt::black);
     for (const PlacedLine &line : op.lines) {
         painter.save();
         painter.translate(line.x, line.y + op.ascent);
-        painter.scale(Mm100PerLayoutPixel, Mm100PerLayoutPixel);
+        painter.scale(Mm100PerLayoutPixel * op.stretch, Mm100PerLayoutPixel);
         painter.drawText(QPointF(0, 0), line.text);
         painter.restore();
     }
@@ -39,6 +38,11 @@ void paintPage(QPainter &painter, const Page &page, double dpiX, double dpiY)
     painter.save();
     painter.scale(dpiX / 2540.0, dpiY / 2540.0);
     painter.fillRect(QRect(0, 0, page.width, page.height), Qt::white);
+    // Text boxes are opaque, but all of them are filled before any text is
+    // drawn: where boxes overlap, a later box never covers an earlier text.
+    for (const DrawOp &op : page.ops)
+        if (op.kind == DrawOp::Kind::Text)
+            painter.fillRect(op.box, Qt::white);
     QFont font;
     FontSpec current;
     bool fontSet = false;
@@ -94,7 +98,8 @@ int writePdf(const ReportTemplate &tpl, const TextMeasurer &measurer, const QStr
     };
     QPdfWriter writer(path);
     writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageOrientation(QPageLayout::Portrait);
+    writer.setPageOrientation(tpl.pageWidth > tpl.pageHeight ? QPageLayout::Landscape
+                                                             : QPageLayout::Portrait);
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setResolution(LayoutDpi);
     writer.setTitle(tpl.title);

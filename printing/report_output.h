@@ -20,9 +20,9 @@ int printPages(const ReportTemplate &tpl, const TextMeasurer &measurer, QPagedPa
                QPainter &painter, int from, int to,
                const std::function<bool(int page)> &progress = {});
 
-// Lays the template out on the caller's thread and writes an A4 PDF whose
-// document title is the template's title. Returns the page count; throws
-// orcavix::Error when the file cannot be written.
+// Lays the template out on the caller's thread and writes an A4 PDF, turned
+// as the template's page is, whose document title is the template's title. Returns the page count;
+// throws orcavix::Error when the file cannot be written.
 int writePdf(const ReportTemplate &tpl, const TextMeasurer &measurer, const QString &path);
 
 } // namespace report

@@ -53,6 +53,10 @@ struct TextItem
     // Description texts: CR, LF and CRLF all start a new line. Otherwise CR
     // ends a line and LF is ignored.
     bool anyLineBreak = false;
+    // Numbers and tax numbers: never cut. One line that grows its box into
+    // the free space beside it (a right-aligned one to the left), and is
+    // drawn narrower when even that is too small.
+    bool whole = false;
     // The text the box would print.
     Content content;
     // The print-time rule; runs only on non-empty text.

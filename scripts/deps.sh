@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools
-    libxml2-dev
+    libxml2-dev libcups2-dev
     fonts-liberation fonts-dejavu-core
     xvfb xauth
 )
