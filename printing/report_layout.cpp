@@ -360,7 +360,7 @@ private:
     int sizedToTextLeft(const TextItem &item, int w) const
     {
         if (item.centreOnBand)
-            return (t.bandWidth() - w) / 2;
+            return (t.bandWidth - w) / 2;
         if (item.align == Align::Right)
             return item.left + item.width - w;
         if (item.align == Align::Center)
@@ -395,7 +395,7 @@ private:
     Span roomFor(const Pending &p, const std::vector<Pending> &texts) const
     {
         const TextItem &item = *p.item;
-        Span room{0, t.bandWidth()};
+        Span room{0, t.bandWidth};
         for (const Pending &other : texts) {
             const TextItem &o = *other.item;
             if (&other == &p || o.top >= item.top + item.height || item.top >= o.top + o.height)
@@ -459,7 +459,7 @@ private:
         DrawOp op;
         op.kind = DrawOp::Kind::Rule;
         op.name = name;
-        op.box = QRect(t.marginLeft, top, t.bandWidth(), thickness);
+        op.box = QRect(t.marginLeft, top, t.bandWidth, thickness);
         return op;
     }
 

@@ -86,7 +86,9 @@ struct ReportTemplate
     Band pageHeader, titleBand, detail, summary, pageFooter;
     int rowCount = 0;
     std::function<QDateTime()> clock;
-    int bandWidth() const { return pageWidth - marginLeft - marginRight; }
+    // The bands' design width from the left margin: a page turned to
+    // landscape leaves the bands where they were designed.
+    int bandWidth = mm(201);
 };
 
 } // namespace report

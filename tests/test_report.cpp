@@ -392,10 +392,13 @@ private slots:
             QCOMPARE(static_cast<int>(rows.size()), rowsPerPage[p]);
             QCOMPARE(rows.front()->box.top(), p == 0 ? FirstPageRowsTop : LaterPageRowsTop);
             QCOMPARE(opsNamed(page, "SysPag").front()->box.top(), footerTop);
-            // Texts keep their places; the title is centred on the wider band.
+            // Bands keep their design width and texts their places.
             QCOMPARE(opsNamed(page, "txtPKREF").front()->box.left(), 400 + 16536);
             const QRect title = opsNamed(page, "QRSysData1").front()->box;
-            QVERIFY(qAbs(title.left() + title.width() / 2 - (400 + 14400)) <= 1);
+            QVERIFY(qAbs(title.left() + title.width() / 2 - (400 + 10050)) <= 1);
+            for (const DrawOp &op : page.ops)
+                if (op.kind == DrawOp::Kind::Rule)
+                    QCOMPARE(op.box.width(), 20100);
         }
         QCOMPARE(count(pages.back(), "QRLabel12"), 1);
     }
