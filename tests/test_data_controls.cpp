@@ -1,6 +1,7 @@
 // The bound controls: when they put the record into editing, what they hand
 // over to the field and when, masked input, option groups and the combo box.
 #include "proposal/error.h"
+#include "proposal/field_masks.h"
 #include "proposal/field_names.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
@@ -24,8 +25,8 @@ namespace {
 
 const char *const Cpf = "000.000.000-00;1;.";
 const char *const CnpjAlphanumeric = ">AA.AAA.AAA\\/AAAA-00;1;.";
-const char *const Cep = "00000\\-999;1;.";
-const char *const Phone = "!\\(99\\)90000-0000;1;.";
+const char *const Cep = masks::Cep;
+const char *const Phone = masks::Phone;
 const QString MaskRefused =
     QStringLiteral("Invalid input value.  Use escape key to abandon changes.");
 
@@ -154,9 +155,8 @@ void TestDataControls::maskedBoxTakesKeystrokes_data()
     QTest::newRow("cnpj letters in capitals")
         << QByteArray(CnpjAlphanumeric) << QByteArray() << "12abc34501de35"
         << "12.ABC.345/01DE-35" << QByteArray("12.ABC.345/01DE-35") << false;
-    QTest::newRow("cep without its optional suffix")
-        << QByteArray(Cep) << QByteArray() << "12345"
-        << "12345-..." << QByteArray("12345-") << false;
+    QTest::newRow("cep of five digits refused") << QByteArray(Cep) << QByteArray() << "50030"
+                                                << "50030-..." << QByteArray() << true;
     QTest::newRow("left arrow skips the literal")
         << QByteArray(Cep) << QByteArray() << "12345678{LEFT}{LEFT}{LEFT}{LEFT}0"
         << "12340-678" << QByteArray("12340-678") << false;
@@ -167,6 +167,16 @@ void TestDataControls::maskedBoxTakesKeystrokes_data()
         << "(11)34567-890." << QByteArray("(11) 3456-7890") << false;
     QTest::newRow("incomplete phone refused") << QByteArray(Phone) << QByteArray() << "119876"
                                               << "(11)9876.-...." << QByteArray() << true;
+    QTest::newRow("mobile without area code refused, nothing moved")
+        << QByteArray(Phone) << QByteArray() << "987654321"
+        << "(98)76543-21.." << QByteArray() << true;
+    QTest::newRow("pasted phone with its punctuation")
+        << QByteArray(Phone) << QByteArray() << "(11) 98765-4321"
+        << "(11)98765-4321" << QByteArray("(11)98765-4321") << false;
+    // Entered by the program, the whole value is selected.
+    QTest::newRow("optional phone emptied")
+        << QByteArray(Phone) << QByteArray("(11)3456-7890") << "{DEL}"
+        << "(..).....-...." << QByteArray() << false;
     QTest::newRow("esc restores the stored value")
         << QByteArray(Cep) << QByteArray("01310-100") << "99{DEL}{ESC}"
         << "01310-100" << QByteArray("01310-100") << false;

@@ -43,6 +43,33 @@ struct Install : windowsupport::AppFolder
     }
 };
 
+// A proposal whose supplier fields hold `values`, loaded in the main window;
+// the dialogs are answered from a script.
+struct Session
+{
+    Install install;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TMainForm> main;
+    std::unique_ptr<TFornecedorForm> window;
+
+    explicit Session(const std::map<std::string, std::string> &values)
+    {
+        install.write(values);
+        main = std::make_unique<TMainForm>(install.env());
+        load(*main, install.path());
+    }
+    // Opens a new supplier window over the main window; false when it does
+    // not become active.
+    bool open()
+    {
+        window.reset();
+        window = std::make_unique<TFornecedorForm>(*main, main.get());
+        window->show();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+    std::string file() const { return readFile(install.path()); }
+};
+
 std::map<std::string, std::string> complete()
 {
     return {{"Nome", "ACME"},
@@ -88,6 +115,8 @@ private slots:
         QTest::newRow("CPF incomplete") << "123.456.789-" << true << false;
         QTest::newRow("CNPJ") << "11.222.333/0001-81" << false << true;
         QTest::newRow("CNPJ wrong digit") << "11.222.333/0001-80" << false << false;
+        // Right check digits, but placeholders: no real number is one repeated digit.
+        QTest::newRow("CNPJ of zeros") << "00.000.000/0000-00" << false << false;
         QTest::newRow("CNPJ alphanumeric") << "12.ABC.345/01DE-35" << false << true;
         QTest::newRow("CNPJ alphanumeric wrong") << "12.ABC.345/01DE-53" << false << false;
         QTest::newRow("CNPJ letter in check digits") << "12.ABC.345/01DE-3A" << false << false;
@@ -120,17 +149,13 @@ private slots:
         QFETCH(QString, label);
         QFETCH(bool, enabled);
         QFETCH(QString, mask);
-        Install install;
-        install.write({{"Tipo", tipo.toStdString()}, {"IERG", "123"}});
-        ScriptedDialogs dialogs;
-        TMainForm f(install.env());
-        load(f, install.path());
+        Session s({{"Tipo", tipo.toStdString()}, {"IERG", "123"}});
+        TMainForm &f = *s.main;
         // The main window uses the CPF mask unless the type is "J".
         QCOMPARE(QString::fromStdString(f.cdsLicitacao().props(fields::CNPJCPF).editMask),
                  QString(tipo == "J" ? masks::Cnpj : masks::Cpf));
-        TFornecedorForm w(f, &f);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
         QCOMPARE(child<QLabel>(w, "TipoLabel")->text(), label);
         QCOMPARE(child<QLabel>(w, "IECILabel")->text(),
                  QString(enabled ? "Inscrição Estadual" : "RG"));
@@ -161,18 +186,14 @@ private slots:
     {
         QFETCH(QString, missing);
         QFETCH(QString, box);
-        Install install;
         auto values = complete();
         values.erase(missing.toStdString());
         if (missing == "Nome")
             values.erase("Cidade"); // a later missing field is not reached
-        install.write(values);
-        ScriptedDialogs dialogs;
-        TMainForm f(install.env());
-        load(f, install.path());
-        TFornecedorForm w(f, &f);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        Session s(values);
+        ScriptedDialogs &dialogs = s.dialogs;
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
         typeInto(child<QWidget>(w, "DBEdit4"), "Sala 2"); // a change, so there is something to save
         w.SalvarBtnClick();
         QCOMPARE(dialogs.shown.size(), 1);
@@ -205,17 +226,13 @@ private slots:
         QFETCH(QString, tipo);
         QFETCH(QString, number);
         QFETCH(QString, message);
-        Install install;
         auto values = complete();
         values["Tipo"] = tipo.toStdString();
         values["CNPJCPF"] = number.toStdString();
-        install.write(values);
-        ScriptedDialogs dialogs;
-        TMainForm f(install.env());
-        load(f, install.path());
-        TFornecedorForm w(f, &f);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        Session s(values);
+        ScriptedDialogs &dialogs = s.dialogs;
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
         typeInto(child<QWidget>(w, "DBEdit4"), "Sala 2");
         w.SalvarBtnClick();
         QCOMPARE(dialogs.texts(), QStringList{message});
@@ -233,20 +250,17 @@ private slots:
     void saveFlows()
     {
         QFETCH(QString, flow);
-        Install install;
         auto values = complete();
         values.erase("Microempresa");
         values.erase("CNPJCPF");
         if (flow == "name")
             values = complete();
-        install.write(values);
-        ScriptedDialogs dialogs;
-        TMainForm f(install.env());
-        load(f, install.path());
+        Session s(values);
+        TMainForm &f = *s.main;
+        ScriptedDialogs &dialogs = s.dialogs;
         QCOMPARE(child<QAbstractButton>(f, "SalveBtn")->isVisibleTo(&f), flow == "name");
-        TFornecedorForm w(f, &f);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
         if (flow == "name") {
             typeInto(child<QWidget>(w, "NomeEdit"), " Ltda");
         } else if (flow != "nothing") {
@@ -269,34 +283,81 @@ private slots:
         QCOMPARE(w.isVisible(), !saved);
         QCOMPARE(f.tables().hasPendingChanges(), flow == "no");
         if (flow == "yes") {
-            QVERIFY(readFile(install.path()).find("<CNPJCPF>11.222.333/0001-81</CNPJCPF>") !=
-                    std::string::npos);
+            QVERIFY(s.file().find("<CNPJCPF>11.222.333/0001-81</CNPJCPF>") != std::string::npos);
             QVERIFY(child<QAbstractButton>(f, "SalveBtn")->isVisibleTo(&f));
             QVERIFY(child<QAbstractButton>(f, "Imprimirbtn")->isVisibleTo(&f));
         }
         if (flow == "name")
-            QVERIFY(readFile(install.path()).find("<Nome>ACME Ltda</Nome>") != std::string::npos);
+            QVERIFY(s.file().find("<Nome>ACME Ltda</Nome>") != std::string::npos);
+    }
+
+    void emptiedMaskedBoxStoresAnEmptyText_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("old");
+        QTest::newRow("Telefone") << "Telefone"
+                                  << "DBEdit9"
+                                  << "(81)3456-7890";
+        QTest::newRow("Fax") << "Fax"
+                             << "DBEdit10"
+                             << "(81)3456-7890";
+        QTest::newRow("Celular") << "Celular"
+                                 << "DBEdit11"
+                                 << "(81)98765-4321";
+        QTest::newRow("Telefone do Contato") << "TelefoneContador"
+                                             << "FoneContadorEdit"
+                                             << "(81)3456-7890";
+        QTest::newRow("CEP, required") << "CEP"
+                                       << "DBEdit7"
+                                       << "50000-000";
+    }
+    void emptiedMaskedBoxStoresAnEmptyText()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, box);
+        QFETCH(QString, old);
+        auto values = complete();
+        values[field.toStdString()] = old.toStdString();
+        Session s(values);
+        TMainForm &f = *s.main;
+        ScriptedDialogs &dialogs = s.dialogs;
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
+        QWidget *b = child<QWidget>(w, box.toLatin1());
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(b, Qt::Key_Delete);
+        QTest::keyClick(b, Qt::Key_Tab);
+        QCOMPARE(dialogs.texts(), QStringList());
+        QVERIFY(!b->hasFocus());
+        QCOMPARE(f.cdsLicitacao().asString(field.toStdString()), std::string());
+
+        w.SalvarBtnClick();
+        if (field == "CEP") {
+            QCOMPARE(dialogs.texts(), QStringList{"Campo Obrigatório (CEP)"});
+            QVERIFY(w.isVisible());
+        } else {
+            QCOMPARE(dialogs.texts(), QStringList{"Confirma a GRAVAÇÃO?"});
+            QVERIFY(s.file().find(old.toStdString()) == std::string::npos);
+        }
     }
 
     void closingKeepsValidInputAndDropsRefusedInput()
     {
-        Install install;
-        install.write(complete());
-        ScriptedDialogs dialogs;
-        TMainForm f(install.env());
-        load(f, install.path());
+        Session s(complete());
+        TMainForm &f = *s.main;
+        ScriptedDialogs &dialogs = s.dialogs;
         {
-            TFornecedorForm w(f, &f);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowActive(&w));
+            QVERIFY(s.open());
+            TFornecedorForm &w = *s.window;
             typeInto(child<QWidget>(w, "DBEdit5"), "Boa Vista");
             w.ExitBtnClick();
         }
         QCOMPARE(f.cdsLicitacao().asString(fields::Bairro), std::string("Boa Vista"));
         {
-            TFornecedorForm w(f, &f);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowActive(&w));
+            QVERIFY(s.open());
+            TFornecedorForm &w = *s.window;
             QWidget *cep = child<QWidget>(w, "DBEdit7");
             cep->setFocus();
             QTest::keyClicks(cep, "123");
