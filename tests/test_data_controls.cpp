@@ -456,25 +456,36 @@ void TestDataControls::comboBoxCompletesIgnoringCase_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("proposed"); // the selected completion
+    QTest::addColumn<QString>("stored");
 
-    QTest::newRow("lower case kept") << "r"
-                                     << "rJ"
-                                     << "J";
+    QTest::newRow("lower case kept while typing") << "r"
+                                                  << "rJ"
+                                                  << "J"
+                                                  << "RJ";
     QTest::newRow("upper case") << "R"
                                 << "RJ"
-                                << "J";
+                                << "J"
+                                << "RJ";
     QTest::newRow("first entry in list order") << "s"
                                                << "sC"
-                                               << "C";
+                                               << "C"
+                                               << "SC";
     QTest::newRow("typed over the proposal") << "sp"
                                              << "sp"
-                                             << "";
-    QTest::newRow("enter takes the proposal as typed") << "r{ENTER}"
-                                                       << "rJ"
-                                                       << "";
+                                             << ""
+                                             << "SP";
+    QTest::newRow("enter takes the proposal") << "r{ENTER}"
+                                              << "rJ"
+                                              << ""
+                                              << "RJ";
+    QTest::newRow("proposal deleted") << "s{DEL}"
+                                      << "s"
+                                      << ""
+                                      << "s";
     QTest::newRow("not in the list") << "xy"
                                      << "xy"
-                                     << "";
+                                     << ""
+                                     << "xy";
 }
 
 void TestDataControls::comboBoxCompletesIgnoringCase()
@@ -482,6 +493,7 @@ void TestDataControls::comboBoxCompletesIgnoringCase()
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     QFETCH(QString, proposed);
+    QFETCH(QString, stored);
 
     Form form;
     auto *combo = new DBComboBox(&form.window);
@@ -495,10 +507,11 @@ void TestDataControls::comboBoxCompletesIgnoringCase()
     QCOMPARE(combo->lineEdit()->selectedText(), proposed);
     QVERIFY(form.table().isEditing());
 
-    // Whatever the box holds is stored, a list entry differing in case or not.
+    // A list entry the text matches, ignoring case, is stored as listed;
+    // other text is stored as it is.
     form.leave();
-    QCOMPARE(form.stored(fields::Estado), shown.toLatin1());
-    QCOMPARE(combo->currentText(), shown);
+    QCOMPARE(form.stored(fields::Estado), stored.toLatin1());
+    QCOMPARE(combo->currentText(), stored);
 }
 
 void TestDataControls::comboBoxStoresAChoiceFromTheList()

@@ -622,7 +622,11 @@ bool DBComboBox::handOver(Report how)
 {
     if (!m_modified || !isLive(*this))
         return true;
-    if (!store(*this, this, how, storedtext::fromQString(currentText())))
+    // A text the list holds, in whatever case it was typed or completed, is
+    // stored as listed ("sp" as "SP").
+    const int listed = findText(currentText(), Qt::MatchFixedString);
+    const QString text = listed >= 0 ? itemText(listed) : currentText();
+    if (!store(*this, this, how, storedtext::fromQString(text)))
         return false;
     m_modified = false;
     refresh();
@@ -658,8 +662,8 @@ template <class Handler> void DBComboBox::keepingText(Handler run)
 
 void DBComboBox::focusOutEvent(QFocusEvent *e)
 {
-    // What the box holds is stored as it is, even when a list entry differs
-    // from it only in case.
+    // What is stored is handOver()'s decision, not the base class's swapping
+    // in a list entry.
     keepingText([&] { QComboBox::focusOutEvent(e); });
     if (!isPassingFocusChange(e))
         handOver();

@@ -159,8 +159,9 @@ private:
 
 // A bound editable combo box: pick from the list or type any text; typing
 // proposes and completes the first entry that starts with the typed text,
-// ignoring case. Whatever the box holds is stored (cut to the width) when the
-// focus leaves it or the record is posted; there is no check against the list.
+// ignoring case. When the focus leaves the box or the record is posted, a
+// text matching a list entry but for case is stored as listed, any other text
+// as it is (cut to the width): there is no check against the list.
 class DBComboBox : public QComboBox, public FieldLink
 {
     Q_OBJECT
