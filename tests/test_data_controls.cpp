@@ -1,11 +1,16 @@
 // The bound controls: when they put the record into editing, what they hand
-// over to the field and when, masked input, option groups and the combo box.
+// over to the field and when, masked input, option groups and the combo box;
+// and how text typed anywhere (the grid's brand cell too) is stored.
+#include "app/items_grid.h"
+#include "app/main_form.h"
 #include "proposal/error.h"
 #include "proposal/field_masks.h"
 #include "proposal/field_names.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
+#include "tests/window_support.h"
 #include "widgets/data_controls.h"
+#include "widgets/stored_text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -105,6 +110,36 @@ void play(QWidget *w, const QString &keys)
     }
 }
 
+// A text control of one kind bound to `field`: "text box", "unmasked box"
+// (a masked box whose field has no mask) or "combo box".
+QLineEdit *addTextControl(Form &form, const QString &kind, const char *field)
+{
+    if (kind == "text box")
+        return form.add<DBEdit>(field);
+    if (kind == "unmasked box")
+        return form.add<DBMaskEdit>(field);
+    auto *combo = form.add<DBComboBox>(field);
+    combo->addItems({"", "PE"});
+    return combo->lineEdit();
+}
+
+// The kinds addTextControl() makes, as a data table.
+void addTextControlKinds()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"text box", "unmasked box", "combo box"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void paste(QWidget *w, const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keySequence(w, QKeySequence::Paste);
+}
+
+const QString Replaced = QStringLiteral(
+    "Caracteres substituídos por \"?\", pois não podem ser gravados no arquivo da proposta: ");
+
 } // namespace
 
 class TestDataControls : public QObject
@@ -130,6 +165,13 @@ private slots:
     void comboBoxCompletesIgnoringCase();
     void comboBoxStoresAChoiceFromTheList();
     void focusedLinkIsTheControlHoldingTheFocus();
+    void textIsStoredComposedAndSingleLine_data();
+    void textIsStoredComposedAndSingleLine();
+    void textControlsTellOnceWhatBecameQuestionMarks_data();
+    void textControlsTellOnceWhatBecameQuestionMarks();
+    void pastedLineBreaksShowAsSpaces_data();
+    void pastedLineBreaksShowAsSpaces();
+    void gridBrandCellStoresComposedTextAndTells();
 };
 
 void TestDataControls::maskedBoxTakesKeystrokes_data()
@@ -545,6 +587,104 @@ void TestDataControls::focusedLinkIsTheControlHoldingTheFocus()
     QCOMPARE(datacontrols::focusedLink(), static_cast<datacontrols::FieldLink *>(combo));
     form.elsewhere->setFocus();
     QVERIFY(!datacontrols::focusedLink());
+}
+
+void TestDataControls::textIsStoredComposedAndSingleLine_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("stored"); // Windows-1252
+    QTest::addColumn<QStringList>("replaced");
+
+    QTest::newRow("decomposed accent composed")
+        << QStringLiteral("Jose\u0301") << QByteArray("Jos\xe9") << QStringList();
+    QTest::newRow("precomposed stays")
+        << QStringLiteral("Conceição") << QByteArray("Concei\xe7\xe3o") << QStringList();
+    QTest::newRow("line breaks and tabs, one space each")
+        << QStringLiteral("Linha1\r\nLinha2\tTab\nFim\u2028.")
+        << QByteArray("Linha1 Linha2 Tab Fim .") << QStringList();
+    QTest::newRow("composed form outside Windows-1252 is one question mark")
+        << QStringLiteral("Szo\u030bke") << QByteArray("Sz?ke") << QStringList{"ő"};
+    QTest::newRow("each character told once, in order")
+        << QStringLiteral("✓ a ✓ €😀") << QByteArray("? a ? \x80?")
+        << QStringList{"✓", QStringLiteral("😀")};
+    QTest::newRow("a mark without a composed form")
+        << QStringLiteral("x\u0301") << QByteArray("x?") << QStringList{"\u0301"};
+    QTest::newRow("a typed question mark is no replacement")
+        << QStringLiteral("Sim?") << QByteArray("Sim?") << QStringList();
+}
+
+void TestDataControls::textIsStoredComposedAndSingleLine()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, stored);
+    QFETCH(QStringList, replaced);
+    QCOMPARE(QByteArray::fromStdString(storedtext::fromQString(typed)), stored);
+    QCOMPARE(storedtext::unstorable(typed), replaced);
+}
+
+void TestDataControls::textControlsTellOnceWhatBecameQuestionMarks_data()
+{
+    addTextControlKinds();
+}
+
+void TestDataControls::textControlsTellOnceWhatBecameQuestionMarks()
+{
+    QFETCH(QString, kind);
+    Form form;
+    QLineEdit *box = addTextControl(form, kind, fields::Complemento);
+    QVERIFY(form.show());
+    box->setFocus();
+    paste(box, QStringLiteral("Jose\u0301 ✓ő✓"));
+    QTest::keyClick(box, Qt::Key_Return);
+    form.leave();
+    QCOMPARE(form.stored(fields::Complemento), QByteArray("Jos\xe9 ???"));
+    QCOMPARE(box->text(), QStringLiteral("José ???"));
+    QCOMPARE(form.dialogs.texts(), QStringList{Replaced + "✓ ő"});
+    QCOMPARE(form.dialogs.shown[0].icon, dialogs::Icon::Warning);
+
+    // The stored text holds no such character any more: nothing to tell.
+    box->setFocus();
+    QTest::keyClicks(box, "x");
+    form.leave();
+    QCOMPARE(form.dialogs.shown.size(), 1);
+}
+
+void TestDataControls::pastedLineBreaksShowAsSpaces_data()
+{
+    addTextControlKinds();
+}
+
+void TestDataControls::pastedLineBreaksShowAsSpaces()
+{
+    QFETCH(QString, kind);
+    Form form;
+    QLineEdit *box = addTextControl(form, kind, fields::Complemento);
+    QVERIFY(form.show());
+    box->setFocus();
+    QTest::keyClicks(box, "A");
+    paste(box, QStringLiteral("Linha1\r\nLinha2\tTab"));
+    QTest::keyClicks(box, "Z");
+    QCOMPARE(box->text(), QStringLiteral("ALinha1 Linha2 TabZ"));
+    form.leave();
+    QCOMPARE(form.stored(fields::Complemento), QByteArray("ALinha1 Linha2 TabZ"));
+}
+
+void TestDataControls::gridBrandCellStoresComposedTextAndTells()
+{
+    windowsupport::AppFolder folder;
+    testsupport::ItemSpec brand = testsupport::item("1");
+    brand.informarMarca = "V";
+    const QString path = folder.dir.path() + "/proposta.xml";
+    testsupport::writeFile(path.toStdString(),
+                           testsupport::proposalFile(testsupport::propostaXml({brand})));
+    ScriptedDialogs dialogs;
+    TMainForm f(folder.env());
+    windowsupport::load(f, path);
+    QAbstractItemModel *model = f.itemsModel();
+    QVERIFY(
+        model->setData(model->index(0, 6), QStringLiteral("Jose\u0301\tMarca ✓"), Qt::EditRole));
+    QCOMPARE(f.cdsItens().asString(fields::Marca), std::string("Jos\xe9 Marca ?"));
+    QCOMPARE(dialogs.texts(), QStringList{Replaced + "✓"});
 }
 
 QTEST_MAIN(TestDataControls)

@@ -84,6 +84,30 @@ bool store(FieldLink &link, QWidget *control, FieldLink::Report how, const std::
     return true;
 }
 
+// Stores text the user entered; the characters that became "?" are told
+// once the text is stored.
+bool storeEntered(FieldLink &link, QWidget *control, FieldLink::Report how, const QString &text,
+                  bool *refusing = nullptr)
+{
+    if (!store(link, control, how, storedtext::fromQString(text), refusing))
+        return false;
+    storedtext::tellUnstorable(control, text);
+    return true;
+}
+
+// Pasted or dropped line breaks and tabs show at once as the spaces they are
+// stored as.
+void keepSingleLine(QLineEdit *edit)
+{
+    const QString text = edit->text();
+    const QString single = storedtext::singleLine(text);
+    if (single == text)
+        return;
+    const auto cursor = storedtext::singleLine(text.left(edit->cursorPosition())).size();
+    edit->setText(single);
+    edit->setCursorPosition(static_cast<int>(cursor));
+}
+
 bool isNavigationKey(int key)
 {
     return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End;
@@ -160,6 +184,7 @@ FieldLink *focusedLink()
 DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textEdited, this, [this] {
+        keepSingleLine(this);
         m_modified = true;
         startEditing();
     });
@@ -169,7 +194,7 @@ bool DBEdit::handOver(Report how)
 {
     if (!m_modified || !isLive(*this))
         return true;
-    if (!store(*this, this, how, storedtext::fromQString(text())))
+    if (!storeEntered(*this, this, how, text()))
         return false;
     m_modified = false;
     refresh(); // shows the value as stored: cut to the width, trailing spaces gone
@@ -219,6 +244,7 @@ DBMaskEdit::DBMaskEdit(QWidget *parent) : QLineEdit(parent)
             showEditor();
             return;
         }
+        keepSingleLine(this);
         m_plainModified = true;
         startEditing();
     });
@@ -250,18 +276,16 @@ bool DBMaskEdit::handOver(Report how)
 {
     if (!isInputModified() || !isLive(*this))
         return true;
-    std::string value;
     if (masked()) {
         const bool complete = m_editor->finish();
         showEditor();
         if (!complete)
             return refuse(this, how, IncompleteMask, &m_refusing);
-        value = m_editor->storedValue();
-    } else {
-        value = storedtext::fromQString(text());
-    }
-    if (!store(*this, this, how, value, &m_refusing))
+        if (!store(*this, this, how, m_editor->storedValue(), &m_refusing))
+            return false;
+    } else if (!storeEntered(*this, this, how, text(), &m_refusing)) {
         return false;
+    }
     refresh();
     return true;
 }
@@ -319,7 +343,7 @@ void DBMaskEdit::typeText(const QString &text)
     if (text.isEmpty())
         return;
     takeSelection();
-    for (QChar c : text) {
+    for (QChar c : text.normalized(QString::NormalizationForm_C)) {
         const std::string byte = storedtext::fromQString(QString(c));
         // A character Windows-1252 cannot hold is refused, not typed as "?".
         if (byte.size() != 1 || (byte[0] == '?' && c != u'?'))
@@ -601,7 +625,10 @@ DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent)
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setCompletionMode(QCompleter::InlineCompletion);
     setCompleter(completer);
-    connect(lineEdit(), &QLineEdit::textEdited, this, &DBComboBox::userChanged);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        keepSingleLine(lineEdit());
+        userChanged();
+    });
     connect(this, &QComboBox::activated, this, &DBComboBox::userChanged);
     // Entries added after binding must not replace the value shown.
     connect(model(), &QAbstractItemModel::rowsInserted, this, [this] {
@@ -626,7 +653,7 @@ bool DBComboBox::handOver(Report how)
     // stored as listed ("sp" as "SP").
     const int listed = findText(currentText(), Qt::MatchFixedString);
     const QString text = listed >= 0 ? itemText(listed) : currentText();
-    if (!store(*this, this, how, storedtext::fromQString(text)))
+    if (!storeEntered(*this, this, how, text))
         return false;
     m_modified = false;
     refresh();
