@@ -1,6 +1,7 @@
 // The supplier data window: person-type rules, required fields, check
 // digits and the save flows.
 #include "app/main_form.h"
+#include "proposal/cp1252.h"
 #include "proposal/field_masks.h"
 #include "proposal/field_names.h"
 #include "proposal/tax_ids.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QtTest>
 
@@ -341,6 +343,168 @@ private slots:
             QCOMPARE(dialogs.texts(), QStringList{"Confirma a GRAVAÇÃO?"});
             QVERIFY(s.file().find(old.toStdString()) == std::string::npos);
         }
+    }
+
+    void saveKeysRunTheSaveSteps_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("modifier");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("Ctrl+S in a text box") << "DBEdit8"
+                                              << "a@b.com" << int(Qt::ControlModifier) << "Email"
+                                              << "a@b.com";
+        QTest::newRow("Alt+S types no s") << "DBEdit8"
+                                          << "a@b.com" << int(Qt::AltModifier) << "Email"
+                                          << "a@b.com";
+        QTest::newRow("Ctrl+S in a masked box")
+            << "DBEdit9"
+            << "8134567890" << int(Qt::ControlModifier) << "Telefone"
+            << "(81) 3456-7890";
+        QTest::newRow("Ctrl+S in the combo box") << "DBComboBox1"
+                                                 << "sp" << int(Qt::ControlModifier) << "Estado"
+                                                 << "SP";
+    }
+    void saveKeysRunTheSaveSteps()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(int, modifier);
+        QFETCH(QString, field);
+        QFETCH(QString, stored);
+        Session s(complete());
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
+        QWidget *b = child<QWidget>(w, box.toLatin1());
+        b->setFocus(Qt::TabFocusReason); // as the user enters it: typing replaces
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        s.dialogs.answers << dialogs::Button::Yes;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::KeyboardModifiers(modifier));
+        QCOMPARE(s.dialogs.texts(), QStringList{"Confirma a GRAVAÇÃO?"});
+        QVERIFY(!w.isVisible());
+        const std::string element = field.toStdString();
+        QVERIFY(s.file().find("<" + element + ">" + stored.toStdString() + "</" + element + ">") !=
+                std::string::npos);
+        QVERIFY(child<QWidget>(w, "SalvarBtn")->toolTip().contains("Ctrl+S"));
+    }
+
+    void escOnlyRestores_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("text box, nothing to restore") << "NomeEdit"
+                                                      << ""
+                                                      << "ACME";
+        QTest::newRow("text box, twice") << "NomeEdit"
+                                         << "X"
+                                         << "ACME";
+        QTest::newRow("masked box, nothing to restore") << "DBEdit7"
+                                                        << ""
+                                                        << "50000-000";
+        QTest::newRow("masked box, twice") << "DBEdit7"
+                                           << "9"
+                                           << "50000-000";
+        QTest::newRow("combo box, nothing to restore") << "DBComboBox1"
+                                                       << ""
+                                                       << "PE";
+        QTest::newRow("combo box, twice") << "DBComboBox1"
+                                          << "x"
+                                          << "PE";
+        QTest::newRow("option group, twice") << "TipoGroup"
+                                             << "{LEFT}"
+                                             << "Jurídica";
+    }
+    void escOnlyRestores()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        Session s(complete());
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
+        QWidget *b = child<QWidget>(w, box.toLatin1());
+        auto *group = qobject_cast<datacontrols::DBRadioGroup *>(b);
+        if (group)
+            b = group->button(1);
+        b->setFocus();
+        if (typed == "{LEFT}")
+            QTest::keyClick(b, Qt::Key_Left);
+        else
+            QTest::keyClicks(b, typed);
+        // The focus stays in the window (a closed window has none).
+        for (int i = 0; i < 2; ++i)
+            QTest::keyClick(w.focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(w.isVisible());
+        QVERIFY(QApplication::focusWidget() == b || group);
+        if (auto *line = qobject_cast<QLineEdit *>(b))
+            QCOMPARE(line->text(), shown);
+        else if (auto *combo = qobject_cast<QComboBox *>(b))
+            QCOMPARE(combo->currentText(), shown);
+        else
+            QCOMPARE(group->button(group->chosenIndex())->text(), shown);
+        QVERIFY(!s.main->tables().hasPendingChanges());
+        QVERIFY(s.dialogs.shown.isEmpty());
+    }
+
+    void maskMessageLeavesNoOptionDrawnPressed()
+    {
+        Session s(complete());
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
+        QWidget *cnpj = child<QWidget>(w, "CnpjCpfEdit");
+        cnpj->setFocus();
+        QTest::keyClicks(cnpj, "123");
+        QAbstractButton *fisica = child<datacontrols::DBRadioGroup>(w, "TipoGroup")->button(0);
+        // The press moves the focus, which shows the message; the release goes
+        // to the message box.
+        QTest::mousePress(fisica, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(s.dialogs.texts(),
+                 QStringList{"Invalid input value.  Use escape key to abandon changes."});
+        QVERIFY(cnpj->hasFocus());
+        QVERIFY(!fisica->isDown());
+        QVERIFY(!fisica->isChecked());
+    }
+
+    void boxWithoutFocusShowsTheStartOfALongValue()
+    {
+        const QString value = QStringLiteral("Rodovia BR-232 km 14 galpão 3");
+        auto values = complete();
+        values["Numero"] = value.toStdString();
+        Session s(values);
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
+        auto *numero = child<QLineEdit>(w, "DBEdit3");
+        auto firstShown = [numero] {
+            numero->repaint(); // the line edit scrolls when it paints
+            return numero->cursorPositionAt(
+                QPoint(numero->contentsRect().left() + 4, numero->height() / 2));
+        };
+        QVERIFY(numero->fontMetrics().horizontalAdvance(value) > numero->width());
+        QCOMPARE(firstShown(), 0);
+        typeInto(numero, " B");
+        QVERIFY(firstShown() > 0); // while typing, the end shows
+        QTest::keyClick(numero, Qt::Key_Tab);
+        QVERIFY(!numero->hasFocus());
+        QCOMPARE(firstShown(), 0);
+        QCOMPARE(
+            QString::fromStdString(cp1252ToUtf8(s.main->cdsLicitacao().asString(fields::Numero))),
+            value + " B");
+    }
+
+    void windowIsNeverSmallerThanItsDesign()
+    {
+        Session s(complete());
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
+        w.resize(500, 200);
+        QCOMPARE(w.size(), QSize(783, 368));
+        w.resize(900, 400);
+        QCOMPARE(w.size(), QSize(900, 400));
+        QCOMPARE(child<QWidget>(w, "ExitBtn")->geometry().right(), 900 - 783 + 730 + 35);
     }
 
     void closingKeepsValidInputAndDropsRefusedInput()

@@ -108,6 +108,21 @@ void keepSingleLine(QLineEdit *edit)
     edit->setCursorPosition(static_cast<int>(cursor));
 }
 
+// A box without the focus shows the start of a long value, not its end.
+void showStart(QLineEdit *edit)
+{
+    if (!edit->hasFocus())
+        edit->setCursorPosition(0);
+}
+
+// Entered by the program (the window opening, a check pointing at the box),
+// a box takes typing at the end of its value.
+void cursorToEndOnEntry(QLineEdit *edit, const QFocusEvent *e)
+{
+    if (e->reason() == Qt::OtherFocusReason && !edit->hasSelectedText())
+        edit->end(false);
+}
+
 bool isNavigationKey(int key)
 {
     return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End;
@@ -214,13 +229,22 @@ void DBEdit::refresh()
     setMaxLength(width > 0 ? width : 32767);
     setReadOnly(!isLive(*this));
     setText(storedtext::toQString(storedOf(*this)));
+    showStart(this);
+}
+
+void DBEdit::focusInEvent(QFocusEvent *e)
+{
+    QLineEdit::focusInEvent(e);
+    cursorToEndOnEntry(this, e);
 }
 
 void DBEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    if (!isPassingFocusChange(e))
-        handOver();
+    if (isPassingFocusChange(e))
+        return;
+    handOver();
+    showStart(this);
 }
 
 void DBEdit::keyPressEvent(QKeyEvent *e)
@@ -269,6 +293,7 @@ void DBMaskEdit::showEditor()
         setCursorPosition(m_editor->cursor());
     } else {
         setText(storedtext::toQString(m_mask.displayText(m_stored)));
+        showStart(this);
     }
 }
 
@@ -311,6 +336,7 @@ void DBMaskEdit::refresh()
         setContextMenuPolicy(Qt::DefaultContextMenu);
         setAcceptDrops(true);
         setText(storedtext::toQString(m_stored));
+        showStart(this);
         return;
     }
     m_editor = std::make_unique<orcavix::MaskEditor>(m_mask, m_stored);
@@ -448,8 +474,10 @@ void DBMaskEdit::focusInEvent(QFocusEvent *e)
     if (!isInputModified())
         refresh();
     QLineEdit::focusInEvent(e);
-    if (!masked())
+    if (!masked()) {
+        cursorToEndOnEntry(this, e);
         return;
+    }
     // Entered by keyboard or by the program, typing replaces the whole value;
     // a click places the cursor, and a refused input taken back stays as it is.
     const Qt::FocusReason r = e->reason();
@@ -470,6 +498,8 @@ void DBMaskEdit::focusOutEvent(QFocusEvent *e)
         handOver();
     else
         showEditor(); // back to the display text
+    if (!masked())
+        showStart(this);
 }
 
 void DBMaskEdit::mousePressEvent(QMouseEvent *e)
@@ -672,6 +702,7 @@ void DBComboBox::refresh()
     const QString text = storedtext::toQString(storedOf(*this));
     setCurrentIndex(findText(text)); // exact, case counts
     setEditText(text);
+    showStart(lineEdit());
     lineEdit()->setReadOnly(!isLive(*this));
     m_refreshing = false;
     m_modified = false;
@@ -692,8 +723,10 @@ void DBComboBox::focusOutEvent(QFocusEvent *e)
     // What is stored is handOver()'s decision, not the base class's swapping
     // in a list entry.
     keepingText([&] { QComboBox::focusOutEvent(e); });
-    if (!isPassingFocusChange(e))
-        handOver();
+    if (isPassingFocusChange(e))
+        return;
+    handOver();
+    showStart(lineEdit());
 }
 
 void DBComboBox::keyPressEvent(QKeyEvent *e)
