@@ -454,6 +454,20 @@ private slots:
         Session s(complete());
         QVERIFY(s.open());
         TFornecedorForm &w = *s.window;
+        // As under a window manager, the window is given back its activation
+        // only some time after the message box closes.
+        struct TakingActivation : ScriptedDialogs
+        {
+            QWidget elsewhere;
+            dialogs::Button message(QWidget *parent, const dialogs::Message &m) override
+            {
+                elsewhere.show();
+                elsewhere.activateWindow();
+                if (!QTest::qWaitForWindowActive(&elsewhere))
+                    qWarning("the other window did not become active");
+                return ScriptedDialogs::message(parent, m);
+            }
+        } dialogs;
         QWidget *cnpj = child<QWidget>(w, "CnpjCpfEdit");
         cnpj->setFocus();
         QTest::keyClicks(cnpj, "123");
@@ -462,11 +476,13 @@ private slots:
         // to the message box.
         QTest::mousePress(fisica, Qt::LeftButton);
         QCoreApplication::processEvents();
-        QCOMPARE(s.dialogs.texts(),
+        QCOMPARE(dialogs.texts(),
                  QStringList{"Invalid input value.  Use escape key to abandon changes."});
-        QVERIFY(cnpj->hasFocus());
         QVERIFY(!fisica->isDown());
         QVERIFY(!fisica->isChecked());
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(cnpj->hasFocus());
     }
 
     void boxWithoutFocusShowsTheStartOfALongValue()

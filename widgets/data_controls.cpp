@@ -4,6 +4,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/stored_text.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -12,6 +13,7 @@
 #include <QGridLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 
 using orcavix::Error;
@@ -63,8 +65,14 @@ bool refuse(QWidget *control, FieldLink::Report how, const std::string &message,
         throw Error(message);
     if (refusing)
         *refusing = true;
+    // Where the focus was going. When a press on a button moved it, the
+    // release went to the message box, and the window may be inactive still
+    // when the focus comes back: the button would stay drawn pressed.
+    const QPointer<QWidget> taker = QApplication::focusWidget();
     dialogs::showError(control, message);
-    QTimer::singleShot(0, control, [control, refusing] {
+    QTimer::singleShot(0, control, [control, refusing, taker] {
+        if (auto *button = qobject_cast<QAbstractButton *>(taker.data()))
+            button->setDown(false);
         control->setFocus(Qt::OtherFocusReason);
         if (refusing)
             *refusing = false;
