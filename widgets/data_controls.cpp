@@ -92,17 +92,6 @@ bool store(FieldLink &link, QWidget *control, FieldLink::Report how, const std::
     return true;
 }
 
-// Stores text the user entered; the characters that became "?" are told
-// once the text is stored.
-bool storeEntered(FieldLink &link, QWidget *control, FieldLink::Report how, const QString &text,
-                  bool *refusing = nullptr)
-{
-    if (!store(link, control, how, storedtext::fromQString(text), refusing))
-        return false;
-    storedtext::tellUnstorable(control, text);
-    return true;
-}
-
 // Pasted or dropped line breaks and tabs show at once as the spaces they are
 // stored as.
 void keepSingleLine(QLineEdit *edit)
@@ -217,10 +206,13 @@ bool DBEdit::handOver(Report how)
 {
     if (!m_modified || !isLive(*this))
         return true;
-    if (!storeEntered(*this, this, how, text()))
+    const QString entered = text();
+    if (!store(*this, this, how, storedtext::fromQString(entered)))
         return false;
     m_modified = false;
     refresh(); // shows the value as stored: cut to the width, trailing spaces gone
+    // Told with the stored value on the screen.
+    storedtext::tellUnstorable(this, entered);
     return true;
 }
 
@@ -309,17 +301,22 @@ bool DBMaskEdit::handOver(Report how)
 {
     if (!isInputModified() || !isLive(*this))
         return true;
+    QString entered;
+    std::string value;
     if (masked()) {
         const bool complete = m_editor->finish();
         showEditor();
         if (!complete)
             return refuse(this, how, IncompleteMask, &m_refusing);
-        if (!store(*this, this, how, m_editor->storedValue(), &m_refusing))
-            return false;
-    } else if (!storeEntered(*this, this, how, text(), &m_refusing)) {
-        return false;
+        value = m_editor->storedValue();
+    } else {
+        entered = text();
+        value = storedtext::fromQString(entered);
     }
+    if (!store(*this, this, how, value, &m_refusing))
+        return false;
     refresh();
+    storedtext::tellUnstorable(this, entered);
     return true;
 }
 
@@ -691,10 +688,11 @@ bool DBComboBox::handOver(Report how)
     // stored as listed ("sp" as "SP").
     const int listed = findText(currentText(), Qt::MatchFixedString);
     const QString text = listed >= 0 ? itemText(listed) : currentText();
-    if (!storeEntered(*this, this, how, text))
+    if (!store(*this, this, how, storedtext::fromQString(text)))
         return false;
     m_modified = false;
     refresh();
+    storedtext::tellUnstorable(this, text);
     return true;
 }
 
