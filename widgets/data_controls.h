@@ -61,7 +61,8 @@ private:
     int m_hook = 0;
 };
 
-// A bound text box: input limited to the field's width.
+// A bound text box: input limited to the field's width; pasted line breaks
+// and tabs show as the spaces they are stored as.
 class DBEdit : public QLineEdit, public FieldLink
 {
     Q_OBJECT
@@ -86,7 +87,8 @@ private:
 // blank character while editing, overwrite, literals skipped, Delete and
 // Backspace blank without shifting, Esc restores the stored value. A changed
 // input that is not complete is refused with "Invalid input value.  Use
-// escape key to abandon changes"; an untouched box is never tested.
+// escape key to abandon changes", except an input left wholly blank, which
+// stores an empty text; an untouched box is never tested.
 class DBMaskEdit : public QLineEdit, public FieldLink
 {
     Q_OBJECT
