@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Orcavix needs, skipping the ones already
-# installed: `deps.sh` what building and running need, `deps.sh test` also what
-# the tests need (CUPS with the cups-pdf printer and poppler's pdfinfo let them
-# print for real and read what arrived; clang-format checks the formatting).
+# installed: `deps.sh` what building and running need (Xvfb too, so the program
+# starts on a virtual display where there is none), `deps.sh test` also what the
+# tests need: CUPS with the cups-pdf printer and poppler's pdfinfo let them print
+# for real and read what arrived; clang-format checks the formatting; dpkg-dev,
+# file, lintian, AppStream, desktop-file-utils and man-db build and check the
+# Debian package and the files it installs.
 set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    qt6-base-dev qt6-base-dev-tools
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
     libxml2-dev
     fonts-liberation fonts-dejavu-core
     xvfb xauth
 )
 if [ "${1:-}" = test ]; then
-    packages+=(cups printer-driver-cups-pdf poppler-utils clang-format)
+    packages+=(cups printer-driver-cups-pdf poppler-utils clang-format
+               dpkg-dev file lintian appstream desktop-file-utils man-db)
 fi
 
 missing=()
@@ -22,11 +26,19 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
+[ ${#missing[@]} -eq 0 ] && exit 0
 
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# sudo drops most of the environment: pass DEBIAN_FRONTEND through env.
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "Missing Debian packages: ${missing[*]}" >&2
+        echo "Install them as root, then run this command again:" >&2
+        echo "  su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'" >&2
+        exit 1
+    fi
+    apt=(sudo "${apt[@]}")
 fi
+echo "Installing: ${missing[*]}"
+"${apt[@]}" update -qq
+"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
