@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Orcavix needs, skipping the ones already
 # installed: `deps.sh` what building and running need (Xvfb too, so the program
-# starts on a virtual display where there is none), `deps.sh test` also what the
-# tests need: CUPS with the cups-pdf printer and poppler's pdfinfo let them print
-# for real and read what arrived; clang-format checks the formatting; dpkg-dev,
-# file, lintian, AppStream, desktop-file-utils and man-db build and check the
-# Debian package and the files it installs.
+# starts on a virtual display where there is none); `deps.sh package` also what
+# building the Debian package needs (dpkg-dev for the hardening flags and the
+# library dependencies, file for CPack to find the programs); `deps.sh test` all
+# that and what the tests need: CUPS with the cups-pdf printer and poppler's
+# pdfinfo let them print for real and read what arrived, clang-format checks the
+# formatting, lintian, AppStream, desktop-file-utils and man-db check the package
+# and the files it installs.
 set -euo pipefail
 
 packages=(
@@ -15,10 +17,11 @@ packages=(
     fonts-liberation fonts-dejavu-core
     xvfb xauth
 )
-if [ "${1:-}" = test ]; then
-    packages+=(cups printer-driver-cups-pdf poppler-utils clang-format
-               dpkg-dev file lintian appstream desktop-file-utils man-db)
-fi
+case "${1:-}" in
+package) packages+=(dpkg-dev file) ;;
+test) packages+=(dpkg-dev file cups printer-driver-cups-pdf poppler-utils clang-format
+                 lintian appstream desktop-file-utils man-db) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

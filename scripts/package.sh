@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Debian package orcavix_<version>_amd64.deb into build-package/ (or
-# $ORCAVIX_PACKAGE_DIR): the optimisation the tests run with, without the tests,
-# installed under /usr, with Debian's hardening flags (dpkg-buildflags, package
-# dpkg-dev); CPack strips the programs.
+# Installs what is missing and builds the Debian package
+# orcavix_<version>_amd64.deb into build-package/ (or $ORCAVIX_PACKAGE_DIR): the
+# optimisation the tests run with, without the tests, installed under /usr, with
+# Debian's hardening flags (dpkg-buildflags); CPack strips the programs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORCAVIX_PACKAGE_DIR:-$root/build-package}"
+"$root/scripts/deps.sh" package
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
