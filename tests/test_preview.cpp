@@ -17,6 +17,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QThread>
@@ -199,6 +200,15 @@ public:
         for (const char *sub : {"spool", "cache", "state", "log"})
             QDir(m_dir.path()).mkpath(sub);
         writeConfiguration();
+        // cups-pdf names a job's file by title and job number: numbering goes
+        // on after the files already there, so that none is written over.
+        int next = 1;
+        static const QRegularExpression numbered("-job_(\\d+)\\.pdf$");
+        for (const QString &name : output().entryList({"*.pdf"}, QDir::Files))
+            if (const QRegularExpressionMatch m = numbered.match(name); m.hasMatch())
+                next = std::max(next, m.captured(1).toInt() + 1);
+        testsupport::writeFile(path("cache/job.cache").toStdString(),
+                               "NextJobId " + std::to_string(next) + "\n");
         m_cupsd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_cupsd.start(program("cupsd"),
                       {"-f", "-c", path("cupsd.conf"), "-s", path("cups-files.conf")});
