@@ -447,7 +447,7 @@ private:
         op.name = item.name;
         op.font = item.font;
         op.ascent = m.ascent(item.font);
-        op.stretch = stretch;
+        op.stretch = static_cast<float>(stretch);
         const int top = bandTop + item.top;
         op.box = QRect(t.marginLeft + box.left, top, box.right - box.left, item.height);
         op.lines.push_back({text, t.marginLeft + x, top});

@@ -31,8 +31,8 @@ struct DrawOp
     FontSpec font;
     int ascent = 0;
     // Horizontal scale of the glyphs: below 1 for a text drawn narrower so
-    // that it is printed whole.
-    double stretch = 1.0;
+    // that it is printed whole. (A float beside the int: no bigger pages.)
+    float stretch = 1.0f;
     std::vector<PlacedLine> lines;
     // The lines' texts, for tests and tools.
     QStringList texts() const;
