@@ -24,7 +24,8 @@ std::string textOf(const Value &v)
 
 bool looksLikeFormula(std::string_view utf8)
 {
-    return !utf8.empty() && std::string_view("=+-@").find(utf8.front()) != std::string_view::npos;
+    return !utf8.empty() &&
+           std::string_view("=+-@\t\r").find(utf8.front()) != std::string_view::npos;
 }
 
 // A text cell: a spreadsheet must not take an entity's description for a formula.

@@ -26,7 +26,8 @@ inline constexpr const char *PriceSheetHeader =
 // LibreOffice both recognise it, and it holds every character), ";" between
 // fields, "," as decimal separator without grouping, CRLF line ends, quotes
 // where needed. A text that a spreadsheet would take for a formula (starting
-// with "=", "+", "-" or "@") is written after a "'". Reads the rows without
+// with "=", "+", "-", "@", a tab or a carriage return) is written after a
+// "'", which the import takes off again. Reads the rows without
 // moving the cursor; a row being edited is written as it stands.
 std::string exportPriceSheet(const Table &items);
 
