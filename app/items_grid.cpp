@@ -259,6 +259,7 @@ bool ItemsModel::setData(const QModelIndex &index, const QVariant &value, int ro
             items.setValue(f, n.value ? Value::number(*n.value) : Value());
         } else {
             items.setValue(f, Value::bytes(storedtext::fromQString(text)));
+            storedtext::tellUnstorable(qobject_cast<QWidget *>(QObject::parent()), text);
         }
     } catch (const Error &e) {
         dialogs::showError(qobject_cast<QWidget *>(QObject::parent()), e.what());
