@@ -122,6 +122,7 @@ public:
     static void EppLabelPrint(const PropostaData &d, QString &text);
     static bool QRBand3BeforePrint(const PropostaData &d, int row);
     static void TotalLabelPrint(const PropostaData &d, QString &text);
+    static void TotalExtensoLabelPrint(const PropostaData &d, QString &text);
     static void QRDBText7Print(const PropostaData &d, QString &text);
 
 signals:
