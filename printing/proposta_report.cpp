@@ -280,7 +280,13 @@ void TPropostaReport::TotalLabelPrint(const PropostaData &d, QString &text)
 void TPropostaReport::TotalExtensoLabelPrint(const PropostaData &d, QString &text)
 {
     // The words library writes UTF-8; no total, no words.
-    text = QString::fromStdString(orcavix::totalInWordsLine(d.total));
+    try {
+        text = QString::fromStdString(orcavix::totalInWordsLine(d.total));
+    } catch (const orcavix::Error &) {
+        // Number words that cannot be had (ICU without its data) print
+        // nothing, as an unreadable field does; the run goes on.
+        text.clear();
+    }
 }
 
 void TPropostaReport::QRDBText7Print(const PropostaData &d, QString &text)
