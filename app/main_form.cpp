@@ -22,7 +22,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QResizeEvent>
 
 using namespace orcavix;
@@ -43,6 +42,17 @@ TMainForm::TMainForm(MainFormEnvironment env, QWidget *parent)
     : QMainWindow(parent), m_env(std::move(env)), ui(std::make_unique<Ui::TMainForm>())
 {
     ui->setupUi(this);
+    setUpControls();
+    desktoplocale::applyTo(m_pair);
+    m_model = new ItemsModel(m_pair, this);
+    ui->ItensGrid->setItemsModel(m_model);
+    attachTableHooks();
+    connectControls();
+    FormCreate();
+}
+
+void TMainForm::setUpControls()
+{
     setWindowIcon(icons::application());
     ui->SalveBtn->setIcon(icons::save());
     ui->Imprimirbtn->setIcon(icons::print());
@@ -63,33 +73,59 @@ TMainForm::TMainForm(MainFormEnvironment env, QWidget *parent)
     m_valor = new QButtonGroup(this);
     m_valor->addButton(ui->rdgValor0, 0);
     m_valor->addButton(ui->rdgValor1, 1);
+}
 
-    desktoplocale::applyTo(m_pair);
-    m_model = new ItemsModel(m_pair, this);
-    ui->ItensGrid->setItemsModel(m_model);
-
-    // The tables' hooks.
-    cdsLicitacao().afterScroll = [this] { cdsLicitacaoAfterScroll(); };
-    cdsLicitacao().onReconcileError = [](const std::string &message) { throw Error(message); };
-    cdsItens().onReconcileError = [](const std::string &message) { throw Error(message); };
-    attachPricingRules(m_pair, [this] { return static_cast<ValueMode>(valueChoice()); });
-    // The grid shows the description's whole text.
-    cdsItens().props(fields::DescProd).onGetText = [](const Value &v) {
-        return v.kind() == Value::Kind::Bytes ? v.asBytes() : std::string();
-    };
-    m_headerObserver = cdsLicitacao().addObserver([this](TableEvent) { refreshHeaderFields(); });
+void TMainForm::attachTableHooks()
+{
+    cdsLicitacao().afterScroll = std::bind_front(&TMainForm::cdsLicitacaoAfterScroll, this);
+    cdsLicitacao().onReconcileError = &TMainForm::cdsLicitacaoReconcileError;
+    cdsItens().onReconcileError = &TMainForm::cdsItensReconcileError;
+    attachPricingRules(m_pair, std::bind_front(&TMainForm::valueMode, this));
+    cdsItens().props(fields::DescProd).onGetText = &TMainForm::cdsItensDescProdGetText;
+    m_headerObserver =
+        cdsLicitacao().addObserver(std::bind_front(&TMainForm::cdsLicitacaoDataChange, this));
     connect(m_model, &ItemsModel::rowsPostedOrDeleted, this, &TMainForm::refreshTotals);
     connect(m_model, &ItemsModel::currentRowChanged, this, &TMainForm::applyRowBrandRule);
+}
 
+void TMainForm::connectControls()
+{
     connect(ui->BuscaBtn, &QPushButton::clicked, this, &TMainForm::BuscaBtnClick);
     connect(ui->ExitBtn, &QToolButton::clicked, this, &QWidget::close);
     connect(ui->SalveBtn, &QToolButton::clicked, this, &TMainForm::SalveBtnClick);
     connect(ui->FornecedorBtn, &QToolButton::clicked, this, &TMainForm::FornecedorBtnClick);
     connect(ui->Imprimirbtn, &QToolButton::clicked, this, &TMainForm::ImprimirbtnClick);
-    connect(m_decimais, &QButtonGroup::idClicked, this, [this] { ApplyDecimalPlaces(); });
-    connect(m_valor, &QButtonGroup::idClicked, this, [this] { ApplyValueMode(); });
+    connect(m_decimais, &QButtonGroup::idClicked, this, &TMainForm::ApplyDecimalPlaces);
+    connect(m_valor, &QButtonGroup::idClicked, this, &TMainForm::ApplyValueMode);
+}
 
-    FormCreate();
+// ---------------------------------------------------------------- table hooks
+
+std::string TMainForm::cdsItensDescProdGetText(const Value &value)
+{
+    // The grid shows the description's whole text.
+    return value.kind() == Value::Kind::Bytes ? value.asBytes() : std::string();
+}
+
+void TMainForm::cdsLicitacaoReconcileError(const std::string &message)
+{
+    // Raised, so the save shows it in the standard error box.
+    throw Error(message);
+}
+
+void TMainForm::cdsItensReconcileError(const std::string &message)
+{
+    cdsLicitacaoReconcileError(message);
+}
+
+void TMainForm::cdsLicitacaoDataChange(TableEvent)
+{
+    refreshHeaderFields();
+}
+
+ValueMode TMainForm::valueMode() const
+{
+    return static_cast<ValueMode>(valueChoice());
 }
 
 TMainForm::~TMainForm()
@@ -389,9 +425,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (m_pair.isOpen() && m_pair.hasPendingChanges() &&
-        dialogs::confirm(this, QStringLiteral("As Alterações não foram Salvas, Deseja Salvar?")) &&
-        !SaveSequence()) {
+    if (!OfferToSavePending()) {
         event->ignore();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/items_grid.h"
+#include "proposal/pricing.h"
 #include "proposal/proposal_exchange.h"
 #include "proposal/proposal_record.h"
 #include "supplier/fornecedor_form.h"
@@ -79,8 +80,19 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void setUpControls();
+    void attachTableHooks();
+    void connectControls();
     void FormCreate();
+
+    // The tables' hooks.
+    static std::string cdsItensDescProdGetText(const orcavix::Value &value);
+    [[noreturn]] static void cdsLicitacaoReconcileError(const std::string &message);
+    [[noreturn]] static void cdsItensReconcileError(const std::string &message);
     void cdsLicitacaoAfterScroll();
+    void cdsLicitacaoDataChange(orcavix::TableEvent);
+    orcavix::ValueMode valueMode() const;
+
     void refreshHeaderFields();
     void refreshTotals();
     // The grid's per-row brand rule: the brand column follows the current row.

@@ -1,0 +1,23 @@
+#pragma once
+#include <QStyledItemDelegate>
+
+// The cell editor of the item grid: plain text limited to the field's width,
+// a float filter on number columns, read-only on read-only columns. Enter and
+// Tab go to the grid, which moves on by its own rules.
+class ItemsDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    // Stores the editor's text through ItemsModel::storeText.
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    // The model refused the editor's text; `message` says why (may be empty).
+    void textRefused(const QString &message) const;
+};
