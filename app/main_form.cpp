@@ -255,14 +255,18 @@ void TMainForm::BuscaBtnClick()
     request.title = QStringLiteral("Arquivo XML de Proposta");
     request.filter = QStringLiteral("Arquivos XML (*.xml)");
     request.directory = QFileInfo(ui->PropostaEdit->text()).absolutePath();
+    const QString before = ui->PropostaEdit->text();
     const QString chosen = dialogs::provider().openFile(this, request);
     if (!chosen.isEmpty())
         ui->PropostaEdit->setText(QDir::toNativeSeparators(chosen));
     if (ui->PropostaEdit->text().isEmpty())
         return;
-    // Loading replaces the tables: pending work is offered for saving first.
-    if (!OfferToSavePending())
+    // Loading replaces the tables: pending work is offered for saving first;
+    // withdrawn, the window stays as it was.
+    if (!OfferToSavePending()) {
+        ui->PropostaEdit->setText(before);
         return;
+    }
     LoadProposal();
 }
 
@@ -270,9 +274,15 @@ bool TMainForm::OfferToSavePending()
 {
     if (!m_pair.isOpen() || !m_pair.hasPendingChanges())
         return true;
-    if (!dialogs::confirm(this, QStringLiteral("As Alterações não foram Salvas, Deseja Salvar?")))
+    switch (dialogs::askYesNoCancel(
+        this, QStringLiteral("As Alterações não foram Salvas, Deseja Salvar?"))) {
+    case dialogs::Button::Yes:
+        return SaveSequence();
+    case dialogs::Button::No:
         return true;
-    return SaveSequence();
+    default:
+        return false;
+    }
 }
 
 bool TMainForm::SaveSequence()

@@ -54,8 +54,9 @@ public:
     // pending change; a reconcile failure is shown and counts as done.
     // False (after showing the error) when the save stopped.
     bool SaveSequence() override;
-    // "As Alterações não foram Salvas, Deseja Salvar?" when changes are
-    // pending; false when the action that asked must not go on.
+    // "As Alterações não foram Salvas, Deseja Salvar?" (Yes, No, Cancelar)
+    // when changes are pending; false when the action that asked must not go
+    // on: the answer was Cancelar or the save failed.
     bool OfferToSavePending();
 
     int decimalChoice() const;

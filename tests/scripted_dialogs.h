@@ -2,6 +2,7 @@
 #include "widgets/dialogs.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QPair>
 #include <QStringList>
 
@@ -49,3 +50,6 @@ public:
         return out;
     }
 };
+
+// Answers in test tables.
+Q_DECLARE_METATYPE(dialogs::Button)

@@ -7,12 +7,15 @@
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
 #include "tests/window_support.h"
+#include "widgets/application.h"
 #include "widgets/fonts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace orcavix;
@@ -116,6 +119,42 @@ private slots:
         QVERIFY(!child<QLabel>(f, "lblAlerta")->isVisibleTo(&f));
         QVERIFY(child<QAbstractButton>(f, "ExitBtn")->isVisibleTo(&f));
         QVERIFY(!child<QAbstractButton>(f, "FornecedorBtn")->isVisibleTo(&f));
+    }
+
+    void captionsReadExactlyAsDesigned()
+    {
+        OrcavixApplication::setUp(*qApp);
+        // No display name, which the toolkit would append to every title.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        QCOMPARE(dialogs::applicationTitle(), QString("Sistema de Digitação de Propostas"));
+    }
+
+    void theRealQuestionOffersCancelarForEscAndTheCloseBox_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Esc") << false;
+        QTest::newRow("close box") << true;
+    }
+    void theRealQuestionOffersCancelarForEscAndTheCloseBox()
+    {
+        QFETCH(bool, closeBox);
+        QString caption;
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            caption = box->windowTitle();
+            for (QAbstractButton *b : box->buttons())
+                buttons << b->text();
+            if (closeBox)
+                box->close();
+            else
+                QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QCOMPARE(dialogs::askYesNoCancel(nullptr, "Pergunta?"), dialogs::Button::Cancel);
+        QCOMPARE(caption, QString("Confirme"));
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({"&Não", "&Sim", "Cancelar"}));
     }
 
     void storedChoicesAreReadWithClamping_data()
@@ -530,13 +569,16 @@ private slots:
 
     void loadingOverPendingWorkAsksFirst_data()
     {
-        QTest::addColumn<bool>("save");
-        QTest::newRow("Yes saves, then loads") << true;
-        QTest::newRow("No discards, then loads") << false;
+        QTest::addColumn<dialogs::Button>("answer");
+        QTest::newRow("Yes saves, then loads") << dialogs::Button::Yes;
+        QTest::newRow("No discards, then loads") << dialogs::Button::No;
+        QTest::newRow("Cancel keeps the proposal, its path and its work")
+            << dialogs::Button::Cancel;
     }
     void loadingOverPendingWorkAsksFirst()
     {
-        QFETCH(bool, save);
+        QFETCH(dialogs::Button, answer);
+        const bool save = answer == dialogs::Button::Yes;
         Install install;
         ScriptedDialogs dialogs;
         TMainForm f(install.env());
@@ -546,7 +588,7 @@ private slots:
         load(f, first);
         f.cdsItens().setFloat(fields::Valor, 7);
         dialogs.files << second;
-        dialogs.answers << (save ? dialogs::Button::Yes : dialogs::Button::No);
+        dialogs.answers << answer;
         f.BuscaBtnClick();
         QCOMPARE(dialogs.fileRequests[0].title, QString("Arquivo XML de Proposta"));
         QCOMPARE(dialogs.fileRequests[0].filter, QString("Arquivos XML (*.xml)"));
@@ -554,7 +596,13 @@ private slots:
         QCOMPARE(dialogs.shown[0].text, QString("As Alterações não foram Salvas, Deseja Salvar?"));
         QCOMPARE(dialogs.shown[0].caption, QString("Confirme"));
         QCOMPARE(dialogs.shown[0].icon, dialogs::Icon::Question);
-        QCOMPARE(f.cdsItens().value(fields::Item).asInteger(), 9);
+        if (answer == dialogs::Button::Cancel) {
+            QCOMPARE(f.cdsItens().value(fields::Item).asInteger(), 1);
+            QCOMPARE(child<QLineEdit>(f, "PropostaEdit")->text(), first);
+            QVERIFY(f.tables().hasPendingChanges());
+        } else {
+            QCOMPARE(f.cdsItens().value(fields::Item).asInteger(), 9);
+        }
         const bool written = testsupport::readFile(first.toStdString()).find("<Valor>7</Valor>") !=
                              std::string::npos;
         QCOMPARE(written, save);

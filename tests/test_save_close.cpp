@@ -199,6 +199,7 @@ private slots:
         QTest::addColumn<bool>("written");
         QTest::newRow("Yes saves and closes") << "yes" << true << true;
         QTest::newRow("No closes without saving") << "no" << true << false;
+        QTest::newRow("Cancel keeps the window and the work") << "cancel" << false << false;
         QTest::newRow("Yes with the file gone stays open") << "yes-moved" << false << false;
         QTest::newRow("Yes with a conflict shows it and closes") << "yes-conflict" << true << true;
     }
@@ -225,10 +226,15 @@ private slots:
             QFile::remove(QString::fromStdString(path));
         if (answer == "yes-conflict")
             install.writeProposal("Outra");
-        dialogs.answers << (answer == "no" ? dialogs::Button::No : dialogs::Button::Yes);
+        dialogs.answers << (answer == "no"       ? dialogs::Button::No
+                            : answer == "cancel" ? dialogs::Button::Cancel
+                                                 : dialogs::Button::Yes);
         const bool result = f->close();
         QCOMPARE(result, closed);
         QCOMPARE(dialogs.shown[0].text, QString("As Alterações não foram Salvas, Deseja Salvar?"));
+        const QList<dialogs::Button> yesNoCancel{dialogs::Button::Yes, dialogs::Button::No,
+                                                 dialogs::Button::Cancel};
+        QCOMPARE(dialogs.shown[0].buttons, yesNoCancel);
         QCOMPARE(fileHas(path, "<Marca>Boa</Marca>"), written);
         QCOMPARE(fileHas(path, "<Valor>7</Valor>"), written);
         if (answer == "yes-conflict") {

@@ -34,7 +34,8 @@ class Provider
 {
 public:
     virtual ~Provider() = default;
-    // Shows a modal message box; returns the button chosen.
+    // Shows a modal message box; returns the button chosen (escapeAnswer
+    // when the box was closed without a button).
     virtual Button message(QWidget *parent, const Message &m) = 0;
     // An existing file to open; empty when cancelled.
     virtual QString openFile(QWidget *parent, const FileRequest &r) = 0;
@@ -56,7 +57,14 @@ QString applicationTitle();
 // The standard error box: the message with "." added by the rule, the
 // application title as caption, an error icon and OK.
 void showError(QWidget *parent, const std::string &utf8Message);
+// The answer of a box closed by Esc or its close box: Cancel when offered,
+// else No when offered, else the first button.
+Button escapeAnswer(const Message &m);
+
 // A confirmation: caption "Confirme", question icon, Yes (default) and No.
 bool confirm(QWidget *parent, const QString &question);
+// A question that can be withdrawn: caption "Confirme", question icon, Yes
+// (default), No and Cancelar; Esc and the close box answer Cancel.
+Button askYesNoCancel(QWidget *parent, const QString &question);
 
 } // namespace dialogs
