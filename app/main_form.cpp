@@ -369,6 +369,17 @@ void TMainForm::refreshTotals()
 
 // ---------------------------------------------------------------- saving and closing
 
+bool TMainForm::showingErrors(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const Error &e) {
+        dialogs::showError(this, e.what());
+        return false;
+    }
+}
+
 QString TMainForm::gridsIniPath() const
 {
     return QDir(m_env.executableDir).filePath(QStringLiteral("grids.ini"));
@@ -376,13 +387,12 @@ QString TMainForm::gridsIniPath() const
 
 void TMainForm::SalveBtnClick()
 {
-    try {
+    // Neither the settings nor the layout file may stand in the way of the
+    // prices: a file that cannot be written is reported and the save goes on.
+    showingErrors([this] {
         SettingsFile(m_env.settingsPath).write({decimalChoice(), valueChoice()});
-        gridlayout::saveColumns(GridConfigFile, m_model->columns());
-    } catch (const Error &e) {
-        dialogs::showError(this, e.what());
-        return;
-    }
+    });
+    showingErrors([this] { gridlayout::saveColumns(GridConfigFile, m_model->columns()); });
     // Leaving the grid hands over a cell edit in progress (the price hooks run now).
     if (!ui->ItensGrid->commitEdit())
         return;
@@ -424,11 +434,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 {
     // The program must always be closable: a widths file that cannot be
     // written is reported and the closing goes on.
-    try {
-        gridlayout::saveWidths(gridsIniPath(), m_model->columns());
-    } catch (const Error &e) {
-        dialogs::showError(this, e.what());
-    }
+    showingErrors([this] { gridlayout::saveWidths(gridsIniPath(), m_model->columns()); });
     // Typed work is never lost silently: a cell edit is handed over, and
     // pending changes are offered for saving.
     if (!ui->ItensGrid->commitEdit()) {

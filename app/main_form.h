@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QButtonGroup;
@@ -99,6 +100,9 @@ private:
     // The grid's per-row brand rule: the brand column follows the current row.
     void applyRowBrandRule();
     void placeImageButtons();
+    // Runs a step; an error it raises is shown in the standard error box.
+    // False when it failed.
+    bool showingErrors(const std::function<void()> &step);
 
     MainFormEnvironment m_env;
     std::unique_ptr<Ui::TMainForm> ui;

@@ -178,18 +178,37 @@ private slots:
         QVERIFY(fileHas(path, "<Valor>4</Valor>"));
     }
 
-    void unwritableSettingsStopTheClickBeforeAnyQuestion()
+    void unwritableSettingsOrLayoutAreReportedAndThePricesStillSave_data()
     {
+        QTest::addColumn<QString>("blocked");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("settings file") << "settings"
+                                       << "Unable to write to orcavix.ini.";
+        QTest::newRow("dbgrid.cfg taken by a folder") << "layout"
+                                                      << "Cannot create file \"";
+    }
+    void unwritableSettingsOrLayoutAreReportedAndThePricesStillSave()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(QString, message);
         Install install;
         install.writeProposal();
-        writeFile((install.dir.path() + "/config").toStdString(), "a file, not a folder");
         ScriptedDialogs dialogs;
         TMainForm f(install.env());
         load(f, install.proposalPath());
+        if (blocked == "settings")
+            writeFile((install.dir.path() + "/config").toStdString(), "a file, not a folder");
+        else
+            QDir().mkpath(install.exe("dbgrid.cfg"));
         f.cdsItens().setFloat(fields::Valor, 4);
+        dialogs.answers << dialogs::Button::Ok << dialogs::Button::Yes;
         f.SalveBtnClick();
-        QCOMPARE(dialogs.texts(), QStringList{"Unable to write to orcavix.ini."});
-        QVERIFY(f.tables().hasPendingChanges());
+        QCOMPARE(dialogs.shown.size(), 2);
+        QVERIFY2(dialogs.shown[0].text.startsWith(message), qPrintable(dialogs.shown[0].text));
+        QCOMPARE(dialogs.shown[0].icon, dialogs::Icon::Error);
+        QCOMPARE(dialogs.shown[1].text, QString("Confirma a GRAVAÇÃO?"));
+        QVERIFY(!f.tables().hasPendingChanges());
+        QVERIFY(fileHas(install.proposalPath(), "<Valor>4</Valor>"));
     }
 
     void closingOffersToSavePendingWork_data()
