@@ -160,7 +160,9 @@ void ItemsGrid::moveToNextEditable()
     if (next.first < 0)
         return;
     if (next.first >= m_model->rowCount()) {
-        // Past the last row: a new empty row.
+        // Past the last row: a new empty row, where rows can be added.
+        if (!m_model->rowsCanBeAdded())
+            return;
         Table &items = m_model->items();
         items.append();
         m_syncing = true;
@@ -245,7 +247,8 @@ bool ItemsGrid::tabPressed(bool backwards)
 bool ItemsGrid::downFromLastRow()
 {
     Table &items = m_model->items();
-    if (isEditing() || !items.isActive() || currentIndex().row() != m_model->rowCount() - 1 ||
+    if (isEditing() || !m_model->rowsCanBeAdded() ||
+        currentIndex().row() != m_model->rowCount() - 1 ||
         (items.state() == DataState::Insert && !items.isModified()))
         return false;
     // Moving down from the last row appends one.
@@ -258,7 +261,7 @@ bool ItemsGrid::downFromLastRow()
 bool ItemsGrid::insertPressed()
 {
     Table &items = m_model->items();
-    if (isEditing() || !items.isActive())
+    if (isEditing() || !m_model->rowsCanBeAdded())
         return false;
     const int column = currentColumn();
     items.insert();

@@ -18,6 +18,11 @@ ItemsModel::~ItemsModel()
     m_pair.items().removeObserver(m_observer);
 }
 
+bool ItemsModel::rowsCanBeAdded() const
+{
+    return m_pair.isOpen() && m_pair.items().isActive() && m_pair.header().recordCount() > 0;
+}
+
 void ItemsModel::resetRows(int rows)
 {
     beginResetModel();

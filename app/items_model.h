@@ -24,6 +24,8 @@ public:
     ~ItemsModel() override;
 
     orcavix::Table &items() { return m_pair.items(); }
+    // Rows can be added only to the items of a loaded proposal record.
+    bool rowsCanBeAdded() const;
     const QVector<GridColumn> &columns() const { return m_columns; }
     void setColumns(const QVector<GridColumn> &columns);
     GridColumn &column(int position) { return m_columns[position]; }

@@ -287,6 +287,9 @@ bool TMainForm::OfferToSavePending()
 
 bool TMainForm::SaveSequence()
 {
+    // A file without a proposal was picked by mistake: it is never replaced.
+    if (hasNoProposal())
+        return true;
     try {
         if (cdsLicitacao().isEditing())
             cdsLicitacao().post();
@@ -338,7 +341,20 @@ void TMainForm::UpdateActionButtons()
                                              cdsLicitacao().asString(fields::Microempresa));
     ui->SalveBtn->setVisible(b.save);
     ui->Imprimirbtn->setVisible(b.print);
+    // A file without a proposal says so where the supplier warning stands.
+    const QString alert = hasNoProposal()
+                              ? QStringLiteral("Este arquivo não contém nenhuma proposta")
+                              : QStringLiteral("Cadastra dados do Fornecedor ->");
+    if (ui->lblAlerta->text() != alert) {
+        ui->lblAlerta->setText(alert);
+        placeImageButtons();
+    }
     ui->lblAlerta->setVisible(b.alert);
+}
+
+bool TMainForm::hasNoProposal() const
+{
+    return m_pair.isOpen() && m_pair.header().recordCount() == 0;
 }
 
 void TMainForm::refreshHeaderFields()

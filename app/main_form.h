@@ -100,6 +100,8 @@ private:
     // The grid's per-row brand rule: the brand column follows the current row.
     void applyRowBrandRule();
     void placeImageButtons();
+    // True while the loaded file holds no proposal record.
+    bool hasNoProposal() const;
     // Runs a step; an error it raises is shown in the standard error box.
     // False when it failed.
     bool showingErrors(const std::function<void()> &step);

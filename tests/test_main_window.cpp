@@ -44,6 +44,8 @@ struct Install : windowsupport::AppFolder
     }
 };
 
+const QString NoProposal = QStringLiteral("Este arquivo não contém nenhuma proposta");
+
 ItemSpec spec(const std::string &number, const std::string &qtde, const std::string &marca = "F")
 {
     ItemSpec i = item(number, qtde);
@@ -287,6 +289,7 @@ private slots:
         QCOMPARE(f.cdsLicitacao().recordCount(), 0);
         QVERIFY(!child<QLabel>(f, "QtdeTotalLabel")->isVisibleTo(&f));
         QVERIFY(child<QLabel>(f, "lblAlerta")->isVisibleTo(&f));
+        QCOMPARE(child<QLabel>(f, "lblAlerta")->text(), NoProposal);
         QVERIFY(f.itemsGrid()->isColumnHidden(6));
 
         load(f, install.proposal("<Licitacao>", "broken.xml"));
@@ -295,6 +298,49 @@ private slots:
         QVERIFY(!f.tables().isOpen());
         QCOMPARE(child<QLineEdit>(f, "DBEdit1")->text(), QString());
         QVERIFY(child<QLabel>(f, "lblAlerta")->isVisibleTo(&f));
+    }
+
+    void aFileWithoutProposalIsSaidTakesNoRowAndIsNeverWritten()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const std::string bytes = "<Outra><coisa/></Outra>";
+        const QString path = install.proposal(bytes, "outra.xml");
+        load(f, path);
+        QVERIFY(dialogs.shown.isEmpty());
+        auto *alert = child<QLabel>(f, "lblAlerta");
+        QVERIFY(alert->isVisibleTo(&f));
+        QCOMPARE(alert->text(), NoProposal);
+        f.itemsGrid()->setFocus();
+        for (Qt::Key k : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Insert, Qt::Key_Down})
+            key(k);
+        QCOMPARE(f.cdsItens().recordCount(), 0);
+        QVERIFY(!f.tables().hasPendingChanges());
+        QVERIFY(f.SaveSequence());
+        QVERIFY(f.close());
+        QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join("|")));
+        QCOMPARE(testsupport::readFile(path.toStdString()), bytes);
+
+        // A proposal loaded afterwards brings the supplier warning back.
+        load(f, install.proposal(proposalFile(propostaXml({spec("1", "2")}))));
+        QCOMPARE(alert->text(), QString("Cadastra dados do Fornecedor ->"));
+    }
+
+    void keysInTheGridBeforeAnyFileDoNothing()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.itemsGrid()->setFocus();
+        for (Qt::Key k : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Down, Qt::Key_Insert, Qt::Key_Escape})
+            key(k);
+        QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join("|")));
+        QVERIFY(!f.tables().isOpen());
     }
 
     void theExampleAndEveryFixtureLoad()
