@@ -36,6 +36,12 @@ QFont title()
 }
 } // namespace gridfonts
 
+bool acceptsTyping(const QString &field)
+{
+    return field == QLatin1String(fields::Valor) || field == QLatin1String(fields::ValorTotal) ||
+           field == QLatin1String(fields::Marca);
+}
+
 QVector<GridColumn> designedColumns()
 {
     using namespace gridcolors;

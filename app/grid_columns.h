@@ -29,5 +29,9 @@ QFont cell();
 QFont title();
 } // namespace gridfonts
 
+// The supplier types only the prices and the brand; the entity's data (item,
+// description, unit, quantity) is never editable, whatever a layout file says.
+bool acceptsTyping(const QString &field);
+
 // The designed column set, in its designed order.
 QVector<GridColumn> designedColumns();

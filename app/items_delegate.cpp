@@ -37,8 +37,7 @@ QWidget *ItemsDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem
     editor->setFont(gridfonts::cell());
     if (!model)
         return editor;
-    const GridColumn &col = model->columns()[index.column()];
-    editor->setReadOnly(col.readOnly);
+    editor->setReadOnly(!model->isEditable(index.column()));
     if (const int width = model->textWidth(index.column()); width > 0)
         editor->setMaxLength(width);
     if (model->isFloatColumn(index.column())) {

@@ -133,8 +133,7 @@ bool ItemsGrid::isEditablePosition(int position) const
 {
     if (!m_model || position < 0 || position >= m_model->columnCount())
         return false;
-    const GridColumn &c = m_model->columns()[position];
-    return c.visible && !c.readOnly && c.field != QLatin1String(fields::DescProd);
+    return m_model->columns()[position].visible && m_model->isEditable(position);
 }
 
 QPair<int, int> ItemsGrid::nextEditableCell(int row, int position) const

@@ -93,6 +93,38 @@ void ItemsModel::moveColumn(int from, int to)
     endResetModel();
 }
 
+int ItemsModel::positionOf(const char *field) const
+{
+    for (int p = 0; p < m_columns.size(); ++p)
+        if (m_columns[p].field == QLatin1String(field))
+            return p;
+    return -1;
+}
+
+void ItemsModel::setEditable(const char *field, bool editable)
+{
+    const int p = positionOf(field);
+    if (p < 0)
+        return;
+    m_columns[p].color = editable ? gridcolors::window() : gridcolors::info();
+    m_columns[p].readOnly = !editable;
+    columnsChanged();
+}
+
+void ItemsModel::setVisible(const char *field, bool visible)
+{
+    if (const int p = positionOf(field); p >= 0)
+        m_columns[p].visible = visible;
+}
+
+bool ItemsModel::isEditable(int position) const
+{
+    if (position < 0 || position >= m_columns.size())
+        return false;
+    const GridColumn &c = m_columns[position];
+    return !c.readOnly && acceptsTyping(c.field);
+}
+
 int ItemsModel::fieldIndexAt(int position) const
 {
     if (position < 0 || position >= m_columns.size())
@@ -195,7 +227,7 @@ CellStore ItemsModel::storeText(const QModelIndex &index, const QString &text)
     if (!index.isValid() || index.row() >= m_rows)
         return {CellStore::Outcome::Refused, {}};
     const int f = fieldIndexAt(index.column());
-    if (f < 0 || m_columns[index.column()].readOnly)
+    if (f < 0 || !isEditable(index.column()))
         return {CellStore::Outcome::Refused, {}};
     // An editor left unchanged assigns nothing: the row must not count as changed.
     if (text == data(index, Qt::EditRole).toString())

@@ -29,6 +29,15 @@ public:
     const QVector<GridColumn> &columns() const { return m_columns; }
     void setColumns(const QVector<GridColumn> &columns);
     GridColumn &column(int position) { return m_columns[position]; }
+    // The position of the column showing `field`, or -1.
+    int positionOf(const char *field) const;
+    // Gives the column of `field` the look and editability of a typed
+    // column (window colour) or a read-only one (info colour).
+    void setEditable(const char *field, bool editable);
+    void setVisible(const char *field, bool visible);
+    // Whether the cell text of a position may be changed: never for the
+    // entity's columns.
+    bool isEditable(int position) const;
     // Redraws after a change of column properties.
     void columnsChanged();
     void moveColumn(int from, int to);

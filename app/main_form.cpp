@@ -153,14 +153,16 @@ void TMainForm::FormCreate()
         ApplyDecimalPlaces();
         ApplyValueMode();
         GridConfigFile = QDir(m_env.executableDir).filePath(QStringLiteral("dbgrid.cfg"));
-        // The saved layout brings back colours, read-only flags and
-        // visibility; the widths of "grids.ini" go on top.
-        QVector<GridColumn> columns = m_model->columns();
+        // The saved layout brings back the order, colours and visibility;
+        // the widths of "grids.ini" go on top.
         if (QFile::exists(GridConfigFile)) {
-            columns = gridlayout::loadColumns(GridConfigFile);
-            m_model->setColumns(columns);
+            m_model->setColumns(gridlayout::loadColumns(GridConfigFile));
+            // The typed price follows the value-entry mode, whatever mode
+            // the layout was saved under.
+            ApplyValueMode();
             ui->ItensGrid->applyColumnLayout();
         }
+        QVector<GridColumn> columns = m_model->columns();
         try {
             gridlayout::loadWidths(gridsIniPath(), columns);
         } catch (const Error &) {
@@ -216,16 +218,11 @@ void TMainForm::setValueChoice(int index)
 
 void TMainForm::ApplyValueMode()
 {
+    // The typed price is Valor in "Unitário" and ValorTotal otherwise,
+    // wherever the user has moved their columns.
     const bool unit = valueChoice() == 0;
-    if (m_model->columns().size() > 5) {
-        GridColumn &valor = m_model->column(4);
-        GridColumn &total = m_model->column(5);
-        valor.color = unit ? gridcolors::window() : gridcolors::info();
-        valor.readOnly = !unit;
-        total.color = unit ? gridcolors::info() : gridcolors::window();
-        total.readOnly = unit;
-    }
-    m_model->columnsChanged();
+    m_model->setEditable(fields::Valor, unit);
+    m_model->setEditable(fields::ValorTotal, !unit);
 }
 
 void TMainForm::ApplyDecimalPlaces()
@@ -238,13 +235,8 @@ void TMainForm::ApplyDecimalPlaces()
 
 void TMainForm::applyRowBrandRule()
 {
-    if (!cdsItens().isActive() || m_model->columns().size() < 7)
-        return;
-    const bool asked = currentItemAsksForBrand(cdsItens());
-    GridColumn &brand = m_model->column(6);
-    brand.color = asked ? gridcolors::window() : gridcolors::info();
-    brand.readOnly = !asked;
-    m_model->columnsChanged();
+    if (cdsItens().isActive())
+        m_model->setEditable(fields::Marca, currentItemAsksForBrand(cdsItens()));
 }
 
 // ---------------------------------------------------------------- loading
@@ -322,8 +314,7 @@ void TMainForm::LoadProposal()
         cdsLicitacao().recordCount() > 0 ? cdsLicitacao().asString(fields::Tipo) : std::string());
 
     BrandRequested = anyItemAsksForBrand(cdsItens());
-    if (m_model->columns().size() > 6)
-        m_model->column(6).visible = BrandRequested;
+    m_model->setVisible(fields::Marca, BrandRequested);
     ui->ItensGrid->applyColumnLayout();
     applyRowBrandRule();
     refreshTotals();

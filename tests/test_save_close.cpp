@@ -311,10 +311,66 @@ private slots:
         QCOMPARE(cols[5].field, QString("Valor"));
         QCOMPARE(cols[1].width, 200);
         QCOMPARE(g.itemsGrid()->columnWidth(1), 200);
-        // Unit mode: the rule of position 4 now applies to ValorTotal.
-        g.ApplyValueMode();
-        QVERIFY(!cols[4].readOnly);
-        QVERIFY(cols[5].readOnly);
+        // Unit mode: the typed price is Valor, wherever it stands.
+        QVERIFY(g.itemsGrid()->isEditablePosition(5));
+        QVERIFY(cols[4].readOnly);
+    }
+
+    void pricingRulesFollowTheirFieldsWhereverTheColumnsStand()
+    {
+        Install install;
+        install.writeProposal();
+        ScriptedDialogs dialogs;
+        {
+            // Marca dragged to the front, so every column behind it moved on.
+            TMainForm f(install.env());
+            load(f, install.proposalPath());
+            f.itemsGrid()->horizontalHeader()->moveSection(6, 0);
+            f.SalveBtnClick();
+            QVERIFY(f.close());
+        }
+        // A layout file that says Quantidade is editable.
+        const QString cfg =
+            QString::fromStdString(readFile(install.exe("dbgrid.cfg").toStdString()));
+        const QString qtde = "Qtde\tQuantidade\t60\t#ffffe1\t";
+        QVERIFY(cfg.contains(qtde + "1"));
+        writeFile(install.exe("dbgrid.cfg").toStdString(),
+                  QString(cfg).replace(qtde + "1", qtde + "0").toStdString());
+
+        TMainForm g(install.env());
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        load(g, install.proposalPath());
+        ItemsModel *m = g.itemsModel();
+        ItemsGrid *grid = g.itemsGrid();
+        auto editable = [m, grid](const char *field) {
+            for (int p = 0; p < m->columnCount(); ++p)
+                if (m->columns()[p].field == field)
+                    return grid->isEditablePosition(p);
+            return false;
+        };
+        QCOMPARE(m->columns()[4].field, QString(fields::Qtde));
+        for (int mode : {0, 1}) {
+            g.setValueChoice(mode);
+            g.ApplyValueMode();
+            QVERIFY(!editable(fields::Qtde));
+            QCOMPARE(editable(fields::Valor), mode == 0);
+            QCOMPARE(editable(fields::ValorTotal), mode == 1);
+        }
+        // Item 1 asks for a brand, item 2 does not.
+        QVERIFY(editable(fields::Marca));
+        grid->setFocus();
+        grid->setCurrentIndex(m->index(1, 4));
+        QVERIFY(!editable(fields::Marca));
+        // Typing on the quantity changes nothing, and the layout saved now
+        // has it read-only again.
+        QTest::keyClick(QApplication::focusWidget(), '9');
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(g.cdsItens().asFloat(fields::Qtde), 3.0);
+        QVERIFY(!g.tables().hasPendingChanges());
+        g.SalveBtnClick();
+        QVERIFY(QString::fromStdString(readFile(install.exe("dbgrid.cfg").toStdString()))
+                    .contains(qtde + "1"));
     }
 
     void widthsGoByPositionAndHiddenColumnsKeepTheirs()
