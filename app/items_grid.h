@@ -27,6 +27,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Typing never searches: a digit typed on a read-only cell must not
+    // jump to the item it names.
+    void keyboardSearch(const QString &) override {}
     void commitData(QWidget *editor) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;

@@ -226,12 +226,13 @@ CellStore ItemsModel::storeText(const QModelIndex &index, const QString &text)
 {
     if (!index.isValid() || index.row() >= m_rows)
         return {CellStore::Outcome::Refused, {}};
+    // An editor left unchanged assigns nothing: the row must not count as
+    // changed, and a read-only cell's editor lets the grid move on.
+    if (text == data(index, Qt::EditRole).toString())
+        return {CellStore::Outcome::Unchanged, {}};
     const int f = fieldIndexAt(index.column());
     if (f < 0 || !isEditable(index.column()))
         return {CellStore::Outcome::Refused, {}};
-    // An editor left unchanged assigns nothing: the row must not count as changed.
-    if (text == data(index, Qt::EditRole).toString())
-        return {CellStore::Outcome::Unchanged, {}};
     Table &items = m_pair.items();
     try {
         if (items.recNo() != index.row())

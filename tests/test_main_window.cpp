@@ -337,7 +337,8 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         f.itemsGrid()->setFocus();
-        for (Qt::Key k : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Down, Qt::Key_Insert, Qt::Key_Escape})
+        for (Qt::Key k :
+             {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Down, Qt::Key_Insert, Qt::Key_Escape})
             key(k);
         QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join("|")));
         QVERIFY(!f.tables().isOpen());
@@ -560,6 +561,42 @@ private slots:
         QCOMPARE(child<QLabel>(f, "DBText2")->text(), QString("14,000"));
         key(Qt::Key_Escape); // the new row was never changed: it goes
         QCOMPARE(f.cdsItens().recordCount(), 2);
+    }
+
+    void typingOnAReadOnlyCellLeavesTheGridUsable_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<Qt::Key>("moveOn");
+        QTest::newRow("Item, Enter") << 0 << Qt::Key_Return;
+        QTest::newRow("Item, Tab") << 0 << Qt::Key_Tab;
+        QTest::newRow("Quantidade, Enter") << 3 << Qt::Key_Return;
+        QTest::newRow("ValorTotal in unit mode, Tab") << 5 << Qt::Key_Tab;
+    }
+    void typingOnAReadOnlyCellLeavesTheGridUsable()
+    {
+        QFETCH(int, position);
+        QFETCH(Qt::Key, moveOn);
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        load(f, install.proposal(
+                    proposalFile(propostaXml({spec("1", "2"), spec("2", "3"), spec("3", "4")}))));
+        focusCell(f, 1, position);
+        type("2,5");
+        QCOMPARE(f.itemsGrid()->currentIndex().row(), 1); // no jump to item 2
+        key(moveOn);
+        QVERIFY(!f.itemsGrid()->isEditing() || f.itemsGrid()->currentIndex().column() != position);
+        const QModelIndex at = f.itemsGrid()->currentIndex();
+        QVERIFY(f.itemsGrid()->isEditablePosition(at.column()));
+        QCOMPARE(at.row(), position == 5 ? 2 : 1);
+        type("7");
+        key(Qt::Key_Return);
+        QVERIFY(dialogs.shown.isEmpty());
+        f.cdsItens().moveTo(at.row());
+        QCOMPARE(f.cdsItens().asFloat(fields::Valor), 7.0);
+        QCOMPARE(f.cdsItens().asFloat(fields::Qtde), at.row() + 2.0);
     }
 
     void decimalChoiceFormatsThePrices_data()
