@@ -483,6 +483,49 @@ private slots:
         QCOMPARE(f.cdsItens().isModified(), false);
     }
 
+    void pastedPricesGroupOnlyWholeThousands_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<double>("stored"); // NaN: refused
+        const double refused = qQNaN();
+        QTest::newRow("2.5 is no 25") << "2.5" << refused;
+        QTest::newRow("1.23") << "1.23" << refused;
+        QTest::newRow("1.2345") << "1.2345" << refused;
+        QTest::newRow("leading dot") << ".5" << refused;
+        QTest::newRow("12.34.567") << "12.34.567" << refused;
+        QTest::newRow("1.234,56") << "1.234,56" << 1234.56;
+        QTest::newRow("12.345") << "12.345" << 12345.0;
+        QTest::newRow("-1.234.567,5") << "-1.234.567,5" << -1234567.5;
+        QTest::newRow("no grouping") << "1234,5" << 1234.5;
+    }
+    void pastedPricesGroupOnlyWholeThousands()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(double, stored);
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        load(f, install.proposal(proposalFile(propostaXml({spec("1", "0")}))));
+        focusCell(f, 0, 4);
+        key(Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->insert(pasted); // as a paste puts it in
+        key(Qt::Key_Return);
+        if (qIsNaN(stored)) {
+            QCOMPARE(dialogs.texts(),
+                     QStringList{"'" + pasted +
+                                 "' is not a valid floating point value for field 'Valor'"});
+            QVERIFY(f.cdsItens().isNull(fields::Valor));
+        } else {
+            QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join("|")));
+            f.cdsItens().moveTo(0);
+            QCOMPARE(f.cdsItens().asFloat(fields::Valor), stored);
+        }
+    }
+
     void invalidNumbersAndLettersAreRefused()
     {
         Install install;
