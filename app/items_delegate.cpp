@@ -1,11 +1,15 @@
 #include "app/items_delegate.h"
 
 #include "app/items_model.h"
+#include "app/whole_numbers.h"
 #include "widgets/desktop_locale.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QToolTip>
 
 namespace {
 
@@ -26,7 +30,50 @@ bool acceptedInNumber(QChar c)
            c == QLatin1Char('e') || QString(c) == decimal;
 }
 
+bool isNumberCell(const QModelIndex &index)
+{
+    auto *model = qobject_cast<const ItemsModel *>(index.model());
+    return model && model->isNumberColumn(index.column());
+}
+
 } // namespace
+
+QString ItemsDelegate::shownText(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    if (!isNumberCell(index))
+        return opt.text;
+    // The room the style leaves for the text inside the cell.
+    const QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+    const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+    return wholenumbers::shown(opt.text, opt.fontMetrics, room.width() - 2 * margin);
+}
+
+void ItemsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text = shownText(option, index);
+    const QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+}
+
+bool ItemsDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                              const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event->type() == QEvent::ToolTip && isNumberCell(index)) {
+        if (shownText(option, index) == wholenumbers::overflowMark())
+            QToolTip::showText(event->globalPos(), index.data().toString(), view->viewport(),
+                               option.rect);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
 
 QWidget *ItemsDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
                                      const QModelIndex &index) const

@@ -16,6 +16,15 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model,
                       const QModelIndex &index) const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Numbers that do not fit their cell show the overflow mark.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    // The whole number of a cell showing the overflow mark; the model's
+    // tooltip (the whole description) elsewhere.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+    // The text a cell shows: its display text, or the overflow mark.
+    QString shownText(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
 signals:
     // The model refused the editor's text; `message` says why (may be empty).

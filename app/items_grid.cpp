@@ -98,6 +98,14 @@ void ItemsGrid::applyColumnLayout()
     }
 }
 
+QString ItemsGrid::shownText(const QModelIndex &index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return static_cast<ItemsDelegate *>(itemDelegate())->shownText(option, index);
+}
+
 int ItemsGrid::currentColumn() const
 {
     return currentIndex().isValid() ? currentIndex().column() : 0;

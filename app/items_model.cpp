@@ -4,6 +4,8 @@
 #include "proposal/field_names.h"
 #include "widgets/stored_text.h"
 
+#include <QTextDocument>
+
 using namespace orcavix;
 
 ItemsModel::ItemsModel(TablePair &pair, QObject *parent)
@@ -148,6 +150,15 @@ bool ItemsModel::isFloatColumn(int position) const
     return f >= 0 && m_pair.items().fields()[f].type == FieldType::Float;
 }
 
+bool ItemsModel::isNumberColumn(int position) const
+{
+    const int f = fieldIndexAt(position);
+    if (f < 0)
+        return false;
+    const FieldType type = m_pair.items().fields()[f].type;
+    return type == FieldType::Float || type == FieldType::Integer;
+}
+
 int ItemsModel::textWidth(int position) const
 {
     const int f = fieldIndexAt(position);
@@ -175,6 +186,16 @@ QVariant ItemsModel::data(const QModelIndex &index, int role) const
                 .replace(QLatin1Char('\n'), QLatin1Char(' '));
         return text;
     }
+    case Qt::ToolTipRole:
+        // The whole description, wrapped (rich text wraps in a tooltip).
+        if (col.field == QLatin1String(fields::DescProd)) {
+            const int f = fieldIndexAt(index.column());
+            return f < 0 ? QString()
+                         : Qt::convertFromPlainText(
+                               storedtext::toQString(m_pair.items().displayTextAt(index.row(), f)),
+                               Qt::WhiteSpaceNormal);
+        }
+        return {};
     case Qt::BackgroundRole:
         if (index.row() == m_pair.items().recNo())
             return gridcolors::moneyGreen();

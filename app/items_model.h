@@ -54,6 +54,8 @@ public:
     CellStore storeText(const QModelIndex &index, const QString &text);
 
     bool isFloatColumn(int position) const;
+    // Float and integer columns: their numbers are shown whole or not at all.
+    bool isNumberColumn(int position) const;
     int textWidth(int position) const;
 
 signals:

@@ -3,6 +3,7 @@
 #include "app/grid_layout.h"
 #include "app/main_rules.h"
 #include "app/settings_file.h"
+#include "app/whole_numbers.h"
 #include "printing/proposta_report.h"
 #include "printing/relatorio_form.h"
 #include "proposal/brand_rule.h"
@@ -65,6 +66,8 @@ void TMainForm::setUpControls()
     ui->Imprimirbtn->setVisible(false);
     ui->FornecedorBtn->setVisible(false);
     ui->Panel2->installEventFilter(this);
+    m_totalsDesign = {ui->QtdeTotalLabel->geometry(), ui->DBText1->geometry(),
+                      ui->ValorTotalLabel->geometry(), ui->DBText2->geometry()};
 
     m_decimais = new QButtonGroup(this);
     m_decimais->addButton(ui->rdgDecimais0, 0);
@@ -370,8 +373,38 @@ void TMainForm::refreshHeaderFields()
 
 void TMainForm::refreshTotals()
 {
-    ui->DBText1->setText(QString::fromStdString(m_pair.qtdeTotalText()));
-    ui->DBText2->setText(QString::fromStdString(m_pair.totalText()));
+    placeTotals(QString::fromStdString(m_pair.qtdeTotalText()),
+                QString::fromStdString(m_pair.totalText()));
+}
+
+void TMainForm::placeTotals(const QString &quantity, const QString &total)
+{
+    // A total wider than its designed box widens it, the row of labels
+    // moving left into the free space; one that still does not fit shows the
+    // overflow mark and the whole number in its tooltip.
+    const QString mark = wholenumbers::overflowMark();
+    const std::pair<QString, QString> tries[] = {
+        {quantity, total}, {quantity, mark}, {mark, total}, {mark, mark}};
+    for (const auto &[q, t] : tries) {
+        const QFontMetrics qm = ui->DBText1->fontMetrics(), tm = ui->DBText2->fontMetrics();
+        const int growQ = std::max(0, qm.horizontalAdvance(q) - m_totalsDesign[1].width());
+        const int growT = std::max(0, tm.horizontalAdvance(t) - m_totalsDesign[3].width());
+        if (m_totalsDesign[0].x() - growQ - growT < 0)
+            continue; // the marks always fit their designed boxes
+        const int shifts[] = {growQ + growT, growQ + growT, growT, growT};
+        QWidget *const labels[] = {ui->QtdeTotalLabel, ui->DBText1, ui->ValorTotalLabel,
+                                   ui->DBText2};
+        for (int i = 0; i < 4; ++i) {
+            const QRect d = m_totalsDesign[i];
+            const int grow = i == 1 ? growQ : i == 3 ? growT : 0;
+            labels[i]->setGeometry(d.x() - shifts[i], d.y(), d.width() + grow, d.height());
+        }
+        ui->DBText1->setText(q);
+        ui->DBText2->setText(t);
+        ui->DBText1->setToolTip(q == quantity ? QString() : quantity);
+        ui->DBText2->setToolTip(t == total ? QString() : total);
+        return;
+    }
 }
 
 // ---------------------------------------------------------------- saving and closing

@@ -7,6 +7,9 @@
 
 #include <QMainWindow>
 
+#include <QRect>
+
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -97,6 +100,7 @@ private:
 
     void refreshHeaderFields();
     void refreshTotals();
+    void placeTotals(const QString &quantity, const QString &total);
     // The grid's per-row brand rule: the brand column follows the current row.
     void applyRowBrandRule();
     void placeImageButtons();
@@ -113,4 +117,6 @@ private:
     QButtonGroup *m_decimais = nullptr;
     QButtonGroup *m_valor = nullptr;
     int m_headerObserver = 0;
+    // Designed places of QtdeTotalLabel, DBText1, ValorTotalLabel, DBText2.
+    std::array<QRect, 4> m_totalsDesign;
 };

@@ -1,6 +1,7 @@
 // The main window: start-up, loading, the action buttons and the item grid.
 #include "app/main_form.h"
 #include "app/main_rules.h"
+#include "proposal/base64.h"
 #include "proposal/cp1252.h"
 #include "proposal/field_masks.h"
 #include "proposal/field_names.h"
@@ -12,10 +13,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace orcavix;
@@ -90,6 +93,25 @@ void focusCell(TMainForm &f, int row, int position)
 QString cellText(TMainForm &f, int row, int position)
 {
     return f.itemsModel()->index(row, position).data().toString();
+}
+
+// The tooltip the grid shows when the mouse rests on a cell.
+QString cellToolTip(TMainForm &f, int row, int position)
+{
+    QToolTip::hideText();
+    QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+    ItemsGrid *grid = f.itemsGrid();
+    const QPoint at = grid->visualRect(f.itemsModel()->index(row, position)).center();
+    QHelpEvent e(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &e);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// Whether a label shows its whole text inside the window.
+bool showsWhole(QLabel *label)
+{
+    return label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()) &&
+           label->x() >= 0 && label->geometry().right() < label->parentWidget()->width();
 }
 
 } // namespace
@@ -640,6 +662,83 @@ private slots:
         f.cdsItens().moveTo(at.row());
         QCOMPARE(f.cdsItens().asFloat(fields::Valor), 7.0);
         QCOMPARE(f.cdsItens().asFloat(fields::Qtde), at.row() + 2.0);
+    }
+
+    void gridNumbersShowWholeOrAsAnOverflowMark()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        ItemSpec big = spec("10000", "1");
+        big.valor = "10000";
+        big.valorTotal = "12345678.9";
+        load(f, install.proposal(proposalFile(propostaXml({spec("2", "1"), big}))));
+        f.setDecimalChoice(2);
+        f.ApplyDecimalPlaces();
+        ItemsGrid *grid = f.itemsGrid();
+        auto shown = [&](int row, int position) {
+            return grid->shownText(f.itemsModel()->index(row, position));
+        };
+        QCOMPARE(shown(1, 0), QString("###"));
+        QCOMPARE(shown(1, 4), QString("###"));
+        QCOMPARE(shown(1, 5), QString("###"));
+        QCOMPARE(shown(0, 0), QString("2"));
+        QCOMPARE(cellToolTip(f, 1, 0), QString("10000"));
+        QCOMPARE(cellToolTip(f, 1, 5), QString("12.345.678,9000"));
+        QCOMPARE(cellToolTip(f, 0, 0), QString());
+        // A column made wide enough shows the whole number.
+        grid->horizontalHeader()->resizeSection(5, 200);
+        QCOMPARE(shown(1, 5), QString("12.345.678,9000"));
+    }
+
+    void totalsUnderTheGridShowWholeOrAsAnOverflowMark()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        auto *total = child<QLabel>(f, "DBText2");
+        auto *quantity = child<QLabel>(f, "DBText1");
+        ItemSpec a = spec("1", "1");
+        a.valor = "1029250587.502";
+        ItemSpec b = spec("2", "123456789011");
+        b.valor = "0";
+        load(f, install.proposal(proposalFile(propostaXml({a, b}))));
+        QCOMPARE(total->text(), QString("1.029.250.587,502"));
+        QCOMPARE(quantity->text(), QString("123.456.789.012"));
+        QVERIFY(showsWhole(total));
+        QVERIFY(showsWhole(quantity));
+        QVERIFY(quantity->geometry().right() < child<QLabel>(f, "ValorTotalLabel")->x());
+        QVERIFY(child<QLabel>(f, "QtdeTotalLabel")->geometry().right() < quantity->x());
+
+        a.valor = "1e200";
+        load(f, install.proposal(proposalFile(propostaXml({a, b})), "b.xml"));
+        QCOMPARE(total->text(), QString("###"));
+        QCOMPARE(total->toolTip(), QString::fromStdString(f.tables().totalText()));
+        QVERIFY(total->toolTip().size() > 200);
+        QVERIFY(dialogs.shown.isEmpty());
+    }
+
+    void theWholeDescriptionIsInItsTooltip()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        ItemSpec i = spec("1", "1");
+        const QString description = "Papel sulfite A4, 75 g/m², caixa com 10 resmas\nentrega "
+                                    "parcelada conforme a necessidade da secretaria";
+        i.descBase64 = base64Encode(utf8ToCp1252(description.toStdString()));
+        load(f, install.proposal(proposalFile(propostaXml({i}))));
+        const QString tip = cellToolTip(f, 0, 1);
+        QVERIFY2(tip.contains("entrega parcelada conforme a necessidade da secretaria"),
+                 qPrintable(tip));
+        QVERIFY(tip.contains("10 resmas<br"));
+        QVERIFY(Qt::mightBeRichText(tip)); // rich text wraps in a tooltip
     }
 
     void decimalChoiceFormatsThePrices_data()
