@@ -2,6 +2,7 @@
 
 #include "proposal/error.h"
 #include "proposal/field_names.h"
+#include "proposal/pricing.h"
 #include "widgets/stored_text.h"
 
 #include <QTextDocument>
@@ -280,5 +281,8 @@ void ItemsModel::storeNumber(int field, const QString &text)
         throw Error("'" + text.toStdString() + "' is not a valid " +
                     (integer ? "integer" : "floating point") + " value for field '" + def.name +
                     "'");
+    if (n.value && !fileCanCarry(*n.value))
+        throw Error("O número " + text.toStdString() +
+                    " é grande demais para o arquivo da proposta.");
     items.setValue(field, n.value ? Value::number(*n.value) : Value());
 }

@@ -571,6 +571,49 @@ private slots:
         QVERIFY(f.itemsGrid()->isEditing()); // the text waits to be corrected
     }
 
+    void pricesTheFileCannotCarryAreRefused_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("qtde");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unit price times quantity")
+            << 0 << "12"
+            << "1e308"
+            << "O Valor Total calculado (Valor × Quantidade) é grande demais para o arquivo "
+               "da proposta.";
+        QTest::newRow("total over a small quantity")
+            << 1 << "0.001"
+            << "1e306"
+            << "O Valor calculado (Valor Total ÷ Quantidade) é grande demais para o arquivo "
+               "da proposta.";
+        QTest::newRow("typed beyond the file's numbers")
+            << 0 << "0"
+            << "1,7976931348623157e308"
+            << "O número 1,7976931348623157e308 é grande demais para o arquivo da proposta.";
+    }
+    void pricesTheFileCannotCarryAreRefused()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, qtde);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        Install install;
+        install.settings(QString("[Proposta]\nTipoValor=%1\n").arg(mode));
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        load(f, install.proposal(proposalFile(propostaXml({spec("1", qtde.toStdString())}))));
+        focusCell(f, 0, mode == 0 ? 4 : 5);
+        type(typed);
+        key(Qt::Key_Return);
+        QCOMPARE(dialogs.texts(), QStringList{message});
+        QVERIFY(f.itemsGrid()->isEditing()); // the text waits to be corrected
+        QVERIFY(f.cdsItens().isNull(fields::Valor));
+        QVERIFY(f.cdsItens().isNull(fields::ValorTotal));
+    }
+
     void editabilityFollowsModeAndRow()
     {
         Install install;
