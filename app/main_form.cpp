@@ -2,6 +2,7 @@
 
 #include "app/grid_layout.h"
 #include "app/main_rules.h"
+#include "app/pending_changes.h"
 #include "app/settings_file.h"
 #include "app/whole_numbers.h"
 #include "printing/proposta_report.h"
@@ -289,8 +290,14 @@ bool TMainForm::SaveSequence()
         if (cdsLicitacao().isEditing())
             cdsLicitacao().post();
         SaveResult result = XMLTransformProvider.applyUpdates(m_pair);
+        // What failed stays pending: the box says which records and what
+        // the supplier's changes were, so they can be made again.
         if (result.reconcileError)
-            dialogs::showError(this, *result.reconcileError);
+            dialogs::showError(this, errorBoxText(*result.reconcileError) +
+                                         "\n\nOutro programa alterou o arquivo depois que ele "
+                                         "foi aberto. Estas alterações não foram gravadas e "
+                                         "continuam pendentes:\n" +
+                                         describePendingChanges(m_pair));
         return true;
     } catch (const Error &e) {
         dialogs::showError(this, e.what());

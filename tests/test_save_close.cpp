@@ -1,5 +1,6 @@
 // Saving, closing and the remembered grid layout of the main window.
 #include "app/main_form.h"
+#include "proposal/cp1252.h"
 #include "proposal/field_names.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
@@ -178,6 +179,53 @@ private slots:
         QVERIFY(fileHas(path, "<Valor>4</Valor>"));
     }
 
+    void aConflictSaysWhichRecordAndWhatTheChangeWas_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("an item's price") << "price"
+                                         << "item 2: Valor 4,00; ValorTotal 12,00";
+        QTest::newRow("an item deleted") << "delete"
+                                         << "item 2: exclusão do item";
+        QTest::newRow("the supplier's name") << "name"
+                                             << "a proposta: Nome \"Nova Razão\"";
+    }
+    void aConflictSaysWhichRecordAndWhatTheChangeWas()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, line);
+        Install install;
+        const std::string original = install.writeProposal();
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        load(f, install.proposalPath());
+        if (change == "name") {
+            f.cdsLicitacao().setText(fields::Nome, utf8ToCp1252("Nova Razão"));
+        } else {
+            f.cdsItens().moveTo(1);
+            if (change == "price")
+                f.cdsItens().setFloat(fields::Valor, 4);
+            else
+                f.cdsItens().remove();
+        }
+        // Another program changes the same record meanwhile.
+        if (change == "name") {
+            std::string other = original;
+            other.replace(other.find("Prefeitura"), 10, "Prefeitura Municipal");
+            writeFile(install.proposalPath(), other);
+        } else {
+            install.writeProposal("Outra");
+        }
+        dialogs.answers << dialogs::Button::Yes;
+        f.SalveBtnClick();
+        QCOMPARE(dialogs.shown.size(), 2);
+        const QString text = dialogs.shown[1].text;
+        QVERIFY2(text.startsWith("Record not found or changed by another user.\n"),
+                 qPrintable(text));
+        QVERIFY2(text.contains("\n" + line), qPrintable(text));
+        QVERIFY(f.tables().hasPendingChanges());
+    }
+
     void unwritableSettingsOrLayoutAreReportedAndThePricesStillSave_data()
     {
         QTest::addColumn<QString>("blocked");
@@ -258,8 +306,9 @@ private slots:
         QCOMPARE(fileHas(path, "<Valor>7</Valor>"), written);
         if (answer == "yes-conflict") {
             QCOMPARE(dialogs.shown.size(), 2);
-            QCOMPARE(dialogs.shown[1].text,
-                     QString("Record not found or changed by another user."));
+            QVERIFY(
+                dialogs.shown[1].text.startsWith("Record not found or changed by another user."));
+            QVERIFY(dialogs.shown[1].text.contains("\nitem 2: Valor 9,00"));
         }
         if (!closed)
             QVERIFY(f->tables().hasPendingChanges());
