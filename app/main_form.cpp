@@ -289,6 +289,8 @@ bool TMainForm::SaveSequence()
     try {
         if (cdsLicitacao().isEditing())
             cdsLicitacao().post();
+        if (!taxIdAccepted())
+            return false;
         SaveResult result = XMLTransformProvider.applyUpdates(m_pair);
         // What failed stays pending: the box says which records and what
         // the supplier's changes were, so they can be made again.
@@ -351,6 +353,20 @@ void TMainForm::UpdateActionButtons()
         placeImageButtons();
     }
     ui->lblAlerta->setVisible(b.alert);
+}
+
+bool TMainForm::taxIdAccepted()
+{
+    // The supplier window checks the digits, but the record can be saved
+    // from here after that window was closed by its close box.
+    if (cdsLicitacao().recordCount() == 0)
+        return true;
+    const std::string problem = taxIdProblem(cdsLicitacao().asString(fields::Tipo),
+                                             cdsLicitacao().asString(fields::CNPJCPF));
+    if (problem.empty())
+        return true;
+    dialogs::attention(this, QString::fromStdString(problem));
+    return false;
 }
 
 bool TMainForm::hasNoProposal() const
@@ -444,7 +460,8 @@ void TMainForm::SalveBtnClick()
     if (!ui->ItensGrid->commitEdit())
         return;
     ui->PropostaEdit->setFocus();
-    if (m_pair.isOpen() && m_pair.hasPendingChanges() &&
+    // A wrong CPF or CNPJ is said before the question, as the supplier window does.
+    if (m_pair.isOpen() && m_pair.hasPendingChanges() && taxIdAccepted() &&
         dialogs::confirm(this, QStringLiteral("Confirma a GRAVAÇÃO?"))) {
         // A failed save leaves the focus in the file name box.
         if (!SaveSequence())

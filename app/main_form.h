@@ -106,6 +106,9 @@ private:
     void placeImageButtons();
     // True while the loaded file holds no proposal record.
     bool hasNoProposal() const;
+    // The CPF/CNPJ check digits of a filled CNPJCPF; false after saying
+    // "CPF inválido" or "CNPJ inválido".
+    bool taxIdAccepted();
     // Runs a step; an error it raises is shown in the standard error box.
     // False when it failed.
     bool showingErrors(const std::function<void()> &step);

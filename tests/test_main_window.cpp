@@ -255,6 +255,48 @@ private slots:
         QCOMPARE(b.alert, alert);
     }
 
+    void taxNumbersAreCheckedByThePersonType_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("right CNPJ") << "J"
+                                    << "11.222.333/0001-81"
+                                    << "";
+        QTest::newRow("wrong CNPJ") << "J"
+                                    << "11.222.333/0001-80"
+                                    << "CNPJ inválido";
+        QTest::newRow("a CPF where a CNPJ belongs") << "J"
+                                                    << "529.982.247-25"
+                                                    << "CNPJ inválido";
+        QTest::newRow("right CPF") << "F"
+                                   << "529.982.247-25"
+                                   << "";
+        QTest::newRow("wrong CPF") << "F"
+                                   << "529.982.247-26"
+                                   << "CPF inválido";
+        QTest::newRow("no type, right CNPJ") << ""
+                                             << "11.222.333/0001-81"
+                                             << "";
+        QTest::newRow("no type, wrong CPF") << ""
+                                            << "529.982.247-26"
+                                            << "CPF inválido";
+        QTest::newRow("only the mask's literals") << "J"
+                                                  << "  .   .   /    -  "
+                                                  << "";
+        QTest::newRow("empty") << "F"
+                               << ""
+                               << "";
+    }
+    void taxNumbersAreCheckedByThePersonType()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, number);
+        QFETCH(QString, problem);
+        QCOMPARE(QString::fromStdString(taxIdProblem(tipo.toStdString(), number.toStdString())),
+                 problem);
+    }
+
     void loadingShowsTheProposalAndItsRules_data()
     {
         QTest::addColumn<QString>("tipo");

@@ -179,6 +179,85 @@ private slots:
         QVERIFY(fileHas(path, "<Valor>4</Valor>"));
     }
 
+    void aWrongCpfOrCnpjIsNeverSaved_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message"); // empty: saved
+        QTest::newRow("CNPJ, Salvar") << "J"
+                                      << "11.222.333/0001-80"
+                                      << "salvar"
+                                      << "CNPJ inválido";
+        QTest::newRow("CPF, closing with Yes") << "F"
+                                               << "123.456.789-00"
+                                               << "close"
+                                               << "CPF inválido";
+        QTest::newRow("no person type, loading another file with Yes") << ""
+                                                                       << "11.222.333/0001-80"
+                                                                       << "load"
+                                                                       << "CNPJ inválido";
+        QTest::newRow("a CPF for a company, printing with Yes") << "J"
+                                                                << "529.982.247-25"
+                                                                << "print"
+                                                                << "CNPJ inválido";
+        QTest::newRow("right CPF, Salvar") << "F"
+                                           << "529.982.247-25"
+                                           << "salvar"
+                                           << "";
+    }
+    void aWrongCpfOrCnpjIsNeverSaved()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, number);
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        Install install;
+        const std::string original = install.writeProposal();
+        ScriptedDialogs dialogs;
+        auto *f = new TMainForm(install.env());
+        f->setAttribute(Qt::WA_DeleteOnClose, false);
+        load(*f, install.proposalPath());
+        // The supplier window closed by its close box leaves its edits in the record.
+        f->cdsLicitacao().setText(fields::Tipo, tipo.toStdString());
+        f->cdsLicitacao().setText(fields::CNPJCPF, number.toStdString());
+        f->cdsItens().setFloat(fields::Valor, 4);
+        // Should a preview open all the same, it is closed.
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (QWidget *w = QApplication::activeModalWidget())
+                w->close();
+        });
+        guard.start(500);
+        dialogs.answers << dialogs::Button::Yes << dialogs::Button::Ok;
+        if (path == "salvar") {
+            f->SalveBtnClick();
+        } else if (path == "close") {
+            QCOMPARE(f->close(), message.isEmpty());
+        } else if (path == "load") {
+            ItemSpec other = item("9", "1");
+            writeFile((install.dir.path() + "/b.xml").toStdString(),
+                      proposalFile(propostaXml({other})));
+            dialogs.files << install.dir.path() + "/b.xml";
+            f->BuscaBtnClick();
+            QCOMPARE(f->cdsItens().value(fields::Item).asInteger(), message.isEmpty() ? 9 : 1);
+        } else {
+            f->ImprimirbtnClick();
+        }
+        if (message.isEmpty()) {
+            QCOMPARE(dialogs.texts(), QStringList{"Confirma a GRAVAÇÃO?"});
+            QVERIFY(fileHas(install.proposalPath(), number.toStdString()));
+        } else {
+            // Salvar says it before its question; the others after Yes.
+            QCOMPARE(dialogs.shown.size(), path == "salvar" ? 1 : 2);
+            QCOMPARE(dialogs.shown.last().text, message);
+            QCOMPARE(dialogs.shown.last().caption, QString("ATENÇÃO"));
+            QCOMPARE(readFile(install.proposalPath()), original);
+            QVERIFY(f->tables().hasPendingChanges());
+        }
+        delete f;
+    }
+
     void aConflictSaysWhichRecordAndWhatTheChangeWas_data()
     {
         QTest::addColumn<QString>("change");

@@ -148,6 +148,15 @@ Button escapeAnswer(const Message &m)
     return m.buttons.value(0, Button::Ok);
 }
 
+void attention(QWidget *parent, const QString &text)
+{
+    Message m;
+    m.caption = QStringLiteral("ATENÇÃO");
+    m.text = text;
+    m.icon = Icon::None;
+    provider().message(parent, m);
+}
+
 bool confirm(QWidget *parent, const QString &question)
 {
     Message m;

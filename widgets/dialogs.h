@@ -61,6 +61,8 @@ void showError(QWidget *parent, const std::string &utf8Message);
 // else No when offered, else the first button.
 Button escapeAnswer(const Message &m);
 
+// A warning about the supplier's data: caption "ATENÇÃO", no icon, OK.
+void attention(QWidget *parent, const QString &text);
 // A confirmation: caption "Confirme", question icon, Yes (default) and No.
 bool confirm(QWidget *parent, const QString &question);
 // A question that can be withdrawn: caption "Confirme", question icon, Yes
