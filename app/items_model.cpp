@@ -197,6 +197,10 @@ QVariant ItemsModel::data(const QModelIndex &index, int role) const
                                Qt::WhiteSpaceNormal);
         }
         return {};
+    case Qt::ForegroundRole:
+        // The cells' own backgrounds are light: their text is dark whatever
+        // the desktop's palette.
+        return QColor(Qt::black);
     case Qt::BackgroundRole:
         if (index.row() == m_pair.items().recNo())
             return gridcolors::moneyGreen();

@@ -67,6 +67,14 @@ void TMainForm::setUpControls()
     ui->Imprimirbtn->setVisible(false);
     ui->FornecedorBtn->setVisible(false);
     ui->Panel2->installEventFilter(this);
+    // The navy totals sit on the designed button face, whatever the
+    // desktop's palette.
+    for (QLabel *total : {ui->DBText1, ui->DBText2}) {
+        QPalette p = total->palette();
+        p.setColor(QPalette::Window, QColor(240, 240, 240));
+        total->setPalette(p);
+        total->setAutoFillBackground(true);
+    }
     m_totalsDesign = {ui->QtdeTotalLabel->geometry(), ui->DBText1->geometry(),
                       ui->ValorTotalLabel->geometry(), ui->DBText2->geometry()};
 

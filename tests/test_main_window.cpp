@@ -826,6 +826,47 @@ private slots:
         QVERIFY(Qt::mightBeRichText(tip)); // rich text wraps in a tooltip
     }
 
+    void aDarkDesktopPaletteKeepsEveryColouredTextReadable()
+    {
+        const QPalette before = QApplication::palette();
+        QPalette dark(QColor(53, 53, 53));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        QApplication::setPalette(dark);
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        auto luminance = [](const QColor &c) {
+            return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+        };
+        auto readable = [&](const QColor &text, const QColor &background) {
+            return std::abs(luminance(text) - luminance(background)) > 0.4;
+        };
+        {
+            Install install;
+            ScriptedDialogs dialogs;
+            TMainForm f(install.env());
+            ItemSpec i = spec("1", "2", "V");
+            i.valor = "3";
+            load(f, install.proposal(proposalFile(propostaXml({i, spec("2", "1")}))));
+            ItemsModel *m = f.itemsModel();
+            for (int row = 0; row < m->rowCount(); ++row)
+                for (int p = 0; p < m->columnCount(); ++p) {
+                    const QModelIndex at = m->index(row, p);
+                    const QVariant text = at.data(Qt::ForegroundRole);
+                    QVERIFY2(text.isValid(), qPrintable(QString("%1,%2").arg(row).arg(p)));
+                    QVERIFY(readable(text.value<QBrush>().color(),
+                                     at.data(Qt::BackgroundRole).value<QColor>()));
+                }
+            for (const char *name : {"DBText1", "DBText2"}) {
+                auto *label = child<QLabel>(f, name);
+                QVERIFY2(label->autoFillBackground(), name);
+                QVERIFY2(readable(label->palette().color(QPalette::WindowText),
+                                  label->palette().color(QPalette::Window)),
+                         name);
+            }
+        }
+    }
+
     void decimalChoiceFormatsThePrices_data()
     {
         QTest::addColumn<int>("choice");
