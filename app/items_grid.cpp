@@ -144,15 +144,26 @@ bool ItemsGrid::isEditablePosition(int position) const
     return m_model->columns()[position].visible && m_model->isEditable(position);
 }
 
+bool ItemsGrid::isEditableCell(int row, int position) const
+{
+    // The brand column's flag follows the current row; another row's own
+    // request decides there.
+    if (row == currentIndex().row() || !m_model || position < 0 ||
+        position >= m_model->columnCount() ||
+        m_model->columns()[position].field != QLatin1String(fields::Marca))
+        return isEditablePosition(position);
+    return m_model->columns()[position].visible && m_model->rowAsksForBrand(row);
+}
+
 QPair<int, int> ItemsGrid::nextEditableCell(int row, int position) const
 {
     if (!m_model)
         return {-1, -1};
     for (int p = position + 1; p < m_model->columnCount(); ++p)
-        if (isEditablePosition(p))
+        if (isEditableCell(row, p))
             return {row, p};
     for (int p = 0; p < m_model->columnCount(); ++p)
-        if (isEditablePosition(p))
+        if (isEditableCell(row + 1, p))
             return {row + 1, p};
     return {-1, -1};
 }
@@ -182,10 +193,20 @@ void ItemsGrid::moveToNextEditable()
 
 void ItemsGrid::moveToPreviousEditable()
 {
+    // Back along the row, then to the previous row's last editable cell.
     const QModelIndex cur = currentIndex();
+    if (!cur.isValid())
+        return;
     for (int p = cur.column() - 1; p >= 0; --p)
         if (isEditablePosition(p)) {
             setCurrentIndex(m_model->index(cur.row(), p));
+            return;
+        }
+    if (cur.row() == 0)
+        return;
+    for (int p = m_model->columnCount() - 1; p >= 0; --p)
+        if (isEditableCell(cur.row() - 1, p)) {
+            setCurrentIndex(m_model->index(cur.row() - 1, p));
             return;
         }
 }

@@ -24,6 +24,9 @@ public:
     // row; {-1,-1} when none.
     QPair<int, int> nextEditableCell(int row, int position) const;
     bool isEditablePosition(int position) const;
+    // Whether the cell at (row, position) takes typing: the brand column
+    // follows that row's own request.
+    bool isEditableCell(int row, int position) const;
     // The text a cell shows as laid out now: its display text, or the
     // overflow mark for a number too wide for it.
     QString shownText(const QModelIndex &index) const;

@@ -1,5 +1,6 @@
 #include "app/items_model.h"
 
+#include "proposal/brand_rule.h"
 #include "proposal/error.h"
 #include "proposal/field_names.h"
 #include "proposal/pricing.h"
@@ -126,6 +127,13 @@ bool ItemsModel::isEditable(int position) const
         return false;
     const GridColumn &c = m_columns[position];
     return !c.readOnly && acceptsTyping(c.field);
+}
+
+bool ItemsModel::rowAsksForBrand(int row) const
+{
+    const Table &items = m_pair.items();
+    const int field = items.fieldIndex(fields::InformarMarca);
+    return field >= 0 && row >= 0 && row < m_rows && asksForBrand(items.rowValues(row)[field]);
 }
 
 int ItemsModel::fieldIndexAt(int position) const

@@ -38,6 +38,8 @@ public:
     // Whether the cell text of a position may be changed: never for the
     // entity's columns.
     bool isEditable(int position) const;
+    // Whether the row at a view position asks for its brand.
+    bool rowAsksForBrand(int row) const;
     // Redraws after a change of column properties.
     void columnsChanged();
     void moveColumn(int from, int to);

@@ -78,6 +78,18 @@ void TMainForm::setUpControls()
     m_totalsDesign = {ui->QtdeTotalLabel->geometry(), ui->DBText1->geometry(),
                       ui->ValorTotalLabel->geometry(), ui->DBText2->geometry()};
 
+    // Keyboard shortcuts, shown in the hints. A button's shortcut acts only
+    // while the button is offered.
+    const std::pair<QAbstractButton *, QKeySequence> shortcuts[] = {
+        {ui->BuscaBtn, QKeySequence::Open},
+        {ui->SalveBtn, QKeySequence::Save},
+        {ui->Imprimirbtn, QKeySequence::Print}};
+    for (const auto &[button, keys] : shortcuts) {
+        button->setShortcut(keys);
+        button->setToolTip(button->toolTip() +
+                           QStringLiteral(" (%1)").arg(keys.toString(QKeySequence::NativeText)));
+    }
+
     m_decimais = new QButtonGroup(this);
     m_decimais->addButton(ui->rdgDecimais0, 0);
     m_decimais->addButton(ui->rdgDecimais1, 1);
@@ -103,6 +115,8 @@ void TMainForm::attachTableHooks()
 void TMainForm::connectControls()
 {
     connect(ui->BuscaBtn, &QPushButton::clicked, this, &TMainForm::BuscaBtnClick);
+    connect(ui->PropostaEdit, &QLineEdit::returnPressed, this,
+            &TMainForm::PropostaEditReturnPressed);
     connect(ui->ExitBtn, &QToolButton::clicked, this, &QWidget::close);
     connect(ui->SalveBtn, &QToolButton::clicked, this, &TMainForm::SalveBtnClick);
     connect(ui->FornecedorBtn, &QToolButton::clicked, this, &TMainForm::FornecedorBtnClick);
@@ -265,10 +279,21 @@ void TMainForm::BuscaBtnClick()
         ui->PropostaEdit->setText(QDir::toNativeSeparators(chosen));
     if (ui->PropostaEdit->text().isEmpty())
         return;
+    loadPathBox(before);
+}
+
+void TMainForm::PropostaEditReturnPressed()
+{
+    if (!ui->PropostaEdit->text().isEmpty())
+        loadPathBox(ui->PropostaEdit->text());
+}
+
+void TMainForm::loadPathBox(const QString &pathBefore)
+{
     // Loading replaces the tables: pending work is offered for saving first;
     // withdrawn, the window stays as it was.
     if (!OfferToSavePending()) {
-        ui->PropostaEdit->setText(before);
+        ui->PropostaEdit->setText(pathBefore);
         return;
     }
     LoadProposal();
@@ -299,7 +324,11 @@ bool TMainForm::SaveSequence()
             cdsLicitacao().post();
         if (!taxIdAccepted())
             return false;
-        SaveResult result = XMLTransformProvider.applyUpdates(m_pair);
+        SaveResult result;
+        {
+            const dialogs::BusyCursor busy;
+            result = XMLTransformProvider.applyUpdates(m_pair);
+        }
         // What failed stays pending: the box says which records and what
         // the supplier's changes were, so they can be made again.
         if (result.reconcileError)
@@ -318,6 +347,7 @@ bool TMainForm::SaveSequence()
 void TMainForm::LoadProposal()
 {
     try {
+        const dialogs::BusyCursor busy;
         XMLTransformProvider.configure(QDir::toNativeSeparators(m_env.executableDir).toStdString(),
                                        ui->PropostaEdit->text().toStdString());
         XMLTransformProvider.open(m_pair);

@@ -73,6 +73,8 @@ public:
 
 public slots:
     void BuscaBtnClick();
+    // Enter in the path box loads the path typed there, as "..." would.
+    void PropostaEditReturnPressed();
     void SalveBtnClick();
     // Opens "Dados do Fornecedor" modally; it is destroyed when it closes.
     void FornecedorBtnClick();
@@ -104,6 +106,9 @@ private:
     // The grid's per-row brand rule: the brand column follows the current row.
     void applyRowBrandRule();
     void placeImageButtons();
+    // Offers to save pending work, then loads the path box; withdrawn, the
+    // box gets `pathBefore` back.
+    void loadPathBox(const QString &pathBefore);
     // True while the loaded file holds no proposal record.
     bool hasNoProposal() const;
     // The CPF/CNPJ check digits of a filled CNPJCPF; false after saying

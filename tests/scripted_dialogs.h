@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QStringList>
 
+#include <functional>
+
 // Answers the program's dialogs from a script and records what was shown.
 class ScriptedDialogs : public dialogs::Provider
 {
@@ -20,9 +22,13 @@ public:
     QStringList files;              // answers to file dialogs; cancelled when empty
     QList<dialogs::FileRequest> fileRequests;
 
+    std::function<void()> onMessage; // runs as each message is shown
+
     dialogs::Button message(QWidget *, const dialogs::Message &m) override
     {
         shown << m;
+        if (onMessage)
+            onMessage();
         return answers.isEmpty() ? m.defaultButton : answers.takeFirst();
     }
     QString openFile(QWidget *, const dialogs::FileRequest &r) override

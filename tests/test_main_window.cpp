@@ -711,6 +711,16 @@ private slots:
         QCOMPARE(child<QLabel>(f, "DBText2")->text(), QString("14,000"));
         key(Qt::Key_Escape); // the new row was never changed: it goes
         QCOMPARE(f.cdsItens().recordCount(), 2);
+
+        // Shift+Tab from the first editable cell of a row goes back to the
+        // previous row's last editable one, and no further than the first row.
+        focusCell(f, 1, 4);
+        key(Qt::Key_Backtab);
+        QCOMPARE(f.itemsGrid()->currentIndex(), f.itemsModel()->index(0, 6));
+        key(Qt::Key_Backtab);
+        QCOMPARE(f.itemsGrid()->currentIndex(), f.itemsModel()->index(0, 4));
+        key(Qt::Key_Backtab);
+        QCOMPARE(f.itemsGrid()->currentIndex(), f.itemsModel()->index(0, 4));
     }
 
     void typingOnAReadOnlyCellLeavesTheGridUsable_data()
@@ -865,6 +875,74 @@ private slots:
                          name);
             }
         }
+    }
+
+    void keyboardShortcutsLoadSaveAndPrint()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(child<QAbstractButton>(f, "SalveBtn")->toolTip().contains("Ctrl+S"));
+        QVERIFY(child<QAbstractButton>(f, "Imprimirbtn")->toolTip().contains("Ctrl+P"));
+        QVERIFY(child<QAbstractButton>(f, "BuscaBtn")->toolTip().contains("Ctrl+O"));
+        const std::string supplied =
+            supplierProposal({spec("1", "2")}, "J", "11.222.333/0001-81", "V");
+        const QString first = install.proposal(supplied);
+        const QString second = install.proposal(
+            supplierProposal({spec("9", "1")}, "J", "11.222.333/0001-81", "V"), "b.xml");
+
+        // Enter in the path box loads the path typed there.
+        auto *path = child<QLineEdit>(f, "PropostaEdit");
+        path->setFocus();
+        path->setText(first);
+        key(Qt::Key_Return);
+        QVERIFY(f.tables().isOpen());
+        QCOMPARE(f.cdsItens().value(fields::Item).asInteger(), 1);
+
+        // Ctrl+S is "Salvar".
+        f.cdsItens().setFloat(fields::Valor, 7);
+        dialogs.answers << dialogs::Button::Yes;
+        key(Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(dialogs.texts(), QStringList{"Confirma a GRAVAÇÃO?"});
+        QVERIFY(!f.tables().hasPendingChanges());
+
+        // Ctrl+P is "Imprimir Proposta": here it asks about pending work first.
+        f.cdsItens().setFloat(fields::Valor, 8);
+        dialogs.answers << dialogs::Button::Cancel;
+        key(Qt::Key_P, Qt::ControlModifier);
+        QTRY_COMPARE(dialogs.shown.size(), 2);
+        QCOMPARE(dialogs.shown[1].text, QString("As Alterações não foram Salvas, Deseja Salvar?"));
+
+        // Ctrl+O is "...".
+        dialogs.files << second;
+        dialogs.answers << dialogs::Button::No;
+        key(Qt::Key_O, Qt::ControlModifier);
+        QTRY_COMPARE(dialogs.fileRequests.size(), 1);
+        QTRY_COMPARE(f.cdsItens().value(fields::Item).asInteger(), 9);
+    }
+
+    void busyCursorWhileLoadingButNeverOverABox()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        Qt::CursorShape duringLoad = Qt::ArrowCursor;
+        f.cdsLicitacao().addObserver([&](TableEvent e) {
+            if (e == TableEvent::Opened && QApplication::overrideCursor())
+                duringLoad = QApplication::overrideCursor()->shape();
+        });
+        load(f, install.proposal(proposalFile(propostaXml({spec("1", "2")}))));
+        QCOMPARE(duringLoad, Qt::WaitCursor);
+        QVERIFY(!QApplication::overrideCursor());
+        // An error box comes with the ordinary cursor.
+        bool busyOverBox = false;
+        dialogs.onMessage = [&] { busyOverBox = QApplication::overrideCursor() != nullptr; };
+        load(f, install.proposal("<Licitacao>", "broken.xml"));
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY(!busyOverBox);
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void decimalChoiceFormatsThePrices_data()

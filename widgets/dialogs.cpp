@@ -2,6 +2,7 @@
 
 #include "proposal/error.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -114,6 +115,16 @@ RealDialogs &realDialogs()
 Provider *installed = nullptr;
 
 } // namespace
+
+BusyCursor::BusyCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyCursor::~BusyCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
 
 Provider &provider()
 {

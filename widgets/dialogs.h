@@ -46,6 +46,17 @@ public:
     virtual bool print(QWidget *parent, QPrinter *printer, int minPage, int maxPage) = 0;
 };
 
+// The busy cursor for a long load or save, while it lives. End it before
+// showing a box: a question never comes with the busy cursor.
+class BusyCursor
+{
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
 // The provider in use: the real dialogs unless a test installed another.
 Provider &provider();
 // Installs `p` (not owned); nullptr restores the real dialogs.
