@@ -22,12 +22,15 @@ public:
 };
 
 // A float cell accepts digits, signs, the exponent letter and the desktop's
-// decimal separator.
+// separators. The grouping one gets in too, so that "2.5" is read, and
+// refused, as typed, rather than becoming 25 by a dropped keystroke.
 bool acceptedInNumber(QChar c)
 {
-    const QString decimal = QString::fromStdString(desktoplocale::numberSeparators().decimal);
+    const orcavix::NumberSeparators seps = desktoplocale::numberSeparators();
+    const QString typed(c);
     return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('E') ||
-           c == QLatin1Char('e') || QString(c) == decimal;
+           c == QLatin1Char('e') || typed == QString::fromStdString(seps.decimal) ||
+           typed == QString::fromStdString(seps.thousands);
 }
 
 bool isNumberCell(const QModelIndex &index)

@@ -547,24 +547,32 @@ private slots:
         QCOMPARE(f.cdsItens().isModified(), false);
     }
 
-    void pastedPricesGroupOnlyWholeThousands_data()
+    void pricesGroupOnlyWholeThousands_data()
     {
         QTest::addColumn<QString>("pasted");
+        QTest::addColumn<bool>("viaPaste");
         QTest::addColumn<double>("stored"); // NaN: refused
         const double refused = qQNaN();
-        QTest::newRow("2.5 is no 25") << "2.5" << refused;
-        QTest::newRow("1.23") << "1.23" << refused;
-        QTest::newRow("1.2345") << "1.2345" << refused;
-        QTest::newRow("leading dot") << ".5" << refused;
-        QTest::newRow("12.34.567") << "12.34.567" << refused;
-        QTest::newRow("1.234,56") << "1.234,56" << 1234.56;
-        QTest::newRow("12.345") << "12.345" << 12345.0;
-        QTest::newRow("-1.234.567,5") << "-1.234.567,5" << -1234567.5;
-        QTest::newRow("no grouping") << "1234,5" << 1234.5;
+        for (bool paste : {false, true}) {
+            const char *how = paste ? "pasted " : "typed ";
+            auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(how + QString(name)));
+            };
+            row("2.5 is no 25") << "2.5" << paste << refused;
+            row("1.23") << "1.23" << paste << refused;
+            row("1.2345") << "1.2345" << paste << refused;
+            row("leading dot") << ".5" << paste << refused;
+            row("12.34.567") << "12.34.567" << paste << refused;
+            row("1.234,56") << "1.234,56" << paste << 1234.56;
+            row("12.345") << "12.345" << paste << 12345.0;
+            row("-1.234.567,5") << "-1.234.567,5" << paste << -1234567.5;
+            row("no grouping") << "1234,5" << paste << 1234.5;
+        }
     }
-    void pastedPricesGroupOnlyWholeThousands()
+    void pricesGroupOnlyWholeThousands()
     {
         QFETCH(QString, pasted);
+        QFETCH(bool, viaPaste);
         QFETCH(double, stored);
         Install install;
         ScriptedDialogs dialogs;
@@ -573,10 +581,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         load(f, install.proposal(proposalFile(propostaXml({spec("1", "0")}))));
         focusCell(f, 0, 4);
-        key(Qt::Key_F2);
-        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-        QVERIFY(editor);
-        editor->insert(pasted); // as a paste puts it in
+        if (viaPaste) {
+            key(Qt::Key_F2);
+            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QVERIFY(editor);
+            editor->insert(pasted); // as a paste puts it in
+        } else {
+            type(pasted);
+        }
         key(Qt::Key_Return);
         if (qIsNaN(stored)) {
             QCOMPARE(dialogs.texts(),
