@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 
 using namespace orcavix;
@@ -16,8 +17,9 @@ ItemsGrid::ItemsGrid(QWidget *parent) : QTableView(parent)
 {
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::SelectedClicked);
+    // A click on the current cell opens its editor at once (mouseReleaseEvent):
+    // the toolkit's delayed opening would drop what is typed meanwhile.
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
     setTabKeyNavigation(true);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
@@ -119,6 +121,22 @@ void ItemsGrid::goToRow(int row, int position)
     m_syncing = true;
     setCurrentIndex(m_model->index(row, position));
     m_syncing = false;
+}
+
+void ItemsGrid::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex at = indexAt(event->position().toPoint());
+    m_pressedOnCurrent = at.isValid() && at == currentIndex() && !isEditing();
+    QTableView::mousePressEvent(event);
+}
+
+void ItemsGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableView::mouseReleaseEvent(event);
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (m_pressedOnCurrent && event->button() == Qt::LeftButton && at == currentIndex())
+        edit(at);
+    m_pressedOnCurrent = false;
 }
 
 void ItemsGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

@@ -36,6 +36,8 @@ protected:
     // Typing never searches: a digit typed on a read-only cell must not
     // jump to the item it names.
     void keyboardSearch(const QString &) override {}
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void commitData(QWidget *editor) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -64,4 +66,5 @@ private:
     QPointer<ItemsModel> m_model;
     bool m_commitFailed = false;
     bool m_syncing = false;
+    bool m_pressedOnCurrent = false;
 };

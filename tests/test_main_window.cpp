@@ -957,6 +957,32 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
     }
 
+    void whatIsTypedRightAfterClickingTheCurrentCellIsKept()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        load(f, install.proposal(proposalFile(propostaXml({spec("1", "2"), spec("2", "3")}))));
+        focusCell(f, 0, 4);
+        ItemsGrid *grid = f.itemsGrid();
+        const QPoint at = grid->visualRect(f.itemsModel()->index(0, 4)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        type("5");
+        key(Qt::Key_Return);
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        QCOMPARE(grid->currentIndex(), f.itemsModel()->index(1, 4));
+        QVERIFY(!grid->isEditing());
+        f.cdsItens().moveTo(0);
+        QCOMPARE(f.cdsItens().asFloat(fields::Valor), 5.0);
+        // A click on the current cell opens its editor.
+        focusCell(f, 1, 4);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(f.itemsModel()->index(1, 4)).center());
+        QVERIFY(grid->isEditing());
+    }
+
     void decimalChoiceFormatsThePrices_data()
     {
         QTest::addColumn<int>("choice");
