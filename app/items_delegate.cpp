@@ -116,9 +116,7 @@ void ItemsDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     auto *items = qobject_cast<ItemsModel *>(model);
     if (!line || !items)
         return;
-    const CellStore result = items->storeText(index, line->text());
-    if (result.refused())
-        emit textRefused(result.message);
+    emit textStored(items->storeText(index, line->text()), line->text());
 }
 
 bool ItemsDelegate::eventFilter(QObject *watched, QEvent *event)

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/items_model.h"
+
 #include <QStyledItemDelegate>
 
 // The cell editor of the item grid: plain text limited to the field's width,
@@ -27,6 +29,6 @@ public:
     QString shownText(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
 signals:
-    // The model refused the editor's text; `message` says why (may be empty).
-    void textRefused(const QString &message) const;
+    // What became of the editor's text, for the grid to show.
+    void textStored(const CellStore &result, const QString &text) const;
 };

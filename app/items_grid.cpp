@@ -4,6 +4,7 @@
 #include "proposal/error.h"
 #include "proposal/field_names.h"
 #include "widgets/dialogs.h"
+#include "widgets/stored_text.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -29,7 +30,7 @@ ItemsGrid::ItemsGrid(QWidget *parent) : QTableView(parent)
     verticalHeader()->setFixedWidth(12);
     auto *delegate = new ItemsDelegate(this);
     setItemDelegate(delegate);
-    connect(delegate, &ItemsDelegate::textRefused, this, &ItemsGrid::showRefusal);
+    connect(delegate, &ItemsDelegate::textStored, this, &ItemsGrid::showStoreResult);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             &ItemsGrid::rememberColumnWidth);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &ItemsGrid::reorderColumns);
@@ -81,11 +82,16 @@ void ItemsGrid::followCurrentRow(int row)
     viewport()->update();
 }
 
-void ItemsGrid::showRefusal(const QString &message)
+void ItemsGrid::showStoreResult(const CellStore &result, const QString &text)
 {
-    m_commitFailed = true;
-    if (!message.isEmpty())
-        dialogs::showError(this, message.toStdString());
+    if (result.refused()) {
+        m_commitFailed = true;
+        if (!result.message.isEmpty())
+            dialogs::showError(this, result.message.toStdString());
+    } else if (result.outcome == CellStore::Outcome::Stored) {
+        // Characters the file cannot hold were stored as "?": say which.
+        storedtext::tellUnstorable(this, text);
+    }
 }
 
 void ItemsGrid::applyColumnLayout()
@@ -245,7 +251,7 @@ bool ItemsGrid::commitEdit()
 
 void ItemsGrid::commitData(QWidget *editor)
 {
-    // The delegate reports a refusal through showRefusal while this runs.
+    // The delegate reports a refusal through showStoreResult while this runs.
     m_commitFailed = false;
     QTableView::commitData(editor);
 }

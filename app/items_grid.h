@@ -48,7 +48,7 @@ private:
     void reorderColumns(int logical, int from, int to);
     void restoreCurrentRow();
     void followCurrentRow(int row);
-    void showRefusal(const QString &message);
+    void showStoreResult(const CellStore &result, const QString &text);
 
     // Keys: each returns true when the key was used.
     bool enterPressed();

@@ -1,6 +1,7 @@
 // The main window: start-up, loading, the action buttons and the item grid.
 #include "app/main_form.h"
 #include "app/main_rules.h"
+#include "app/program_setup.h"
 #include "proposal/base64.h"
 #include "proposal/cp1252.h"
 #include "proposal/field_masks.h"
@@ -8,7 +9,6 @@
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
 #include "tests/window_support.h"
-#include "widgets/application.h"
 #include "widgets/fonts.h"
 
 #include <QAbstractButton>
@@ -99,7 +99,8 @@ QString cellText(TMainForm &f, int row, int position)
 QString cellToolTip(TMainForm &f, int row, int position)
 {
     QToolTip::hideText();
-    QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+        return QStringLiteral("(an earlier tooltip stayed)");
     ItemsGrid *grid = f.itemsGrid();
     const QPoint at = grid->visualRect(f.itemsModel()->index(row, position)).center();
     QHelpEvent e(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
@@ -147,7 +148,7 @@ private slots:
 
     void captionsReadExactlyAsDesigned()
     {
-        OrcavixApplication::setUp(*qApp);
+        setUpProgram(*qApp);
         // No display name, which the toolkit would append to every title.
         QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
         QCOMPARE(dialogs::applicationTitle(), QString("Sistema de Digitação de Propostas"));

@@ -1,6 +1,7 @@
 // The printed proposal: layout rules and print-time rules, asserted on the
 // pages' drawing operations with a fixed-width measurer.
 #include "printing/proposta_report.h"
+#include "printing/report_output.h"
 #include "proposal/field_names.h"
 #include "tests/testsupport.h"
 #include "widgets/fonts.h"
@@ -371,6 +372,138 @@ private slots:
         r->setClock([time] { return QDateTime(QDate(2026, 12, 17), time); });
         const QString text = textOf(r->layOutPages()[0], "sysDataHora");
         QVERIFY2(text == expected || text.startsWith(expected + u' '), qPrintable(text));
+    }
+
+    void landscapePagesKeepTheDesignPositions()
+    {
+        auto r = openReport(m_ws->writeProposal(proposal(pricedItems(112))));
+        r->setOrientation(QPageLayout::Landscape);
+        const auto pages = r->layOutPages();
+        // A4 turned: the footer area starts at 195.77 mm, so 34 rows fit on
+        // page 1 and 35 on later pages; the summary follows the last 8.
+        const QList<int> rowsPerPage{34, 35, 35, 8};
+        QCOMPARE(static_cast<int>(pages.size()), rowsPerPage.size());
+        const int footerTop = 21000 - 1000 - 423;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            const Page &page = pages[p];
+            QCOMPARE(page.width, 29700);
+            QCOMPARE(page.height, 21000);
+            const auto rows = opsNamed(page, "QRDBText3");
+            QCOMPARE(static_cast<int>(rows.size()), rowsPerPage[p]);
+            QCOMPARE(rows.front()->box.top(), p == 0 ? FirstPageRowsTop : LaterPageRowsTop);
+            QCOMPARE(opsNamed(page, "SysPag").front()->box.top(), footerTop);
+            // Bands keep their design width and texts their places.
+            QCOMPARE(opsNamed(page, "txtPKREF").front()->box.left(), 400 + 16536);
+            const QRect title = opsNamed(page, "QRSysData1").front()->box;
+            QVERIFY(qAbs(title.left() + title.width() / 2 - (400 + 10050)) <= 1);
+            for (const DrawOp &op : page.ops)
+                if (op.kind == DrawOp::Kind::Rule)
+                    QCOMPARE(op.box.width(), 20100);
+        }
+        QCOMPARE(count(pages.back(), "QRLabel12"), 1);
+    }
+
+    void numbersAndTaxNumbersArePrintedWhole_data()
+    {
+        QTest::addColumn<QString>("cnpj");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("qtde");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("valorTotal");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("alphanumeric CNPJ of the widest letters")
+            << "12.WWW.345/01MM-35"
+            << "1"
+            << "1"
+            << "2"
+            << "2" << QStringList{"QRDBText2", "QRDBText7"}
+            << QStringList{"12.WWW.345/01MM-35", "CNPJ: 12.WWW.345/01MM-35"};
+        QTest::newRow("huge quantity, unit price and line total")
+            << "11.222.333/0001-81"
+            << "1"
+            << "1234567890123456"
+            << "123456789012.5"
+            << "150000000000000000" << QStringList{"QRDBText8", "txtRefDesc", "txtPKREF"}
+            << QStringList{"1.234.567.890.123.456", "123.456.789.012,500",
+                           "150.000.000.000.000.000,000"};
+        QTest::newRow("huge item number and total")
+            << "11.222.333/0001-81"
+            << "2147483647"
+            << "1000000000"
+            << "1000000000000"
+            << "1" << QStringList{"QRDBText3", "TotalLabel"}
+            << QStringList{"2147483647", "1.000.000.000.000.000.000.000,000"};
+    }
+    void numbersAndTaxNumbersArePrintedWhole()
+    {
+        QFETCH(QString, cnpj);
+        QFETCH(QString, item);
+        QFETCH(QString, qtde);
+        QFETCH(QString, valor);
+        QFETCH(QString, valorTotal);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, texts);
+        ItemSpec i = testsupport::item(item.toStdString(), qtde.toStdString(), valor.toStdString(),
+                                       valorTotal.toStdString());
+        i.descBase64 = base64("Item").toStdString();
+        auto r = openReport(
+            m_ws->writeProposal(proposal({i}, {{"Tipo", "J"}, {"CNPJCPF", cnpj.toStdString()}})));
+        r->setMeasurerFactory({}); // the real fonts' widths
+        const Page page = r->layOutPages().front();
+        const QtTextMeasurer measurer;
+        for (int n = 0; n < names.size(); ++n) {
+            const auto ops = opsNamed(page, qPrintable(names[n]));
+            QCOMPARE(ops.size(), 1);
+            const DrawOp &op = *ops.front();
+            QCOMPARE(op.texts(), QStringList{texts[n]});
+            // Its glyphs stay inside its box...
+            const PlacedLine &line = op.lines.front();
+            const int inkWidth = static_cast<int>(measurer.width(op.font, line.text) * op.stretch);
+            QVERIFY2(line.x >= op.box.left() && line.x + inkWidth <= op.box.right() + 1,
+                     qPrintable(names[n]));
+            // ...and the box stays clear of the other texts on its line.
+            for (const DrawOp &other : page.ops)
+                if (&other != &op && other.kind == DrawOp::Kind::Text &&
+                    other.box.top() == op.box.top())
+                    QVERIFY2(!other.box.intersects(op.box),
+                             qPrintable(names[n] + " meets " + other.name));
+        }
+    }
+
+    void laterBoxesNeverCoverEarlierTexts()
+    {
+        ItemSpec i = pricedItem(1, "Descrição");
+        i.marca = "Acme";
+        auto r = openReport(m_ws->writeProposal(proposal({i}, {{"Microempresa", "S"}})), true);
+        r->setMeasurerFactory({});
+        const Page page = r->layOutPages().front();
+        // Each text's ink, painted alone, is still ink on the whole page.
+        constexpr double Dpi = 600;
+        const auto render = [&](const Page &p, const QRect &area) {
+            QImage image(area.width() * Dpi / 2540 + 1, area.height() * Dpi / 2540 + 1,
+                         QImage::Format_Grayscale8);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.translate(-area.left() * Dpi / 2540, -area.top() * Dpi / 2540);
+            paintPage(painter, p, Dpi, Dpi);
+            return image;
+        };
+        for (const DrawOp &op : page.ops) {
+            if (op.kind != DrawOp::Kind::Text)
+                continue;
+            Page alone = page;
+            alone.ops = {op};
+            const QImage own = render(alone, op.box);
+            const QImage all = render(page, op.box);
+            int covered = 0;
+            for (int y = 0; y < own.height(); ++y)
+                for (int x = 0; x < own.width(); ++x)
+                    if (qGray(own.pixel(x, y)) < 128 && qGray(all.pixel(x, y)) >= 128)
+                        ++covered;
+            QVERIFY2(covered == 0,
+                     qPrintable(QString("%1: %2 pixels covered").arg(op.name).arg(covered)));
+        }
     }
 
     void previewRunStreamsPagesFromAWorker()
