@@ -1,10 +1,7 @@
 #include "app/main_form.h"
-#include "app/translations.h"
+#include "app/program_setup.h"
 #include "resources/program_info.h"
-#include "resources/version.h"
 #include "widgets/application.h"
-#include "widgets/dialogs.h"
-#include "widgets/fonts.h"
 
 namespace {
 
@@ -27,14 +24,7 @@ int main(int argc, char *argv[])
     if (const auto status = orcavix::answerInfoOption(argc, argv, "orcavix", kHelp))
         return *status;
     OrcavixApplication app(argc, argv);
-    QApplication::setApplicationVersion(QString::fromUtf8(orcavix::kVersion));
-    QApplication::setApplicationDisplayName(dialogs::applicationTitle());
-    // Lets the desktop match the windows to the installed entry and its icon.
-    QGuiApplication::setDesktopFileName(QString::fromUtf8(orcavix::kApplicationId));
-    if (!translations::installQtPortuguese(app))
-        qWarning("Faltam as traduções do Qt para o português (pacote "
-                 "qt6-translations-l10n): as caixas de diálogo padrão ficam em inglês.");
-    fonts::installSubstitutions();
+    setUpProgram(app);
     TMainForm form;
     form.show();
     return app.exec();

@@ -82,6 +82,31 @@ std::string grouped(std::string_view digits, const std::string &thousands)
     return out;
 }
 
+// Grouping separators stand only between whole thousands of the integer
+// part ("1.234", "-12.345.678"): "2.5" is no 25.
+bool groupsWholeThousands(std::string_view integer, std::string_view separator)
+{
+    if (separator.empty() || integer.find(separator) == std::string_view::npos)
+        return true;
+    if (!integer.empty() && (integer.front() == '+' || integer.front() == '-'))
+        integer.remove_prefix(1);
+    size_t group = 0;
+    bool first = true;
+    for (size_t i = 0; i < integer.size();) {
+        if (integer.substr(i).starts_with(separator)) {
+            if (first ? group == 0 || group > 3 : group != 3)
+                return false;
+            first = false;
+            group = 0;
+            i += separator.size();
+        } else {
+            ++group;
+            ++i;
+        }
+    }
+    return group == 3;
+}
+
 } // namespace
 
 std::string formatFloat(double value, std::string_view pattern, const NumberSeparators &seps)
@@ -161,6 +186,8 @@ TypedNumber parseTypedFloat(std::string_view utf8, const NumberSeparators &seps)
     size_t decimalAt = seps.decimal.empty() ? std::string_view::npos : utf8.find(seps.decimal);
     size_t exponentAt = utf8.find_first_of("eE");
     size_t integerEnd = std::min(decimalAt, exponentAt);
+    if (!groupsWholeThousands(utf8.substr(0, std::min(integerEnd, utf8.size())), seps.thousands))
+        return out;
     for (size_t i = 0; i < utf8.size();) {
         if (i < integerEnd && !seps.thousands.empty() &&
             utf8.substr(i).starts_with(seps.thousands)) {

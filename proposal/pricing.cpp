@@ -1,6 +1,10 @@
 #include "proposal/pricing.h"
 
+#include "proposal/error.h"
 #include "proposal/field_names.h"
+#include "proposal/text_forms.h"
+
+#include <cmath>
 
 namespace orcavix {
 
@@ -19,6 +23,12 @@ std::optional<double> derivedPrice(ValueMode mode, bool typedIsUnit, std::option
     return typedIsUnit ? v * q : v / q;
 }
 
+bool fileCanCarry(double value)
+{
+    // The largest doubles round up past the range in the file's 16 digits.
+    return std::isfinite(value) && parseDecimalText(formatDecimal(value)).has_value();
+}
+
 namespace {
 
 std::optional<double> number(const Value &v)
@@ -30,22 +40,41 @@ std::optional<double> number(const Value &v)
     return std::nullopt;
 }
 
+void deriveOtherPrice(Table &items, ValueMode mode, bool typedIsUnit, const Value &newValue)
+{
+    const auto other = derivedPrice(mode, typedIsUnit, number(newValue),
+                                    number(items.value(fields::Qtde)), items.isEditing());
+    if (!other)
+        return;
+    if (!fileCanCarry(*other))
+        throw Error(typedIsUnit ? "O Valor Total calculado (Valor × Quantidade) é grande demais "
+                                  "para o arquivo da proposta."
+                                : "O Valor calculado (Valor Total ÷ Quantidade) é grande demais "
+                                  "para o arquivo da proposta.");
+    items.setValue(typedIsUnit ? fields::ValorTotal : fields::Valor, Value::number(*other));
+}
+
 } // namespace
+
+void cdsItensValorValidate(Table &items, ValueMode mode, const Value &newValue)
+{
+    deriveOtherPrice(items, mode, true, newValue);
+}
+
+void cdsItensValorTotalValidate(Table &items, ValueMode mode, const Value &newValue)
+{
+    deriveOtherPrice(items, mode, false, newValue);
+}
 
 void attachPricingRules(TablePair &pair, std::function<ValueMode()> mode)
 {
     Table &items = pair.items();
-    auto hook = [&items, mode](bool typedIsUnit) {
-        return [&items, mode, typedIsUnit](const Value &newValue) {
-            auto other = derivedPrice(mode(), typedIsUnit, number(newValue),
-                                      number(items.value(fields::Qtde)), items.isEditing());
-            if (other)
-                items.setValue(typedIsUnit ? fields::ValorTotal : fields::Valor,
-                               Value::number(*other));
-        };
+    items.props(fields::Valor).onValidate = [&items, mode](const Value &v) {
+        cdsItensValorValidate(items, mode(), v);
     };
-    items.props(fields::Valor).onValidate = hook(true);
-    items.props(fields::ValorTotal).onValidate = hook(false);
+    items.props(fields::ValorTotal).onValidate = [&items, mode](const Value &v) {
+        cdsItensValorTotalValidate(items, mode(), v);
+    };
 }
 
 } // namespace orcavix

@@ -679,10 +679,17 @@ void TestDataControls::gridBrandCellStoresComposedTextAndTells()
                            testsupport::proposalFile(testsupport::propostaXml({brand})));
     ScriptedDialogs dialogs;
     TMainForm f(folder.env());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
     windowsupport::load(f, path);
-    QAbstractItemModel *model = f.itemsModel();
-    QVERIFY(
-        model->setData(model->index(0, 6), QStringLiteral("Jose\u0301\tMarca ✓"), Qt::EditRole));
+    ItemsGrid *grid = f.itemsGrid();
+    grid->setFocus();
+    grid->setCurrentIndex(f.itemsModel()->index(0, 6));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->insert(QStringLiteral("Jose\u0301\tMarca ✓")); // as a paste puts it in
+    QVERIFY(grid->commitEdit());
     QCOMPARE(f.cdsItens().asString(fields::Marca), std::string("Jos\xe9 Marca ?"));
     QCOMPARE(dialogs.texts(), QStringList{Replaced + "✓"});
 }
