@@ -2,6 +2,7 @@
 # Installs the Debian 12 packages Orcavix needs to build, run and test,
 # skipping the ones already installed. CUPS with the cups-pdf printer and
 # poppler's pdfinfo let the tests print for real and read what arrived.
+# Given package names as arguments, it installs those instead.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,7 @@ packages=(
     xvfb xauth
     cups printer-driver-cups-pdf poppler-utils
 )
+if [ $# -gt 0 ]; then packages=("$@"); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -25,5 +27,5 @@ if [ ${#missing[@]} -gt 0 ]; then
     sudo=""
     if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
     $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -42,21 +42,6 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-install_packages() {
-    local missing=() p
-    for p in "${packages[@]}"; do
-        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-            missing+=("$p")
-        fi
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        log "installing: ${missing[*]}"
-        as_root apt-get update -qq
-        as_root env DEBIAN_FRONTEND=noninteractive \
-            apt-get install -y -qq --no-install-recommends "${missing[@]}"
-    fi
-}
-
 has_deb_src() {
     grep -Eqs '^[[:space:]]*deb-src[[:space:]]' /etc/apt/sources.list /etc/apt/sources.list.d/*.list && return 0
     grep -Eqs '^Types:.*deb-src' /etc/apt/sources.list.d/*.sources && return 0
@@ -155,16 +140,21 @@ debian_version() {
     dpkg-parsechangelog -l "$1/debian/changelog" -S Version
 }
 
+# Options every cross build shares.
+cross_cmake_args=(
+    -G Ninja
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+    -DORCAVIX_WINDOWS_PREFIX="$prefix"
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_INSTALL_PREFIX="$prefix"
+    -DCMAKE_INSTALL_MESSAGE=NEVER
+    -DBUILD_SHARED_LIBS=ON
+)
+
 build_libxml2() {
     local src="$1" build="$work/build-libxml2"
     log "building libxml2 from $(basename "$src")"
-    cmake -S "$src" -B "$build" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DORCAVIX_WINDOWS_PREFIX="$prefix" \
-        -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$prefix" \
-        -DCMAKE_INSTALL_MESSAGE=NEVER \
-        -DBUILD_SHARED_LIBS=ON \
+    cmake -S "$src" -B "$build" "${cross_cmake_args[@]}" \
         -DLIBXML2_WITH_ICONV=OFF \
         -DLIBXML2_WITH_ICU=OFF \
         -DLIBXML2_WITH_LZMA=OFF \
@@ -191,15 +181,9 @@ build_qtbase() {
     # libraries come from Qt's own copies, as MinGW has none of them.
     # OpenGL stays on (dynamic): the 6.4 windows plugin needs it to compile.
     # Debian's source lacks wintab.h, hence no tablet events.
-    cmake -S "$src" -B "$build" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DORCAVIX_WINDOWS_PREFIX="$prefix" \
-        -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$prefix" \
-        -DCMAKE_INSTALL_MESSAGE=NEVER \
+    cmake -S "$src" -B "$build" "${cross_cmake_args[@]}" \
         -DQT_HOST_PATH=/usr \
         -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
-        -DBUILD_SHARED_LIBS=ON \
         -DQT_BUILD_EXAMPLES=OFF \
         -DQT_BUILD_TESTS=OFF \
         -DQT_BUILD_BENCHMARKS=OFF \
@@ -236,7 +220,7 @@ cache_complete() {
 }
 
 main() {
-    install_packages
+    "$here/../deps.sh" "${packages[@]}"
     if cache_complete; then
         log "reusing $cache ($(sed -n 2p "$stamp"))"
         return
