@@ -31,9 +31,11 @@
 #include <mutex>
 #include <thread>
 
-#include <pwd.h>
 #include <sys/stat.h>
+#ifdef Q_OS_UNIX
+#include <pwd.h>
 #include <unistd.h>
+#endif
 
 using namespace orcavix;
 using testsupport::ItemSpec;
@@ -164,6 +166,31 @@ struct Install : windowsupport::AppFolder
     }
 };
 
+#ifdef Q_OS_UNIX
+bool runsAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// The home folder of this process's user in the user database (not $HOME).
+QString userHome()
+{
+    const passwd *user = ::getpwuid(::geteuid());
+    return QString::fromLocal8Bit(user ? user->pw_dir : "/root");
+}
+#else
+// Without root there: the test goes on to find no CUPS and skips.
+bool runsAsRoot()
+{
+    return true;
+}
+
+QString userHome()
+{
+    return QDir::homePath();
+}
+#endif
+
 // A CUPS scheduler of the test's own: its configuration, spool, logs and
 // socket live in a temporary folder, so the machine's printing set-up is
 // neither used nor changed. The process talks to this scheduler only (even
@@ -180,7 +207,7 @@ public:
     // Why the scheduler cannot run here; empty when it can.
     static QString unavailable()
     {
-        if (::geteuid() != 0)
+        if (!runsAsRoot())
             return "starting CUPS needs root";
         if (program("cupsd").isEmpty() || program("lpadmin").isEmpty() ||
             !QFile::exists("/usr/lib/cups/backend/cups-pdf") || !QFile::exists(PdfDriver))
@@ -235,11 +262,7 @@ public:
     }
 
     // Where cups-pdf puts the jobs of this process's user.
-    static QDir output()
-    {
-        const passwd *user = ::getpwuid(::geteuid());
-        return QDir(QString::fromLocal8Bit(user ? user->pw_dir : "/root") + "/PDF");
-    }
+    static QDir output() { return QDir(userHome() + "/PDF"); }
 
 private:
     static constexpr const char *PdfDriver = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
@@ -661,7 +684,11 @@ private slots:
         // The proposal comes through a pipe that the test fills only once it
         // has seen the window say that it is reading.
         const std::string pipe = m_ws->path("slow.xml");
+#ifdef Q_OS_UNIX
         QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+#else
+        QSKIP("Windows has no named pipes among files");
+#endif
         const std::string bytes = proposal(2);
         std::atomic<bool> seen{false};
         std::thread writer([&] {

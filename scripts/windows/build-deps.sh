@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Builds the Windows (x86_64, MinGW-w64) libraries Orcavix links against,
-# from Debian's own sources: Qt's base module and libxml2. They go into a
+# from Debian's own sources: Qt's base module, libxml2 and ICU. They go into a
 # cache folder outside the repository and are built only once: a stamp file
-# written at the end marks a complete build, and a later run that finds it
-# rebuilds nothing.
+# written at the end of each part marks it complete, and a later run that finds
+# it rebuilds nothing. The parts are stamped apart (Qt with libxml2, ICU), so
+# adding or changing one does not rebuild the other.
 #
 #   ORCAVIX_WINDOWS_CACHE  the cache folder (default ~/.cache/orcavix-windows)
 #   ORCAVIX_WINDOWS_JOBS   parallel compile jobs (default: all cores)
 #   ORCAVIX_WINDOWS_KEEP_WORK=1 keeps sources and build trees after success
 #
 # Layout of the cache:
-#   prefix/      Qt and libxml2 for Windows (bin/*.dll, lib/cmake/..., plugins/)
+#   prefix/      Qt, libxml2 and ICU for Windows (bin/*.dll, lib/..., plugins/)
 #   work/        sources and build trees while building (removed afterwards)
-#   stamp        what was built, from which Debian source versions
+#   stamp        Qt and libxml2: what was built, from which Debian sources
+#   stamp-icu    the same for ICU
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -28,12 +30,17 @@ libxml2_version=2.9.14
 # Bump when the build options change, so old caches are rebuilt.
 recipe=1
 stamp_head="orcavix-windows-deps recipe=$recipe qtbase=$qt_version libxml2=$libxml2_version"
+icu_version=72.1
+icu_major=${icu_version%%.*}
+icu_recipe=1
+icu_stamp="$cache/stamp-icu"
+icu_stamp_head="orcavix-windows-icu recipe=$icu_recipe icu=$icu_version"
 
 packages=(
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 g++ make
     cmake ninja-build perl python3 dpkg-dev
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-    wine wine64 nsis xvfb xauth
+    wine wine64 nsis xvfb xauth icoutils
 )
 
 log() { printf '[build-deps] %s\n' "$*"; }
@@ -110,16 +117,19 @@ add_deb_src() {
     rm -f "$out" "$out.list"
 }
 
+# Fetches the Debian sources of packages given as name=version pairs, unless
+# all of them are unpacked already.
 fetch_sources() {
     mkdir -p "$work/src"
-    if source_dir qt6-base "$qt_version" >/dev/null 2>&1 &&
-        source_dir libxml2 "$libxml2_version" >/dev/null 2>&1; then
-        return
-    fi
+    local p missing=()
+    for p in "$@"; do
+        source_dir "${p%%=*}" "${p#*=}" >/dev/null 2>&1 || missing+=("${p%%=*}")
+    done
+    [ ${#missing[@]} -eq 0 ] && return
     if ! has_deb_src; then add_deb_src; fi
     as_root apt-get update -qq
-    log "fetching Debian sources of qt6-base and libxml2"
-    (cd "$work/src" && apt-get source -qq qt6-base libxml2)
+    log "fetching Debian sources of ${missing[*]}"
+    (cd "$work/src" && apt-get source -qq "${missing[@]}")
 }
 
 # The unpacked source tree of package $1 at upstream version $2.
@@ -210,6 +220,64 @@ build_qtbase() {
     cmake --install "$build"
 }
 
+# The ICU data items the total in words reads: the spell-out rules of
+# Portuguese and what formatting them loads (the locale's number symbols and
+# numbering system, plural rules, the currency names decimal symbols look up),
+# each with its fallbacks up to root and the key pools they share. The whole
+# data is 31 MB; these few make about 600 kB. Found by tracing which files a
+# formatter opens; the total in words' test (tests/test_words.cpp), run on
+# Windows, shows they are enough. A default locale other than Portuguese
+# finds no data of its own and falls back to root, which changes nothing in
+# the words.
+icu_data_items=(
+    pool.res root.res pt.res pt_BR.res
+    numberingSystems.res plurals.res pluralRanges.res
+    rbnf/root.res rbnf/pt.res
+    curr/pool.res curr/root.res curr/pt.res curr/supplementalData.res
+)
+
+build_icu() {
+    local src="$1/source" native="$work/build-icu-native" build="$work/build-icu"
+    local data="$src/data/in/icudt${icu_major}l.dat"
+    log "building ICU from $(basename "$1")"
+    # ICU's data tools run while building its data; a cross build takes them
+    # from a build of the same source for this machine. Only the libraries
+    # and tools are needed from it.
+    local icu_features=(--disable-tests --disable-samples --disable-extras
+        --disable-icuio --disable-layoutex --disable-icu-config)
+    mkdir -p "$native"
+    (cd "$native" && CC=gcc CXX=g++ CFLAGS=-O2 CXXFLAGS=-O2 \
+        "$src/configure" -q "${icu_features[@]}")
+    make -C "$native" -s -j"$jobs"
+    # Keep only the data items the program uses; the cross build packs what
+    # it finds in data/in into the data library.
+    local items="$work/icu-data-items.txt" trimmed="$work/icu-data"
+    rm -rf "$trimmed" && mkdir -p "$trimmed"
+    printf '%s\n' "${icu_data_items[@]}" >"$items"
+    LD_LIBRARY_PATH="$native/lib" "$native/bin/icupkg" -x "$items" -d "$trimmed" "$data"
+    LD_LIBRARY_PATH="$native/lib" "$native/bin/icupkg" -a "$items" -s "$trimmed" \
+        new "$trimmed/icudt${icu_major}l.dat"
+    cp "$trimmed/icudt${icu_major}l.dat" "$data"
+    # Shared libraries, as Qt and libxml2 are: icuuc, icuin and icudt DLLs
+    # in bin/, import libraries in lib/ (found by CMake's FindICU).
+    rm -rf "$build" && mkdir -p "$build"
+    (cd "$build" && CFLAGS=-O2 CXXFLAGS=-O2 "$src/configure" -q "${icu_features[@]}" \
+        --host=x86_64-w64-mingw32 --with-cross-build="$native" \
+        --disable-tools --enable-shared --disable-static \
+        --prefix="$prefix" \
+        CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix \
+        AR=x86_64-w64-mingw32-ar RANLIB=x86_64-w64-mingw32-ranlib)
+    make -C "$build" -s -j"$jobs"
+    make -C "$build" -s install >/dev/null
+}
+
+# Removes what an earlier ICU build installed into the prefix.
+remove_icu() {
+    rm -rf "$prefix/include/unicode" "$prefix/lib/icu" "$prefix/share/icu"
+    rm -f "$prefix"/bin/icu*.dll "$prefix"/lib/libicu*.a "$prefix"/lib/icu*.dll \
+        "$prefix"/lib/pkgconfig/icu-*.pc
+}
+
 # A complete build has its stamp and the files later steps depend on.
 cache_complete() {
     [ -f "$stamp" ] && [ "$(head -n1 "$stamp")" = "$stamp_head" ] &&
@@ -219,29 +287,54 @@ cache_complete() {
         ls "$prefix"/bin/libxml2*.dll >/dev/null 2>&1
 }
 
+icu_complete() {
+    [ -f "$icu_stamp" ] && [ "$(head -n1 "$icu_stamp")" = "$icu_stamp_head" ] &&
+        [ -f "$prefix/include/unicode/rbnf.h" ] &&
+        [ -f "$prefix/lib/libicuuc.dll.a" ] &&
+        [ -f "$prefix/bin/icudt$icu_major.dll" ]
+}
+
+# write_stamp FILE HEAD SOURCES START: marks a part complete, saying from
+# which Debian sources and with which compiler it was built.
+write_stamp() {
+    {
+        echo "$2"
+        echo "debian: $3"
+        echo "compiler: g++-mingw-w64-x86-64-posix $(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)"
+        echo "built: $(date -u +%Y-%m-%dT%H:%M:%SZ) in $((SECONDS - $4)) s"
+    } >"$1.tmp"
+    mv "$1.tmp" "$1"
+}
+
 main() {
     "$here/../deps.sh" "${packages[@]}"
-    if cache_complete; then
-        log "reusing $cache ($(sed -n 2p "$stamp"))"
-        return
-    fi
     local start=$SECONDS
-    rm -rf "$prefix" "$stamp"
-    fetch_sources
-    local qt_src xml_src
-    qt_src="$(source_dir qt6-base "$qt_version")"
-    xml_src="$(source_dir libxml2 "$libxml2_version")"
-    build_libxml2 "$xml_src"
-    build_qtbase "$qt_src"
-    {
-        echo "$stamp_head"
-        echo "debian: qt6-base $(debian_version "$qt_src"), libxml2 $(debian_version "$xml_src")"
-        echo "compiler: g++-mingw-w64-x86-64-posix $(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)"
-        echo "built: $(date -u +%Y-%m-%dT%H:%M:%SZ) in $((SECONDS - start)) s"
-    } >"$stamp.tmp"
-    mv "$stamp.tmp" "$stamp"
+    if cache_complete; then
+        log "reusing Qt and libxml2 in $cache ($(sed -n 2p "$stamp"))"
+    else
+        rm -rf "$prefix" "$stamp" "$icu_stamp"
+        fetch_sources "qt6-base=$qt_version" "libxml2=$libxml2_version"
+        local qt_src xml_src
+        qt_src="$(source_dir qt6-base "$qt_version")"
+        xml_src="$(source_dir libxml2 "$libxml2_version")"
+        build_libxml2 "$xml_src"
+        build_qtbase "$qt_src"
+        write_stamp "$stamp" "$stamp_head" \
+            "qt6-base $(debian_version "$qt_src"), libxml2 $(debian_version "$xml_src")" "$start"
+    fi
+    if icu_complete; then
+        log "reusing ICU in $cache ($(sed -n 2p "$icu_stamp"))"
+    else
+        local icu_start=$SECONDS icu_src
+        rm -f "$icu_stamp"
+        remove_icu
+        fetch_sources "icu=$icu_version"
+        icu_src="$(source_dir icu "$icu_version")"
+        build_icu "$icu_src"
+        write_stamp "$icu_stamp" "$icu_stamp_head" "icu $(debian_version "$icu_src")" "$icu_start"
+    fi
     if [ "${ORCAVIX_WINDOWS_KEEP_WORK:-0}" != 1 ]; then rm -rf "$work"; fi
-    log "done in $((SECONDS - start)) s: $cache"
+    log "ready in $((SECONDS - start)) s: $cache"
 }
 
 main "$@"

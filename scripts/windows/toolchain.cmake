@@ -3,8 +3,10 @@
 # std::mutex, which the -win32 thread model lacks in GCC 12.
 #
 # Libraries, headers and CMake packages are looked up only in the MinGW
-# sysroot and in the prefix where scripts/windows/build-deps.sh installs Qt
-# and libxml2 for Windows, never in the host's /usr.
+# sysroot and in the prefix where scripts/windows/build-deps.sh installs Qt,
+# libxml2 and ICU for Windows, never in the host's /usr: find_package(Qt6)
+# reads the prefix's CMake packages, FindLibXml2 and FindICU its include/
+# and lib/ (import libraries such as libicuuc.dll.a).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

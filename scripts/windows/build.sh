@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Cross-builds Orcavix for 64-bit Windows and makes its installer,
+# Orcavix-<version>-setup.exe, in the build folder.
+#
+#   1. scripts/windows/build-deps.sh: the Windows libraries (Qt, libxml2,
+#      ICU), built once into a cache outside the repository;
+#   2. the programs and tests, into build-windows/ (or
+#      $ORCAVIX_WINDOWS_BUILD_DIR);
+#   3. the folder the installer installs (build-windows/deploy/): the two
+#      programs, every DLL they load, Qt's plugins and Portuguese texts, the
+#      mapping documents, README and licences; binaries stripped;
+#   4. the installer, from scripts/windows/installer.nsi.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="${ORCAVIX_WINDOWS_BUILD_DIR:-$root/build-windows}"
+cache="${ORCAVIX_WINDOWS_CACHE:-$HOME/.cache/orcavix-windows}"
+prefix="$cache/prefix"
+triple=x86_64-w64-mingw32
+
+log() { printf '[build] %s\n' "$*"; }
+
+# Where the DLLs the programs load come from: our libraries, then the
+# compiler's runtime. A DLL found in none of them is part of Windows.
+dll_dirs=(
+    "$prefix/bin"
+    "$(dirname "$("$triple-g++-posix" -print-file-name=libstdc++-6.dll)")"
+    "/usr/$triple/lib"
+)
+
+find_dll() {
+    local d
+    for d in "${dll_dirs[@]}"; do
+        if [ -f "$d/$1" ]; then
+            echo "$d/$1"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Copies into $1 every DLL the given binaries load, and the DLLs those
+# load, as Windows finds them beside the program.
+copy_dlls() {
+    local dest="$1" queue=("${@:2}") seen=" " bin name path
+    while [ ${#queue[@]} -gt 0 ]; do
+        bin="${queue[0]}"
+        queue=("${queue[@]:1}")
+        while read -r name; do
+            case "$seen" in *" ${name,,} "*) continue ;; esac
+            seen+="${name,,} "
+            if path="$(find_dll "$name")"; then
+                cp "$path" "$dest/$name"
+                queue+=("$dest/$name")
+            fi
+        done < <("$triple-objdump" -p "$bin" | sed -n 's/^\s*DLL Name: //p')
+    done
+}
+
+# The licence texts of what the installer carries besides our own code,
+# from the Debian packages of the very sources built.
+copy_licences() {
+    local dest="$1/licencas"
+    mkdir -p "$dest"
+    cp /usr/share/doc/libqt6core6/copyright "$dest/Qt.txt"
+    cp /usr/share/common-licenses/LGPL-3 "$dest/LGPL-3.txt"
+    cp /usr/share/common-licenses/GPL-3 "$dest/GPL-3.txt"
+    cp /usr/share/doc/libxml2/copyright "$dest/libxml2.txt"
+    cp "$prefix/share/icu/"*/LICENSE "$dest/ICU.txt"
+    cp "/usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright" "$dest/GCC-runtime.txt"
+    cp /usr/share/doc/mingw-w64-common/copyright "$dest/MinGW-w64.txt"
+}
+
+deploy() {
+    local stage="$1" bin="$build/bin"
+    rm -rf "$stage"
+    mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
+    cp "$bin/orcavix.exe" "$bin/orcavix-tool.exe" "$stage/"
+    cp "$prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
+    cp "$prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+    copy_dlls "$stage" "$stage"/*.exe "$stage"/platforms/*.dll "$stage"/styles/*.dll
+    cp /usr/share/qt6/translations/qtbase_pt_BR.qm "$stage/translations/"
+    cp "$here/qt.conf" "$stage/"
+    # The programs look for the mapping documents beside themselves.
+    cp "$root/resources/xml_to_datapacket2.xtr" "$root/resources/datapacket_to_xml2.xtr" "$stage/"
+    # Plain text, so that a double click opens them in Notepad.
+    sed 's/$/\r/' "$root/README.md" >"$stage/README.txt"
+    sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
+    copy_licences "$stage"
+    find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec "$triple-strip" --strip-unneeded {} +
+}
+
+# NSIS lines installing and removing exactly the deployed files: the
+# uninstaller deletes what was installed and nothing else, even when the
+# folder chosen held other files.
+write_file_lists() {
+    local stage="$1" out="$2" d f
+    {
+        echo "!macro OrcavixInstallFiles"
+        while read -r d; do
+            echo "  SetOutPath \"\$INSTDIR${d:+\\${d//\//\\}}\""
+            find "$stage/$d" -maxdepth 1 -type f -printf '%P\n' | sort | while read -r f; do
+                echo "  File \"$stage/${d:+$d/}$f\""
+            done
+        done < <(cd "$stage" && find . -type d -printf '%P\n' | sort)
+        echo "!macroend"
+        echo "!macro OrcavixRemoveFiles"
+        (cd "$stage" && find . -type f -printf '%P\n' | sort) | while read -r f; do
+            echo "  Delete \"\$INSTDIR\\${f//\//\\}\""
+        done
+        (cd "$stage" && find . -mindepth 1 -type d -printf '%P\n' | sort -r) | while read -r d; do
+            echo "  RMDir \"\$INSTDIR\\${d//\//\\}\""
+        done
+        echo "!macroend"
+    } >"$out"
+}
+
+main() {
+    local start=$SECONDS
+    "$here/build-deps.sh"
+    log "configuring $build"
+    # The Linux build's optimisation and warnings (-O2, -Wall -Wextra); the
+    # installed copies are stripped.
+    cmake -S "$root" -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$here/toolchain.cmake" \
+        -DORCAVIX_WINDOWS_PREFIX="$prefix" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DBUILD_TESTING=ON >/dev/null
+    cmake --build "$build" -j"${ORCAVIX_WINDOWS_JOBS:-$(nproc)}"
+    local version
+    version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+    local stage="$build/deploy"
+    log "collecting the installed files in $stage"
+    deploy "$stage"
+    write_file_lists "$stage" "$build/generated/installer-files.nsh"
+    local setup="$build/Orcavix-$version-setup.exe"
+    log "making $(basename "$setup")"
+    makensis -V2 -INPUTCHARSET UTF8 \
+        -DGENERATED="$build/generated" \
+        -DOUTFILE="$setup" \
+        "$here/installer.nsi"
+    log "done in $((SECONDS - start)) s: $setup ($(du -h "$setup" | cut -f1))"
+}
+
+main "$@"
