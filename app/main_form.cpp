@@ -1,9 +1,12 @@
 #include "app/main_form.h"
 
 #include "app/grid_layout.h"
+#include "app/import_preview_dialog.h"
 #include "app/main_rules.h"
 #include "app/pending_changes.h"
+#include "app/proposal_check_dialog.h"
 #include "app/settings_file.h"
+#include "app/sheet_files.h"
 #include "app/whole_numbers.h"
 #include "printing/proposta_report.h"
 #include "printing/relatorio_form.h"
@@ -12,18 +15,23 @@
 #include "proposal/error.h"
 #include "proposal/field_masks.h"
 #include "proposal/field_names.h"
+#include "proposal/price_sheet.h"
 #include "proposal/pricing.h"
+#include "proposal/supplier_profile.h"
 #include "ui_main_form.h"
 #include "widgets/desktop_locale.h"
 #include "widgets/dialogs.h"
 #include "widgets/icons.h"
 #include "widgets/stored_text.h"
+#include "widgets/supplier_defaults.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QResizeEvent>
 
 using namespace orcavix;
@@ -37,7 +45,8 @@ constexpr int DesignWidth = 905;
 
 MainFormEnvironment MainFormEnvironment::standard()
 {
-    return MainFormEnvironment{QCoreApplication::applicationDirPath(), SettingsFile::defaultPath()};
+    return MainFormEnvironment{QCoreApplication::applicationDirPath(), SettingsFile::defaultPath(),
+                               ::supplierDefaultsPath()};
 }
 
 TMainForm::TMainForm(MainFormEnvironment env, QWidget *parent)
@@ -97,6 +106,25 @@ void TMainForm::setUpControls()
     m_valor = new QButtonGroup(this);
     m_valor->addButton(ui->rdgValor0, 0);
     m_valor->addButton(ui->rdgValor1, 1);
+
+    // The sheet and check commands: buttons in the bottom panel's free space
+    // (taking no focus, so the designed Tab order stays), the same commands
+    // in the grid's context menu (Menu key, Shift+F10), and F7 anywhere in
+    // the window. Offered once a proposal is loaded.
+    m_exportAction = new QAction(QStringLiteral("&Exportar planilha..."), this);
+    m_importAction = new QAction(QStringLiteral("&Importar planilha..."), this);
+    m_checkAction = new QAction(QStringLiteral("&Conferir proposta"), this);
+    m_checkAction->setShortcut(Qt::Key_F7);
+    m_checkAction->setShortcutVisibleInContextMenu(true);
+    addAction(m_checkAction);
+    auto *sheetMenu = new QMenu(ui->PlanilhaBtn);
+    sheetMenu->addActions({m_exportAction, m_importAction});
+    ui->PlanilhaBtn->setMenu(sheetMenu);
+    auto *separator = new QAction(this);
+    separator->setSeparator(true);
+    ui->ItensGrid->addActions({m_exportAction, m_importAction, separator, m_checkAction});
+    ui->ItensGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    updateProposalCommands();
 }
 
 void TMainForm::attachTableHooks()
@@ -123,6 +151,10 @@ void TMainForm::connectControls()
     connect(ui->Imprimirbtn, &QToolButton::clicked, this, &TMainForm::ImprimirbtnClick);
     connect(m_decimais, &QButtonGroup::idClicked, this, &TMainForm::ApplyDecimalPlaces);
     connect(m_valor, &QButtonGroup::idClicked, this, &TMainForm::ApplyValueMode);
+    connect(m_exportAction, &QAction::triggered, this, &TMainForm::ExportarPlanilhaClick);
+    connect(m_importAction, &QAction::triggered, this, &TMainForm::ImportarPlanilhaClick);
+    connect(m_checkAction, &QAction::triggered, this, &TMainForm::ConferirBtnClick);
+    connect(ui->ConferirBtn, &QPushButton::clicked, m_checkAction, &QAction::trigger);
 }
 
 // ---------------------------------------------------------------- table hooks
@@ -353,6 +385,7 @@ void TMainForm::LoadProposal()
         XMLTransformProvider.open(m_pair);
     } catch (const Error &e) {
         dialogs::showError(this, e.what());
+        updateProposalCommands();
         return;
     }
     if (cdsLicitacao().recordCount() > 0 && !cdsLicitacao().isNull(fields::Entidade)) {
@@ -360,14 +393,51 @@ void TMainForm::LoadProposal()
         ui->ValorTotalLabel->setVisible(true);
         ui->FornecedorBtn->setVisible(true);
     }
-    cdsLicitacao().props(fields::CNPJCPF).editMask = masks::cnpjCpfFor(
-        cdsLicitacao().recordCount() > 0 ? cdsLicitacao().asString(fields::Tipo) : std::string());
+    applyCnpjCpfMask();
 
     BrandRequested = anyItemAsksForBrand(cdsItens());
     m_model->setVisible(fields::Marca, BrandRequested);
     ui->ItensGrid->applyColumnLayout();
     applyRowBrandRule();
     refreshTotals();
+    UpdateActionButtons();
+    updateProposalCommands();
+    offerSupplierDefaults();
+}
+
+void TMainForm::applyCnpjCpfMask()
+{
+    cdsLicitacao().props(fields::CNPJCPF).editMask = masks::cnpjCpfFor(
+        cdsLicitacao().recordCount() > 0 ? cdsLicitacao().asString(fields::Tipo) : std::string());
+}
+
+bool TMainForm::hasProposal() const
+{
+    return m_pair.isOpen() && m_pair.header().recordCount() > 0;
+}
+
+void TMainForm::updateProposalCommands()
+{
+    const bool offered = hasProposal();
+    ui->PlanilhaBtn->setVisible(offered);
+    ui->ConferirBtn->setVisible(offered);
+    for (QAction *a : {m_exportAction, m_importAction, m_checkAction})
+        a->setEnabled(offered);
+}
+
+void TMainForm::offerSupplierDefaults()
+{
+    // Asked once per load, only for a proposal nobody has filled in yet.
+    if (!hasProposal() || !supplierFieldsEmpty(cdsLicitacao()))
+        return;
+    const std::optional<SupplierProfile> kept = loadSupplierDefaults(m_env.supplierDefaultsPath);
+    if (!kept || !dialogs::confirm(this, QStringLiteral("Preencher com os dados do fornecedor "
+                                                        "guardados?")))
+        return;
+    // Ordinary pending changes: nothing is written until a save.
+    showingErrors([&] { fillSupplierFields(cdsLicitacao(), *kept); });
+    applyCnpjCpfMask();
+    refreshHeaderFields();
     UpdateActionButtons();
 }
 
@@ -510,9 +580,15 @@ void TMainForm::SalveBtnClick()
 
 void TMainForm::FornecedorBtnClick()
 {
-    if (!m_pair.isOpen() || cdsLicitacao().recordCount() == 0)
+    openSupplierWindow({});
+}
+
+void TMainForm::openSupplierWindow(const std::string &field)
+{
+    if (!hasProposal())
         return;
     TFornecedorForm form(*this, this);
+    form.focusFieldOnOpen(field);
     form.exec();
 }
 
@@ -523,6 +599,9 @@ void TMainForm::ImprimirbtnClick()
         return;
     if (!OfferToSavePending())
         return;
+    // The warning comes right before the preview, whatever was saved.
+    if (!printDespiteFindings())
+        return;
     const TableCurrentProposal current(cdsLicitacao());
     TRelatorioForm form(this);
     form.ProposalFile = ui->PropostaEdit->text();
@@ -530,6 +609,123 @@ void TMainForm::ImprimirbtnClick()
     form.setCurrentProposal(&current);
     form.setBrandRequested([this] { return BrandRequested; });
     form.exec();
+}
+
+// ---------------------------------------------------------------- sheet and check
+
+void TMainForm::ExportarPlanilhaClick()
+{
+    if (!hasProposal() || !ui->ItensGrid->commitEdit())
+        return;
+    dialogs::FileRequest request;
+    request.title = QStringLiteral("Exportar planilha");
+    request.filter = QStringLiteral("Planilhas CSV (*.csv)");
+    request.directory = sheetfiles::suggestedExport(ui->PropostaEdit->text());
+    const QString chosen = dialogs::provider().saveFile(this, request);
+    if (chosen.isEmpty())
+        return;
+    const QString path = sheetfiles::withCsvSuffix(chosen);
+    // The dialog asked about replacing the name chosen, not the one with ".csv" added.
+    if (path != chosen && QFileInfo::exists(path) &&
+        !dialogs::confirm(this, QStringLiteral("O arquivo \"%1\" já existe. Deseja substituí-lo?")
+                                    .arg(QDir::toNativeSeparators(path))))
+        return;
+    const bool written =
+        showingErrors([&] { sheetfiles::write(path, exportPriceSheet(cdsItens())); });
+    if (!written)
+        return;
+    const int n = cdsItens().recordCount();
+    const QString what =
+        n == 1 ? QStringLiteral("1 item exportado") : QStringLiteral("%1 itens exportados").arg(n);
+    dialogs::inform(this,
+                    QStringLiteral("%1 para \"%2\".").arg(what, QDir::toNativeSeparators(path)));
+}
+
+void TMainForm::ImportarPlanilhaClick()
+{
+    if (!hasProposal() || !ui->ItensGrid->commitEdit())
+        return;
+    dialogs::FileRequest request;
+    request.title = QStringLiteral("Importar planilha");
+    request.filter = QStringLiteral("Planilhas CSV (*.csv);;Todos os arquivos (*)");
+    request.directory = QFileInfo(ui->PropostaEdit->text()).absolutePath();
+    const QString path = dialogs::provider().openFile(this, request);
+    if (path.isEmpty())
+        return;
+    // The value-entry mode decides which price the sheet gives, as in typing.
+    ImportPlan plan;
+    if (!showingErrors([&] {
+            plan = planPriceImport(cdsItens(), readPriceSheet(sheetfiles::read(path)), valueMode());
+        }))
+        return;
+    ImportPreviewDialog preview(plan, QFileInfo(path).fileName(), this);
+    if (preview.exec() != QDialog::Accepted)
+        return;
+    showingErrors([&] { applyImportPlan(cdsItens(), plan); });
+    refreshTotals();
+    applyRowBrandRule();
+    ui->ItensGrid->setFocus();
+}
+
+void TMainForm::ConferirBtnClick()
+{
+    if (!hasProposal() || !ui->ItensGrid->commitEdit())
+        return;
+    const std::vector<Finding> findings = checkProposal(m_pair, valueMode());
+    if (findings.empty()) {
+        dialogs::inform(this, QStringLiteral("A conferência não encontrou problemas na proposta."));
+        return;
+    }
+    showFindings(findings);
+}
+
+void TMainForm::showFindings(const std::vector<Finding> &findings)
+{
+    ProposalCheckDialog dialog(findings, this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.chosen())
+        return;
+    goToFinding(findings[*dialog.chosen()]);
+}
+
+void TMainForm::goToFinding(const Finding &finding)
+{
+    if (finding.row < 0) {
+        openSupplierWindow(finding.field);
+        return;
+    }
+    if (finding.row >= m_model->rowCount())
+        return;
+    int position = m_model->positionOf(finding.field.c_str());
+    if (position < 0 || ui->ItensGrid->isColumnHidden(position))
+        position = m_model->positionOf(fields::Item);
+    ui->ItensGrid->setFocus();
+    ui->ItensGrid->setCurrentIndex(m_model->index(finding.row, std::max(0, position)));
+}
+
+bool TMainForm::printDespiteFindings()
+{
+    const std::vector<Finding> findings = checkProposal(m_pair, valueMode());
+    if (findings.empty())
+        return true;
+    // A warning, never a block: one question, with the list a click away.
+    dialogs::Message m;
+    m.caption = QStringLiteral("Confirme");
+    m.text = QStringLiteral("A conferência encontrou %1. Imprimir assim mesmo?")
+                 .arg(findings.size() == 1 ? QStringLiteral("1 problema")
+                                           : QStringLiteral("%1 problemas").arg(findings.size()));
+    m.icon = dialogs::Icon::Warning;
+    m.buttons = {dialogs::Button::Yes, dialogs::Button::No, dialogs::Button::Ok};
+    m.defaultButton = dialogs::Button::Yes;
+    m.buttonTexts[dialogs::Button::Ok] = QStringLiteral("&Ver a lista");
+    switch (dialogs::provider().message(this, m)) {
+    case dialogs::Button::Yes:
+        return true;
+    case dialogs::Button::Ok:
+        showFindings(findings);
+        return false;
+    default:
+        return false;
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

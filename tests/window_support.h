@@ -15,9 +15,13 @@ struct AppFolder
 {
     QTemporaryDir dir;
     AppFolder() { QDir().mkpath(dir.path() + "/exe"); }
-    MainFormEnvironment env() const { return {dir.path() + "/exe", settingsPath()}; }
+    MainFormEnvironment env() const
+    {
+        return {dir.path() + "/exe", settingsPath(), supplierDefaultsPath()};
+    }
     QString exe(const QString &name) const { return dir.path() + "/exe/" + name; }
     QString settingsPath() const { return dir.path() + "/config/orcavix.ini"; }
+    QString supplierDefaultsPath() const { return dir.path() + "/config/orcavix/fornecedor.ini"; }
 };
 
 // A control by its name; the test stops when it is missing.
