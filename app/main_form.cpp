@@ -40,6 +40,9 @@ namespace {
 
 // Design client width: the image buttons keep their distance to the right edge.
 constexpr int DesignWidth = 905;
+// The sheet and check buttons' width, and the least they narrow to.
+constexpr int CommandButtonWidth = 150;
+constexpr int CommandButtonMinWidth = 90;
 
 } // namespace
 
@@ -461,6 +464,7 @@ void TMainForm::UpdateActionButtons()
         placeImageButtons();
     }
     ui->lblAlerta->setVisible(b.alert);
+    placeCommandButtons();
 }
 
 bool TMainForm::taxIdAccepted()
@@ -769,4 +773,23 @@ void TMainForm::placeImageButtons()
     ui->lblAlerta->adjustSize();
     ui->lblAlerta->move(std::max(0, ui->FornecedorBtn->x() - 2 - ui->lblAlerta->width()),
                         ui->lblAlerta->y());
+    placeCommandButtons();
+}
+
+void TMainForm::placeCommandButtons()
+{
+    // The sheet and check buttons fill the free space between "Informar
+    // Valor" and what stands at the right; a narrow window narrows them
+    // rather than put them under a designed control.
+    int limit = ui->Panel2->width();
+    for (QWidget *w :
+         {static_cast<QWidget *>(ui->lblAlerta), static_cast<QWidget *>(ui->SalveBtn),
+          static_cast<QWidget *>(ui->Imprimirbtn), static_cast<QWidget *>(ui->FornecedorBtn),
+          static_cast<QWidget *>(ui->ExitBtn)})
+        if (!w->isHidden())
+            limit = std::min(limit, w->x());
+    const int left = ui->rdgValor->geometry().right() + 14;
+    const int width = std::clamp(limit - 6 - left, CommandButtonMinWidth, CommandButtonWidth);
+    for (QWidget *b : {ui->PlanilhaBtn, ui->ConferirBtn})
+        b->setGeometry(left, b->y(), width, b->height());
 }

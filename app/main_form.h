@@ -121,6 +121,7 @@ private:
     // The grid's per-row brand rule: the brand column follows the current row.
     void applyRowBrandRule();
     void placeImageButtons();
+    void placeCommandButtons();
     // Offers to save pending work, then loads the path box; withdrawn, the
     // box gets `pathBefore` back.
     void loadPathBox(const QString &pathBefore);

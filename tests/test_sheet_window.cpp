@@ -241,18 +241,34 @@ private slots:
                 context << a->text();
         QCOMPARE(context, menu + QStringList{"&Conferir proposta"});
 
-        // No designed control is covered, whichever is shown, and the
-        // designed Tab order keeps out the new buttons.
+        // No designed control is covered: at the designed width whichever is
+        // shown, in a narrower window those shown. The designed Tab order
+        // keeps out the new buttons.
+        const auto covered = [&](bool shownOnly) {
+            QStringList out;
+            for (QPushButton *b : {sheet, check})
+                for (QWidget *other : b->parentWidget()->findChildren<QWidget *>(
+                         QString(), Qt::FindDirectChildrenOnly))
+                    if (other != sheet && other != check && (!shownOnly || !other->isHidden()) &&
+                        b->geometry().intersects(other->geometry()))
+                        out << b->objectName() + " covers " + other->objectName();
+            return out;
+        };
+        QCOMPARE(covered(false), QStringList());
+        for (bool supplied : {false, true}) {
+            // The warning label, or the save and print buttons.
+            s.header().setText(fields::CNPJCPF, supplied ? "11.222.333/0001-81" : "");
+            s.header().setText(fields::Microempresa, supplied ? "V" : "");
+            f.UpdateActionButtons();
+            for (int width : {905, 840, 800}) {
+                f.resize(width, f.height());
+                QTRY_COMPARE(child<QWidget>(f, "Panel2")->width(), width);
+                QCOMPARE(covered(true), QStringList());
+            }
+        }
         for (QPushButton *b : {sheet, check}) {
             QVERIFY(!b->accessibleName().isEmpty());
             QCOMPARE(b->focusPolicy(), Qt::NoFocus);
-            for (QWidget *other : b->parentWidget()->findChildren<QWidget *>(
-                     QString(), Qt::FindDirectChildrenOnly)) {
-                if (other == sheet || other == check)
-                    continue;
-                QVERIFY2(!b->geometry().intersects(other->geometry()),
-                         qPrintable(b->objectName() + " covers " + other->objectName()));
-            }
         }
         TFornecedorForm supplier(f, &f);
         auto *keep = child<QPushButton>(supplier, "GuardarPadraoBtn");
