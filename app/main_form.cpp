@@ -659,13 +659,18 @@ void TMainForm::ImportarPlanilhaClick()
     // The value-entry mode decides which price the sheet gives, as in typing.
     ImportPlan plan;
     if (!showingErrors([&] {
+            const dialogs::BusyCursor busy;
             plan = planPriceImport(cdsItens(), readPriceSheet(sheetfiles::read(path)), valueMode());
         }))
         return;
     ImportPreviewDialog preview(plan, QFileInfo(path).fileName(), this);
     if (preview.exec() != QDialog::Accepted)
         return;
-    showingErrors([&] { applyImportPlan(cdsItens(), plan); });
+    // Thousands of rows take a moment: each is posted as typing would post it.
+    showingErrors([&] {
+        const dialogs::BusyCursor busy;
+        applyImportPlan(cdsItens(), plan);
+    });
     refreshTotals();
     applyRowBrandRule();
     ui->ItensGrid->setFocus();

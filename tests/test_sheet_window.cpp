@@ -508,8 +508,8 @@ private slots:
             [](ProposalCheckDialog &d) { activateLine(d, "\"CEP\" vazio"); });
         QString focused;
         OnModal<TFornecedorForm> supplier([&](TFornecedorForm &w) {
-            if (QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }))
-                focused = QApplication::focusWidget()->objectName();
+            if (QWidget *box = w.focusWidget())
+                focused = box->objectName();
             w.close();
         });
         s.main->ConferirBtnClick();
