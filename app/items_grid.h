@@ -1,6 +1,6 @@
 #pragma once
 #include "proposal/display_format.h"
-#include "proposal/proposal_record.h"
+#include "proposal/table_pair.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

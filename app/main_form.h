@@ -1,7 +1,7 @@
 #pragma once
 #include "app/items_grid.h"
 #include "proposal/proposal_exchange.h"
-#include "proposal/proposal_record.h"
+#include "proposal/table_pair.h"
 #include "supplier/fornecedor_form.h"
 
 #include <QMainWindow>

@@ -216,7 +216,7 @@ ExpectedPrices repriceThroughTable(orcavix::TablePair &pair, int rows)
     return expected;
 }
 
-size_t itemField(const orcavix::PairData &data, const char *name)
+size_t itemField(const orcavix::ProposalContent &data, const char *name)
 {
     for (size_t i = 0; i < data.itemFields.size(); ++i)
         if (data.itemFields[i].name == name)
@@ -227,17 +227,18 @@ size_t itemField(const orcavix::PairData &data, const char *name)
 // The change log repriceThroughTable leaves for every item, written straight
 // into freshly read rows: posting an item row does work in proportion to the
 // whole grid, so typing every price of a large file takes too long to repeat.
-ExpectedPrices repriceInLog(orcavix::PairData &data)
+ExpectedPrices repriceInLog(orcavix::ProposalContent &data)
 {
     const size_t item = itemField(data, "Item"), qtde = itemField(data, "Qtde"),
                  valor = itemField(data, "Valor"), total = itemField(data, "ValorTotal");
     ExpectedPrices expected;
-    for (orcavix::RowData &row : data.headers.at(0).items) {
+    for (orcavix::ItemRow &row : data.records.at(0).items) {
         const double price = newPrice(row.values[valor].asFloat());
         const double q = row.values[qtde].asFloat();
         check(q > 0, "generated quantities are positive");
-        row.original = std::make_unique<std::vector<orcavix::Value>>(row.values);
-        row.status = orcavix::RowStatus::Modified;
+        std::vector<orcavix::Value> changed = row.values;
+        row.logModification();
+        row.values = std::move(changed);
         row.values[valor] = orcavix::Value::number(price);
         // What the pricing rule stores for a unit price typed in Unit mode.
         row.values[total] = orcavix::Value::number(price * q);
@@ -248,13 +249,13 @@ ExpectedPrices repriceInLog(orcavix::PairData &data)
 
 void verifySaved(const Proposal &p, const ExpectedPrices &expected)
 {
-    orcavix::PairData data = providerFor(p).read();
-    check(data.headers.size() == 1 && data.headers[0].items.size() == size_t(p.items),
+    orcavix::ProposalContent data = providerFor(p).read();
+    check(data.records.size() == 1 && data.records[0].items.size() == size_t(p.items),
           "the saved file lost items");
     const size_t item = itemField(data, "Item"), qtde = itemField(data, "Qtde"),
                  valor = itemField(data, "Valor"), total = itemField(data, "ValorTotal");
     size_t found = 0;
-    for (const orcavix::RowData &row : data.headers[0].items) {
+    for (const orcavix::ItemRow &row : data.records[0].items) {
         auto it = expected.find(row.values[item].asInteger());
         if (it == expected.end())
             continue;
@@ -291,7 +292,7 @@ SaveRun saveOnce(const Proposal &p, Edit edit, bool verify, bool keepSaved)
     ExpectedPrices expected;
     SaveRun run;
     if (edit == Edit::EveryItemInLog) {
-        orcavix::PairData data = provider.read();
+        orcavix::ProposalContent data = provider.read();
         Stopwatch editWatch;
         expected = repriceInLog(data);
         pair.open(std::move(data));

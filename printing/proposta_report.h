@@ -2,7 +2,7 @@
 // TPropostaReport: the printed proposal form over a table pair of its own.
 #include "printing/report_engine.h"
 #include "proposal/proposal_exchange.h"
-#include "proposal/proposal_record.h"
+#include "proposal/table_pair.h"
 
 #include <QObject>
 #include <QString>

@@ -144,19 +144,12 @@ std::string defaultFloatText(double value, const NumberSeparators &seps)
     return out;
 }
 
-TypedNumber parseTypedFloat(std::string_view utf8, const NumberSeparators &seps)
+namespace {
+
+// The typed text in the C form: grouping out of the integer part, the
+// desktop's decimal separator to ".".
+std::string cNumberForm(std::string_view utf8, const NumberSeparators &seps)
 {
-    TypedNumber out;
-    while (!utf8.empty() && utf8.front() == ' ')
-        utf8.remove_prefix(1);
-    while (!utf8.empty() && utf8.back() == ' ')
-        utf8.remove_suffix(1);
-    if (utf8.empty()) {
-        out.valid = true;
-        return out;
-    }
-    // Bring the text to the C form: grouping out of the integer part, the
-    // desktop's decimal separator to ".".
     std::string c;
     size_t decimalAt = seps.decimal.empty() ? std::string_view::npos : utf8.find(seps.decimal);
     size_t exponentAt = utf8.find_first_of("eE");
@@ -174,13 +167,13 @@ TypedNumber parseTypedFloat(std::string_view utf8, const NumberSeparators &seps)
         }
         c += utf8[i++];
     }
-    bool negative = false;
-    std::string_view v = c;
-    if (!v.empty() && (v.front() == '+' || v.front() == '-')) {
-        negative = v.front() == '-';
-        v.remove_prefix(1);
-    }
-    // Strict grammar: digits, an optional fraction, an optional exponent.
+    return c;
+}
+
+// Strict grammar: digits, an optional fraction, an optional exponent, nothing
+// else (the sign already taken off).
+bool isStrictNumber(std::string_view v)
+{
     size_t i = 0, digits = 0;
     while (i < v.size() && v[i] >= '0' && v[i] <= '9')
         ++i, ++digits;
@@ -190,7 +183,7 @@ TypedNumber parseTypedFloat(std::string_view utf8, const NumberSeparators &seps)
             ++i, ++digits;
     }
     if (digits == 0)
-        return out;
+        return false;
     if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
         ++i;
         if (i < v.size() && (v[i] == '+' || v[i] == '-'))
@@ -199,9 +192,32 @@ TypedNumber parseTypedFloat(std::string_view utf8, const NumberSeparators &seps)
         while (i < v.size() && v[i] >= '0' && v[i] <= '9')
             ++i, ++expDigits;
         if (expDigits == 0)
-            return out;
+            return false;
     }
-    if (i != v.size())
+    return i == v.size();
+}
+
+} // namespace
+
+TypedNumber parseTypedFloat(std::string_view utf8, const NumberSeparators &seps)
+{
+    TypedNumber out;
+    while (!utf8.empty() && utf8.front() == ' ')
+        utf8.remove_prefix(1);
+    while (!utf8.empty() && utf8.back() == ' ')
+        utf8.remove_suffix(1);
+    if (utf8.empty()) {
+        out.valid = true;
+        return out;
+    }
+    const std::string c = cNumberForm(utf8, seps);
+    bool negative = false;
+    std::string_view v = c;
+    if (!v.empty() && (v.front() == '+' || v.front() == '-')) {
+        negative = v.front() == '-';
+        v.remove_prefix(1);
+    }
+    if (!isStrictNumber(v))
         return out;
     double d = 0;
     std::string number(v);

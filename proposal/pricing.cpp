@@ -21,31 +21,35 @@ std::optional<double> derivedPrice(ValueMode mode, bool typedIsUnit, std::option
 
 namespace {
 
-std::optional<double> number(const Value &v)
+void derivePrice(Table &items, ValueMode mode, bool typedIsUnit, const Value &typed)
 {
-    if (v.kind() == Value::Kind::Float)
-        return v.asFloat();
-    if (v.kind() == Value::Kind::Integer)
-        return v.asInteger();
-    return std::nullopt;
+    auto other = derivedPrice(mode, typedIsUnit, typed.asNumber(),
+                              items.value(fields::Qtde).asNumber(), items.isEditing());
+    if (other)
+        items.setValue(typedIsUnit ? fields::ValorTotal : fields::Valor, Value::number(*other));
 }
 
 } // namespace
 
+void cdsItensValorValidate(Table &items, ValueMode mode, const Value &newValue)
+{
+    derivePrice(items, mode, true, newValue);
+}
+
+void cdsItensValorTotalValidate(Table &items, ValueMode mode, const Value &newValue)
+{
+    derivePrice(items, mode, false, newValue);
+}
+
 void attachPricingRules(TablePair &pair, std::function<ValueMode()> mode)
 {
     Table &items = pair.items();
-    auto hook = [&items, mode](bool typedIsUnit) {
-        return [&items, mode, typedIsUnit](const Value &newValue) {
-            auto other = derivedPrice(mode(), typedIsUnit, number(newValue),
-                                      number(items.value(fields::Qtde)), items.isEditing());
-            if (other)
-                items.setValue(typedIsUnit ? fields::ValorTotal : fields::Valor,
-                               Value::number(*other));
-        };
+    items.props(fields::Valor).onValidate = [&items, mode](const Value &v) {
+        cdsItensValorValidate(items, mode(), v);
     };
-    items.props(fields::Valor).onValidate = hook(true);
-    items.props(fields::ValorTotal).onValidate = hook(false);
+    items.props(fields::ValorTotal).onValidate = [&items, mode](const Value &v) {
+        cdsItensValorTotalValidate(items, mode(), v);
+    };
 }
 
 } // namespace orcavix

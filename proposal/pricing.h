@@ -1,5 +1,5 @@
 #pragma once
-#include "proposal/proposal_record.h"
+#include "proposal/table_pair.h"
 
 #include <functional>
 #include <optional>
@@ -16,8 +16,13 @@ enum class ValueMode { None = -1, Unit = 0, Total = 1 };
 std::optional<double> derivedPrice(ValueMode mode, bool typedIsUnit, std::optional<double> typed,
                                    std::optional<double> quantity, bool rowEditing);
 
-// Installs the validation hooks of Valor and ValorTotal that derive the other
-// price; `mode` is asked each time a price is stored.
+// The validation hooks of Valor and ValorTotal: a unit price (or line total)
+// being stored into the current item row derives the line total (or unit price).
+void cdsItensValorValidate(Table &items, ValueMode mode, const Value &newValue);
+void cdsItensValorTotalValidate(Table &items, ValueMode mode, const Value &newValue);
+
+// Installs cdsItensValorValidate and cdsItensValorTotalValidate; `mode` is
+// asked each time a price is stored.
 void attachPricingRules(TablePair &pair, std::function<ValueMode()> mode);
 
 } // namespace orcavix

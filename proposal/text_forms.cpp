@@ -227,6 +227,21 @@ std::string formatDecimal(double v)
     return out;
 }
 
+std::string valueText(const Value &v)
+{
+    switch (v.kind()) {
+    case Value::Kind::Null:
+        return {};
+    case Value::Kind::Integer:
+        return formatInteger(v.asInteger());
+    case Value::Kind::Float:
+        return formatDecimal(v.asFloat());
+    case Value::Kind::Bytes:
+        return v.asBytes();
+    }
+    return {};
+}
+
 std::string shortestDecimal(double v)
 {
     if (!std::isfinite(v))

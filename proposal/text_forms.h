@@ -1,4 +1,6 @@
 #pragma once
+#include "proposal/value.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +35,10 @@ std::string formatInteger(int32_t v);
 // exponent form when the decimal exponent is below -4 or at least 16.
 // Non-finite values read "inf", "-inf", "nan" (or "-nan") as printf writes them.
 std::string formatDecimal(double v);
+
+// A value as the file writes it: numbers in the forms above, bytes as they
+// are, nothing for null.
+std::string valueText(const Value &v);
 
 // Shortest text that reads back as the same double, for JSON output
 // ("0.1", "1e+21"). Throws Error for non-finite values: JSON has no number for them.

@@ -395,12 +395,12 @@ private slots:
         ws.provider.applyUpdates(pair);
         TablePair onDisk;
         ws.provider.open(onDisk);
-        const auto &items = onDisk.data().headers[1].items;
+        const auto &items = onDisk.data().records[1].items;
         QCOMPARE(items.size(), size_t(3));
         QCOMPARE(items[0].values[1].asInteger(), 1);
         QCOMPARE(items[1].values[1].asInteger(), 3);
         QCOMPARE(items[2].values[0].asInteger(), 900); // new rows come last
-        QCOMPARE(onDisk.data().headers[0].items.size(), size_t(1));
+        QCOMPARE(onDisk.data().records[0].items.size(), size_t(1));
         QVERIFY(!pair.hasPendingChanges());
     }
 
@@ -419,8 +419,8 @@ private slots:
         QVERIFY(r.failures.empty());
         TablePair onDisk;
         ws.provider.open(onDisk);
-        QCOMPARE(onDisk.data().headers[0].items[0].values[6].asFloat(), 1.0);
-        QCOMPARE(onDisk.data().headers[0].items[1].values[6].asFloat(), 2.0);
+        QCOMPARE(onDisk.data().records[0].items[0].values[6].asFloat(), 1.0);
+        QCOMPARE(onDisk.data().records[0].items[1].values[6].asFloat(), 2.0);
     }
 
     void aPriceNeedingSeventeenDigitsCanBeChangedAgain()

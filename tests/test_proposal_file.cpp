@@ -4,7 +4,7 @@
 #include "proposal/cp1252.h"
 #include "proposal/error.h"
 #include "proposal/field_names.h"
-#include "proposal/proposal_record.h"
+#include "proposal/table_pair.h"
 #include "tests/testsupport.h"
 
 #include <QtTest>
@@ -142,16 +142,16 @@ private slots:
                                       propostaXml({item("9")}, "Terceiro")));
         TablePair pair;
         ws.provider.open(pair);
-        const PairData &d = pair.data();
-        QCOMPARE(d.headers.size(), size_t(3));
-        QCOMPARE(d.headers[1].values[7].asBytes(), std::string("Segundo"));
-        QCOMPARE(d.headers[0].items.size(), size_t(0));
-        QCOMPARE(d.headers[1].items[0].values[1].asInteger(), 2);
-        QCOMPARE(d.headers[2].items.size(), size_t(1));
+        const ProposalContent &d = pair.data();
+        QCOMPARE(d.records.size(), size_t(3));
+        QCOMPARE(d.records[1].values[7].asBytes(), std::string("Segundo"));
+        QCOMPARE(d.records[0].items.size(), size_t(0));
+        QCOMPARE(d.records[1].items[0].values[1].asInteger(), 2);
+        QCOMPARE(d.records[2].items.size(), size_t(1));
         // The loaded record has no null text field, even for empty elements.
         for (size_t f = 0; f < d.headerFields.size(); ++f)
             if (d.headerFields[f].type == FieldType::Text)
-                QVERIFY(!d.headers[0].values[f].isNull());
+                QVERIFY(!d.records[0].values[f].isNull());
     }
 
     void findsProposalsAndValuesWhereverTheRulesLook_data()

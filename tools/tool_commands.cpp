@@ -124,11 +124,11 @@ void jsonRecord(std::string &out, const std::vector<FieldDef> &defs,
 
 std::string dumpJson(TablePair &pair)
 {
-    const PairData &data = pair.data();
+    const ProposalContent &data = pair.data();
     std::string out = "{\"proposals\": [";
-    for (size_t p = 0; p < data.headers.size(); ++p) {
+    for (size_t p = 0; p < data.records.size(); ++p) {
         pair.header().moveTo(static_cast<int>(p));
-        const HeaderData &h = data.headers[p];
+        const ProposalRecord &h = data.records[p];
         out += p ? ",\n  {\n" : "\n  {\n";
         jsonRecord(out, data.headerFields, h.values, "    ");
         if (!data.nestedFieldName.empty()) {
@@ -148,7 +148,7 @@ std::string dumpJson(TablePair &pair)
         jsonNumber(out, pair.total());
         out += "\n  }";
     }
-    out += data.headers.empty() ? "]}\n" : "\n]}\n";
+    out += data.records.empty() ? "]}\n" : "\n]}\n";
     return out;
 }
 
@@ -193,6 +193,74 @@ struct EditSet
     QString reread;
 };
 
+int wholeNumber(const QJsonValue &v, const std::string &where, const char *what)
+{
+    double d = v.toDouble(-1);
+    if (!v.isDouble() || d != std::floor(d) || d < 0 || d > INT32_MAX)
+        throw Refused{where + "\"" + what + "\" must be a whole number"};
+    return static_cast<int>(d);
+}
+
+// One edit of the list, the `index`th.
+Edit readEdit(const QJsonValue &value, int index)
+{
+    const std::string where = "edit " + std::to_string(index) + ": ";
+    if (!value.isObject())
+        throw Refused{where + "an edit must be an object"};
+    QJsonObject o = value.toObject();
+    for (const QString &key : o.keys())
+        if (key != "proposal" && key != "item" && key != "field" && key != "value")
+            throw Refused{where + "unknown key \"" + key.toStdString() + "\""};
+    Edit e;
+    e.proposal = wholeNumber(o.value("proposal"), where, "proposal");
+    if (o.contains("item") && !o.value("item").isNull()) {
+        if (!o.value("item").isDouble() ||
+            o.value("item").toDouble() != std::floor(o.value("item").toDouble()))
+            throw Refused{where + "\"item\" must be a whole number"};
+        e.item = static_cast<int>(o.value("item").toDouble());
+    }
+    if (!o.value("field").isString())
+        throw Refused{where + "\"field\" must be a field name"};
+    e.field = o.value("field").toString().toStdString();
+    if (!o.contains("value"))
+        throw Refused{where + "\"value\" is missing"};
+    QJsonValue v = o.value("value");
+    if (v.isString())
+        e.value = Value::bytes(utf8ToCp1252(v.toString().toStdString()));
+    else if (v.isDouble())
+        e.value = Value::number(v.toDouble());
+    else if (v.isNull())
+        e.value = Value();
+    else
+        throw Refused{where + "\"value\" must be a string, a number or null"};
+    return e;
+}
+
+// The object form's mode and reread file; returns its list of edits.
+QJsonArray readOptions(const QJsonObject &o, const QString &path, EditSet &set)
+{
+    for (const QString &key : o.keys())
+        if (key != "mode" && key != "edits" && key != "reread")
+            throw Refused{"unknown key \"" + key.toStdString() + "\" in the edits file"};
+    QString mode = o.value("mode").toString("unit");
+    if (mode == "unit")
+        set.mode = ValueMode::Unit;
+    else if (mode == "total")
+        set.mode = ValueMode::Total;
+    else
+        throw Refused{"\"mode\" must be \"unit\" or \"total\""};
+    if (!o.value("edits").isArray())
+        throw Refused{"\"edits\" must be a list"};
+    if (o.contains("reread")) {
+        if (!o.value("reread").isString())
+            throw Refused{"\"reread\" must be a file name"};
+        set.reread = QFileInfo(path).absoluteDir().filePath(o.value("reread").toString());
+        if (!QFileInfo(set.reread).isFile() || !QFileInfo(set.reread).isReadable())
+            throw Refused{"cannot read the reread file \"" + local(set.reread) + "\""};
+    }
+    return o.value("edits").toArray();
+}
+
 EditSet readEdits(const QString &path)
 {
     QFile f(path);
@@ -204,83 +272,22 @@ EditSet readEdits(const QString &path)
     if (doc.isNull())
         throw Refused{"the edits file is not valid JSON: " + err.errorString().toStdString()};
     EditSet set;
-    QJsonArray list;
-    if (doc.isArray()) {
-        list = doc.array();
-    } else {
-        QJsonObject o = doc.object();
-        for (const QString &key : o.keys())
-            if (key != "mode" && key != "edits" && key != "reread")
-                throw Refused{"unknown key \"" + key.toStdString() + "\" in the edits file"};
-        QString mode = o.value("mode").toString("unit");
-        if (mode == "unit")
-            set.mode = ValueMode::Unit;
-        else if (mode == "total")
-            set.mode = ValueMode::Total;
-        else
-            throw Refused{"\"mode\" must be \"unit\" or \"total\""};
-        if (!o.value("edits").isArray())
-            throw Refused{"\"edits\" must be a list"};
-        list = o.value("edits").toArray();
-        if (o.contains("reread")) {
-            if (!o.value("reread").isString())
-                throw Refused{"\"reread\" must be a file name"};
-            set.reread = QFileInfo(path).absoluteDir().filePath(o.value("reread").toString());
-            if (!QFileInfo(set.reread).isFile() || !QFileInfo(set.reread).isReadable())
-                throw Refused{"cannot read the reread file \"" + local(set.reread) + "\""};
-        }
-    }
-    for (int i = 0; i < list.size(); ++i) {
-        const std::string where = "edit " + std::to_string(i) + ": ";
-        if (!list[i].isObject())
-            throw Refused{where + "an edit must be an object"};
-        QJsonObject o = list[i].toObject();
-        for (const QString &key : o.keys())
-            if (key != "proposal" && key != "item" && key != "field" && key != "value")
-                throw Refused{where + "unknown key \"" + key.toStdString() + "\""};
-        Edit e;
-        auto wholeNumber = [&](const QJsonValue &v, const char *what) {
-            double d = v.toDouble(-1);
-            if (!v.isDouble() || d != std::floor(d) || d < 0 || d > INT32_MAX)
-                throw Refused{where + "\"" + what + "\" must be a whole number"};
-            return static_cast<int>(d);
-        };
-        e.proposal = wholeNumber(o.value("proposal"), "proposal");
-        if (o.contains("item") && !o.value("item").isNull()) {
-            if (!o.value("item").isDouble() ||
-                o.value("item").toDouble() != std::floor(o.value("item").toDouble()))
-                throw Refused{where + "\"item\" must be a whole number"};
-            e.item = static_cast<int>(o.value("item").toDouble());
-        }
-        if (!o.value("field").isString())
-            throw Refused{where + "\"field\" must be a field name"};
-        e.field = o.value("field").toString().toStdString();
-        if (!o.contains("value"))
-            throw Refused{where + "\"value\" is missing"};
-        QJsonValue v = o.value("value");
-        if (v.isString())
-            e.value = Value::bytes(utf8ToCp1252(v.toString().toStdString()));
-        else if (v.isDouble())
-            e.value = Value::number(v.toDouble());
-        else if (v.isNull())
-            e.value = Value();
-        else
-            throw Refused{where + "\"value\" must be a string, a number or null"};
-        set.edits.push_back(std::move(e));
-    }
+    const QJsonArray list = doc.isArray() ? doc.array() : readOptions(doc.object(), path, set);
+    for (int i = 0; i < list.size(); ++i)
+        set.edits.push_back(readEdit(list[i], i));
     return set;
 }
 
 // Checks every edit against the loaded tables; nothing is changed.
 void checkEdits(TablePair &pair, std::vector<Edit> &edits)
 {
-    const PairData &data = pair.data();
+    const ProposalContent &data = pair.data();
     std::map<int, std::map<int, int>> rowsByItem;
     std::map<int, bool> indexed;
     for (size_t i = 0; i < edits.size(); ++i) {
         Edit &e = edits[i];
         const std::string where = "edit " + std::to_string(i) + ": ";
-        if (e.proposal >= static_cast<int>(data.headers.size()))
+        if (e.proposal >= static_cast<int>(data.records.size()))
             throw Refused{where + "the file has no proposal " + std::to_string(e.proposal)};
         const std::vector<FieldDef> &defs = e.item ? data.itemFields : data.headerFields;
         auto def = std::find_if(defs.begin(), defs.end(),
