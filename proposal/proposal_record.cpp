@@ -1,5 +1,7 @@
 #include "proposal/proposal_record.h"
 
+#include "proposal/text_forms.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -14,6 +16,16 @@ std::string fitToField(const FieldDef &def, std::string text)
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
     return text;
+}
+
+std::string storedFieldText(const FieldDef &def, std::string text)
+{
+    if (def.type != FieldType::Text)
+        return text;
+    const std::string_view kept = withoutLayoutSpace(text);
+    if (kept.size() != text.size())
+        text = std::string(kept);
+    return fitToField(def, std::move(text));
 }
 
 void StoredRow::logModification()

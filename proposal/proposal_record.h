@@ -24,6 +24,11 @@ struct FieldDef
 // dropped. Other fields' texts come back as they are.
 std::string fitToField(const FieldDef &def, std::string text);
 
+// A text as a field stores what is typed or assigned: for a text field, the
+// file's layout white space left out (so that what is stored is what a save
+// gives back), then fitted to the field.
+std::string storedFieldText(const FieldDef &def, std::string text);
+
 enum class RowStatus { Unchanged, Modified, Inserted, Inserting };
 
 // Names one row for the lifetime of its table pair, wherever the row is moved.

@@ -497,7 +497,7 @@ void Table::setValue(int field, Value v)
     case FieldType::Text:
     case FieldType::Memo:
         if (v.kind() == Value::Kind::Bytes)
-            v = Value::bytes(fitToField(def, v.asBytes()));
+            v = Value::bytes(storedFieldText(def, v.asBytes()));
         else if (!v.isNull())
             throw Error("Field '" + def.name + "' takes text");
         break;

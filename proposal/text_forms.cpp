@@ -77,6 +77,21 @@ bool overflows(std::string_view intDigits, std::string_view fracDigits, std::str
 
 } // namespace
 
+std::string_view withoutLayoutSpace(std::string_view text)
+{
+    constexpr std::string_view space = " \t\r\n";
+    constexpr std::string_view lineBreak = "\r\n";
+    const size_t first = text.find_first_not_of(space);
+    if (first == std::string_view::npos)
+        return text.find_first_of(lineBreak) == std::string_view::npos ? text : std::string_view();
+    const size_t end = text.find_last_not_of(space) + 1;
+    if (text.substr(end).find_first_of(lineBreak) != std::string_view::npos)
+        text = text.substr(0, end);
+    if (text.substr(0, first).find_first_of(lineBreak) != std::string_view::npos)
+        text.remove_prefix(first);
+    return text;
+}
+
 bool textHoldsNumber(std::string_view text)
 {
     for (char c : text) {

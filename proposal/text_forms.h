@@ -11,6 +11,11 @@ namespace orcavix {
 // The value forms of the proposal file. Always the C locale, whatever the
 // process locale is.
 
+// White space (space, tab, CR, LF) at the start or the end of a text that
+// holds a line break is the layout of a writer that indents, not data: it is
+// left out. White space within one line, and inner line breaks, stay.
+std::string_view withoutLayoutSpace(std::string_view text);
+
 // True when the text holds a decimal digit before any ASCII letter (A-Z, a-z);
 // other characters are passed over.
 bool textHoldsNumber(std::string_view text);

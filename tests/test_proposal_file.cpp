@@ -51,6 +51,39 @@ std::string saveAfterNameChange(testsupport::Workspace &ws, const std::string &b
     return readFile(path);
 }
 
+// "Field=value" for every value of the tables, text in UTF-8; item fields as
+// "<position>.Field=value", items numbered from 1 in file order.
+QStringList tableValues(const TablePair &pair)
+{
+    const ProposalContent &d = pair.data();
+    auto text = [](const Value &v) {
+        return v.kind() == Value::Kind::Bytes ? QString::fromStdString(cp1252ToUtf8(v.asBytes()))
+                                              : valueText(v);
+    };
+    QStringList out;
+    for (const ProposalRecord &r : d.records) {
+        for (size_t f = 0; f < d.headerFields.size(); ++f)
+            out << QString::fromStdString(d.headerFields[f].name) + "=" + text(r.values[f]);
+        for (size_t i = 0; i < r.items.size(); ++i)
+            for (size_t f = 0; f < d.itemFields.size(); ++f)
+                out << QString::number(i + 1) + "." + QString::fromStdString(d.itemFields[f].name) +
+                           "=" + text(r.items[i].values[f]);
+    }
+    return out;
+}
+
+// Sets Complemento of the first proposal and saves; returns the file as written.
+std::string saveComplemento(testsupport::Workspace &ws, TablePair &pair, const std::string &value)
+{
+    pair.header().first();
+    pair.header().setText(fields::Complemento, value);
+    pair.header().post();
+    SaveResult r = ws.provider.applyUpdates(pair);
+    if (!r.written || !r.failures.empty())
+        throw Error("save did not write cleanly");
+    return readFile(ws.provider.xmlDataFile);
+}
+
 } // namespace
 
 class TestProposalFile : public QObject
@@ -192,6 +225,98 @@ private slots:
             QCOMPARE(QString::fromStdString(pair.header().asString(fields::Nome)), nome);
             QCOMPARE(pair.header().value(fields::Email).kind(), Value::Kind::Bytes);
         }
+    }
+
+    void layoutWhiteSpaceAroundTextIsDropped_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("text on its own line") << "InformarMarca"
+                                              << "\n      V\n    "
+                                              << "V";
+        QTest::newRow("CRLF layout") << "Tipo"
+                                     << "\r\n  J\r\n"
+                                     << "J";
+        QTest::newRow("only layout") << "Marca"
+                                     << "\n    "
+                                     << "";
+        QTest::newRow("line break after the text") << "Nome"
+                                                   << "ACME  \n"
+                                                   << "ACME";
+        QTest::newRow("leading spaces on one line stay") << "Nome"
+                                                         << "  ACME"
+                                                         << "  ACME";
+        QTest::newRow("inner line breaks stay") << "Nome"
+                                                << "\n  Linha 1\n  Linha 2\n"
+                                                << "Linha 1\n  Linha 2";
+        QTest::newRow("number on its own line") << "Qtde"
+                                                << "\n  5\n"
+                                                << "5";
+    }
+    void layoutWhiteSpaceAroundTextIsDropped()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        ItemSpec i = item("1");
+        if (field == "InformarMarca")
+            i.informarMarca = text.toStdString();
+        else if (field == "Marca")
+            i.marca = text.toStdString();
+        else if (field == "Qtde")
+            i.qtde = text.toStdString();
+        std::string xml = propostaXml({i}, field == "Nome" ? text.toStdString() : "");
+        if (field == "Tipo")
+            xml.replace(xml.find("<Tipo></Tipo>"), 13, "<Tipo>" + text.toStdString() + "</Tipo>");
+        testsupport::Workspace ws;
+        ws.writeProposal(proposalFile(xml));
+        TablePair pair;
+        ws.provider.open(pair);
+        const Table &table =
+            pair.items().fieldIndex(field.toStdString()) >= 0 ? pair.items() : pair.header();
+        QCOMPARE(valueText(table.value(field.toStdString())), value);
+    }
+
+    void filesFromOtherToolsLoadAndSave_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("indented, text on its own lines")
+            << "indented.xml"
+            << QStringList{"Nome=Papelaria Central Ltda",
+                           "Tipo=J",
+                           "Cidade=Santa Rita",
+                           "Modalidade=Pregão",
+                           "1.Item=1",
+                           "1.Un=UN",
+                           "1.InformarMarca=V",
+                           "2.InformarMarca=F",
+                           "2.Qtde=2.5",
+                           "1.DescProd=Caneta esferográfica azul, corpo sextavado transparente, "
+                           "ponta média 1.0 mm, caixa com 50 unidades"};
+    }
+    void filesFromOtherToolsLoadAndSave()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, expected);
+        testsupport::Workspace ws;
+        ws.writeProposal(readFile(testsupport::fixture("foreign/" + file.toStdString())));
+        TablePair pair;
+        ws.provider.open(pair);
+        QStringList loaded = tableValues(pair);
+        for (const QString &e : expected)
+            QVERIFY2(loaded.contains(e), qPrintable(e + " not in " + loaded.join(" | ")));
+
+        // Saved, the file gives the same tables; saved again, the same bytes.
+        const std::string first = saveComplemento(ws, pair, "Sala 1");
+        TablePair reread;
+        ws.provider.open(reread);
+        loaded.replace(loaded.indexOf("Complemento="), "Complemento=Sala 1");
+        QCOMPARE(tableValues(reread), loaded);
+        std::string second = saveComplemento(ws, pair, "Sala 2");
+        second.replace(second.find("Sala 2"), 6, "Sala 1");
+        QCOMPARE(second, first);
     }
 
     void textIsCutToWidthAndHeldInWindows1252()

@@ -203,6 +203,13 @@ private slots:
                                           << "12345  89"
                                           << "12345";
         QTest::newRow("cut to width 32") << "Cidade" << QString(40, 'x') << QString(32, 'x');
+        // What the file cannot hold as typed is stored as the file will hold it.
+        QTest::newRow("layout line break dropped") << "Nome"
+                                                   << "\n  ACME \r\n"
+                                                   << "ACME";
+        QTest::newRow("inner line break kept") << "Nome"
+                                               << "A\nB"
+                                               << "A\nB";
     }
     void textIsStoredCutTrimmedAndNeverNull()
     {
