@@ -25,6 +25,7 @@ std::string storedFieldText(const FieldDef &def, std::string text)
     const std::string_view kept = withoutLayoutSpace(text);
     if (kept.size() != text.size())
         text = std::string(kept);
+    replaceUnwritableControls(text);
     return fitToField(def, std::move(text));
 }
 

@@ -25,8 +25,9 @@ struct FieldDef
 std::string fitToField(const FieldDef &def, std::string text);
 
 // A text as a field stores what is typed or assigned: for a text field, the
-// file's layout white space left out (so that what is stored is what a save
-// gives back), then fitted to the field.
+// file's layout white space left out and control characters the file cannot
+// carry replaced with "?" (so that what is stored is what a save gives back),
+// then fitted to the field.
 std::string storedFieldText(const FieldDef &def, std::string text);
 
 enum class RowStatus { Unchanged, Modified, Inserted, Inserting };

@@ -92,6 +92,11 @@ std::string_view withoutLayoutSpace(std::string_view text)
     return text;
 }
 
+void replaceUnwritableControls(std::string &text)
+{
+    std::replace_if(text.begin(), text.end(), isUnwritableControl, '?');
+}
+
 bool textHoldsNumber(std::string_view text)
 {
     for (char c : text) {

@@ -16,6 +16,14 @@ namespace orcavix {
 // left out. White space within one line, and inner line breaks, stay.
 std::string_view withoutLayoutSpace(std::string_view text);
 
+// Control characters XML 1.0 cannot carry at all (below 0x20 except tab, LF
+// and CR): written, and stored, as "?".
+inline bool isUnwritableControl(char c)
+{
+    return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+void replaceUnwritableControls(std::string &text);
+
 // True when the text holds a decimal digit before any ASCII letter (A-Z, a-z);
 // other characters are passed over.
 bool textHoldsNumber(std::string_view text);

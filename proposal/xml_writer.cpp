@@ -1,6 +1,7 @@
 #include "proposal/xml_writer.h"
 
 #include "proposal/error.h"
+#include "proposal/text_forms.h"
 
 #include <iconv.h>
 
@@ -51,8 +52,7 @@ void escape(std::string &out, std::string_view value, bool attribute, Style styl
             out += !attribute ? "\t" : style.packet ? "&#009;" : "&#9;";
             break;
         default:
-            // Control characters cannot appear in an XML 1.0 document at all.
-            out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+            out += isUnwritableControl(c) ? '?' : c;
         }
     }
 }

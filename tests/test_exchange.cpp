@@ -439,6 +439,49 @@ private slots:
         QCOMPARE(onDisk.items().asFloat(fields::Valor), 12.0);
     }
 
+    void textTheFileCannotHoldAsTypedCanBeChangedAgain_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("vertical tab in a header text")
+            << "header" << QByteArray("a\vb\x01") << QByteArray("a?b?");
+        QTest::newRow("control character in an item text")
+            << "items" << QByteArray("Boa\x1f") << QByteArray("Boa?");
+        QTest::newRow("line break after a header text")
+            << "header" << QByteArray("ACME\r\n") << QByteArray("ACME");
+    }
+    void textTheFileCannotHoldAsTypedCanBeChangedAgain()
+    {
+        QFETCH(QString, table);
+        QFETCH(QByteArray, typed);
+        QFETCH(QByteArray, written);
+        testsupport::Workspace ws;
+        const std::string path = ws.writeProposal(proposalFile(propostaXml({item("1")})));
+        TablePair pair;
+        ws.provider.open(pair);
+        Table &t = table == "header" ? pair.header() : pair.items();
+        const char *field = table == "header" ? fields::Nome : fields::Marca;
+        t.setText(field, typed.toStdString());
+        t.post();
+        QVERIFY(ws.provider.applyUpdates(pair).failures.empty());
+        const std::string element = std::string("<") + field + ">";
+        QVERIFY(readFile(path).find(element + written.toStdString() + "<") != std::string::npos);
+        QCOMPARE(t.asString(field), written.toStdString());
+
+        // The second and third saves find the rows the first one wrote.
+        pair.items().setFloat(fields::Valor, 4);
+        pair.items().post();
+        QVERIFY(ws.provider.applyUpdates(pair).failures.empty());
+        t.setText(field, "Outro");
+        t.post();
+        QVERIFY(ws.provider.applyUpdates(pair).failures.empty());
+        QVERIFY(!pair.hasPendingChanges());
+        const std::string third = readFile(path);
+        QVERIFY(third.find(element + "Outro<") != std::string::npos);
+        QVERIFY(third.find("<Valor>4</Valor>") != std::string::npos);
+    }
+
     void failedWritesLeaveTheFileAndChangesAsTheyWere_data()
     {
         QTest::addColumn<QString>("fault");

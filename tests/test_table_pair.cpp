@@ -207,6 +207,13 @@ private slots:
         QTest::newRow("layout line break dropped") << "Nome"
                                                    << "\n  ACME \r\n"
                                                    << "ACME";
+        QTest::newRow("control characters become ?") << "Nome"
+                                                     << "a\vb\x01"
+                                                        "c"
+                                                     << "a?b?c";
+        QTest::newRow("tab kept") << "Nome"
+                                  << "a\tb"
+                                  << "a\tb";
         QTest::newRow("inner line break kept") << "Nome"
                                                << "A\nB"
                                                << "A\nB";
