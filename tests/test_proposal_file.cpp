@@ -295,6 +295,12 @@ private slots:
                            "2.Qtde=2.5",
                            "1.DescProd=Caneta esferográfica azul, corpo sextavado transparente, "
                            "ponta média 1.0 mm, caixa com 50 unidades"};
+        QTest::newRow("Base64 in lines of 64 characters")
+            << "base64_64_columns.xml"
+            << QStringList{"1.DescProd=Papel sulfite A4 (210 x 297 mm), gramatura 75 g/m², alvura "
+                           "mínima de 90%, pacote com 500 folhas; embalagem resistente à "
+                           "umidade.\r\nEntrega em caixas de 10 pacotes.",
+                           "1.Un=PCT"};
     }
     void filesFromOtherToolsLoadAndSave()
     {

@@ -86,8 +86,8 @@ private slots:
     void base64MatchesStandardVectors_data();
     void base64MatchesStandardVectors();
     void base64RoundTripsAnyBytesInOneLine();
-    void base64DecodesLinesOf76Characters_data();
-    void base64DecodesLinesOf76Characters();
+    void base64DecodesLinesOfAnyLength_data();
+    void base64DecodesLinesOfAnyLength();
     void base64DecodeIsLenient_data();
     void base64DecodeIsLenient();
     void decodersStayWithinTheirInputOnGarbage();
@@ -220,33 +220,42 @@ void TestTextForms::base64RoundTripsAnyBytesInOneLine()
     }
 }
 
-void TestTextForms::base64DecodesLinesOf76Characters_data()
+void TestTextForms::base64DecodesLinesOfAnyLength_data()
 {
+    QTest::addColumn<int>("lineLength");
     QTest::addColumn<QByteArray>("lineBreak");
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
-    QTest::newRow("CRLF") << QByteArray("\r\n") << QByteArray() << QByteArray();
-    QTest::newRow("LF") << QByteArray("\n") << QByteArray() << QByteArray();
-    QTest::newRow("CRLF around the text")
-        << QByteArray("\r\n") << QByteArray("\r\n  ") << QByteArray("\r\n");
+    QTest::newRow("76, CRLF") << 76 << QByteArray("\r\n") << QByteArray() << QByteArray();
+    QTest::newRow("76, LF") << 76 << QByteArray("\n") << QByteArray() << QByteArray();
+    QTest::newRow("76, CRLF around the text")
+        << 76 << QByteArray("\r\n") << QByteArray("\r\n  ") << QByteArray("\r\n");
+    QTest::newRow("64, LF (PEM)") << 64 << QByteArray("\n") << QByteArray() << QByteArray();
+    QTest::newRow("64, indented lines")
+        << 64 << QByteArray("\n        ") << QByteArray("\n        ") << QByteArray("\n    ");
+    QTest::newRow("72, CRLF") << 72 << QByteArray("\r\n") << QByteArray() << QByteArray();
+    QTest::newRow("57, not a multiple of 4")
+        << 57 << QByteArray("\n") << QByteArray() << QByteArray();
+    QTest::newRow("100") << 100 << QByteArray("\n") << QByteArray() << QByteArray();
 }
 
-void TestTextForms::base64DecodesLinesOf76Characters()
+void TestTextForms::base64DecodesLinesOfAnyLength()
 {
+    QFETCH(int, lineLength);
     QFETCH(QByteArray, lineBreak);
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
     std::mt19937 rng(11);
-    // 1000 bytes: 17 full lines and a short last one with padding.
+    // 1000 bytes: full lines and a short last one with padding.
     std::string plain(1000, '\0');
     for (char &c : plain)
         c = char(rng());
     const std::string oneLine = base64Encode(plain);
     std::string text = str(before);
-    for (size_t i = 0; i < oneLine.size(); i += 76) {
+    for (size_t i = 0; i < oneLine.size(); i += lineLength) {
         if (i > 0)
             text += str(lineBreak);
-        text += oneLine.substr(i, 76);
+        text += oneLine.substr(i, lineLength);
     }
     text += str(after);
     QCOMPARE(bytes(base64Decode(text)), bytes(plain));
@@ -266,10 +275,15 @@ void TestTextForms::base64DecodeIsLenient_data()
     QTest::newRow("other characters skipped") << QByteArray("Zm9v\tYm*Fy") << QByteArray("foobar");
     QTest::newRow("short lines within a piece")
         << QByteArray("Zm9v\nYmFy\n") << QByteArray("foobar");
-    // A piece is 76 characters counted from its first alphabet character, so
-    // a break inside it pushes the group's last character into the next piece.
-    QTest::newRow("a piece cuts a group")
-        << QByteArray(72, 'A') + "\nQUJD" << QByteArray(54, '\0') + "AB";
+    // The text is one stream: a break anywhere leaves the groups whole.
+    QTest::newRow("a break after 72 characters")
+        << QByteArray(72, 'A') + "\nQUJD" << QByteArray(54, '\0') + "ABC";
+    QTest::newRow("a group across a break") << QByteArray("Zm9vY\r\nmFy") << QByteArray("foobar");
+    // Plain text is decoded all the same, to the bytes it always gave.
+    QTest::newRow("plain text") << QByteArray("Papel sulfite A4, pacote com 500 folhas")
+                                << QByteArray("\x3d\xaa\x5e\x96\xcb\xa5\x7e\x2b\x5e\x03\x8a"
+                                              "\x5a\x72\x8b\x5e\x72\x89\xb9\xd3\x47\xe8\x96"
+                                              "\x16\xac");
 }
 
 void TestTextForms::base64DecodeIsLenient()
