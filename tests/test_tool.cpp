@@ -244,6 +244,7 @@ private slots:
     void applyStoresTextInTheFileEncodingCutToWidth_data();
     void applyStoresTextInTheFileEncodingCutToWidth();
     void applyEditsTheNamedProposal();
+    void applyFindsEachItemByItsNumberWhenTheEditIsMade();
     void applyRewritesTheExampleInItsEncodingAndFileOrder();
     void applyWithoutChangesLeavesTheFileByteIdentical_data();
     void applyWithoutChangesLeavesTheFileByteIdentical();
@@ -738,6 +739,42 @@ void TestTool::applyEditsTheNamedProposal()
         return;
     compareJson(after, expected);
     QCOMPARE(readBytes(file).count("<Proposta "), 3);
+}
+
+void TestTool::applyFindsEachItemByItsNumberWhenTheEditIsMade()
+{
+    QTemporaryDir dir;
+    const QString file = writeBytes(dir.filePath("p.xml"), conflictFile());
+    QJsonObject before;
+    dump(file, before);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Items 1, 2, 3 at file positions 0, 1, 2; renumbering moves rows.
+    const Run run = applyEdits(file, R"([
+        {"proposal": 0, "item": 1, "field": "Item", "value": 9},
+        {"proposal": 0, "item": 2, "field": "Marca", "value": "B2"},
+        {"proposal": 0, "item": 9, "field": "Valor", "value": 5},
+        {"proposal": 0, "item": 3, "field": "Marca", "value": "B3"},
+        {"proposal": 0, "item": 3, "field": "Item", "value": 1},
+        {"proposal": 0, "item": 1, "field": "Valor", "value": 7}])");
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+
+    QJsonObject expected = withField(before, 0, 0, "Item", 9);
+    expected = withField(expected, 0, 0, "Valor", 5);
+    expected = withField(expected, 0, 0, "ValorTotal", 10);
+    expected = withField(expected, 0, 1, "Marca", "B2");
+    expected = withField(expected, 0, 2, "Marca", "B3");
+    expected = withField(expected, 0, 2, "Item", 1);
+    expected = withField(expected, 0, 2, "Valor", 7);
+    expected = withField(expected, 0, 2, "ValorTotal", 42);
+    expected = withField(expected, 0, -1, "Total", 52);
+    QJsonObject after;
+    dump(file, after);
+    if (QTest::currentTestFailed())
+        return;
+    compareJson(after, expected);
 }
 
 void TestTool::applyRewritesTheExampleInItsEncodingAndFileOrder()

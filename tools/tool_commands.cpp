@@ -183,7 +183,6 @@ struct Edit
     std::optional<int> item;
     std::string field;
     Value value;
-    int row = -1; // the item's position in IDX order
 };
 
 struct EditSet
@@ -192,6 +191,11 @@ struct EditSet
     std::vector<Edit> edits;
     QString reread;
 };
+
+std::string editPlace(size_t index)
+{
+    return "edit " + std::to_string(index) + ": ";
+}
 
 int wholeNumber(const QJsonValue &v, const std::string &where, const char *what)
 {
@@ -204,7 +208,7 @@ int wholeNumber(const QJsonValue &v, const std::string &where, const char *what)
 // One edit of the list, the `index`th.
 Edit readEdit(const QJsonValue &value, int index)
 {
-    const std::string where = "edit " + std::to_string(index) + ": ";
+    const std::string where = editPlace(index);
     if (!value.isObject())
         throw Refused{where + "an edit must be an object"};
     QJsonObject o = value.toObject();
@@ -278,15 +282,13 @@ EditSet readEdits(const QString &path)
     return set;
 }
 
-// Checks every edit against the loaded tables; nothing is changed.
-void checkEdits(TablePair &pair, std::vector<Edit> &edits)
+// Checks every edit against the loaded fields; nothing is changed. Items are
+// found when each edit is made (ItemRows).
+void checkEdits(const ProposalContent &data, const std::vector<Edit> &edits)
 {
-    const ProposalContent &data = pair.data();
-    std::map<int, std::map<int, int>> rowsByItem;
-    std::map<int, bool> indexed;
     for (size_t i = 0; i < edits.size(); ++i) {
-        Edit &e = edits[i];
-        const std::string where = "edit " + std::to_string(i) + ": ";
+        const Edit &e = edits[i];
+        const std::string where = editPlace(i);
         if (e.proposal >= static_cast<int>(data.records.size()))
             throw Refused{where + "the file has no proposal " + std::to_string(e.proposal)};
         const std::vector<FieldDef> &defs = e.item ? data.itemFields : data.headerFields;
@@ -305,26 +307,58 @@ void checkEdits(TablePair &pair, std::vector<Edit> &edits)
             if (d != std::floor(d) || d < INT32_MIN || d > INT32_MAX)
                 throw Refused{where + "the field \"" + e.field + "\" takes a whole number"};
         }
-        if (e.item) {
-            // Each proposal's rows are indexed once: first row for each Item.
-            auto &rows = rowsByItem[e.proposal];
-            if (!indexed[e.proposal]) {
-                indexed[e.proposal] = true;
-                pair.header().moveTo(e.proposal);
-                Table &items = pair.items();
-                const int itemField = items.fieldIndex(fields::Item);
-                for (int r = 0; itemField >= 0 && r < items.recordCount(); ++r) {
-                    const Value &v = items.rowValues(r)[itemField];
-                    if (v.kind() == Value::Kind::Integer)
-                        rows.emplace(v.asInteger(), r);
-                }
+    }
+}
+
+// Where each item number of a proposal stands in the item table (IDX order):
+// its first row with that Item. Indexed once per proposal, and again after an
+// edit changed an Item, so that an edit always reaches the row numbered as
+// the earlier edits left it.
+class ItemRows
+{
+public:
+    // The row of `item` in the current proposal `proposal`; -1 when none.
+    int find(Table &items, int proposal, int item)
+    {
+        auto [it, added] = m_rows.try_emplace(proposal);
+        if (added) {
+            // A renumbered row takes its IDX place when posted.
+            items.checkBrowseMode();
+            const int itemField = items.fieldIndex(fields::Item);
+            for (int r = 0; itemField >= 0 && r < items.recordCount(); ++r) {
+                const Value &v = items.rowValues(r)[itemField];
+                if (v.kind() == Value::Kind::Integer)
+                    it->second.emplace(v.asInteger(), r);
             }
-            auto found = rows.find(*e.item);
-            e.row = found == rows.end() ? -1 : found->second;
-            if (e.row < 0)
-                throw Refused{where + "proposal " + std::to_string(e.proposal) + " has no item " +
-                              std::to_string(*e.item)};
         }
+        auto found = it->second.find(item);
+        return found == it->second.end() ? -1 : found->second;
+    }
+    void renumbered(int proposal) { m_rows.erase(proposal); }
+
+private:
+    std::map<int, std::map<int, int>> m_rows;
+};
+
+// Makes the edits through the tables in their order, as the windows would.
+void makeEdits(TablePair &pair, const std::vector<Edit> &edits)
+{
+    ItemRows rows;
+    for (size_t i = 0; i < edits.size(); ++i) {
+        const Edit &e = edits[i];
+        pair.header().moveTo(e.proposal);
+        if (!e.item) {
+            pair.header().setValue(e.field, e.value);
+            continue;
+        }
+        const int row = rows.find(pair.items(), e.proposal, *e.item);
+        if (row < 0)
+            throw Refused{editPlace(i) + "proposal " + std::to_string(e.proposal) +
+                          " has no item " + std::to_string(*e.item)};
+        pair.items().moveTo(row);
+        pair.items().setValue(e.field, e.value);
+        if (e.field == fields::Item)
+            rows.renumbered(e.proposal);
     }
 }
 
@@ -338,19 +372,12 @@ int apply(const QString &file, const QString &editsPath, const QString &executab
         set = readEdits(editsPath);
         provider.open(pair);
         attachPricingRules(pair, [mode = set.mode] { return mode; });
-        checkEdits(pair, set.edits);
+        checkEdits(pair.data(), set.edits);
+        // Nothing is written until every edit has found its row.
+        makeEdits(pair, set.edits);
     } catch (const Refused &r) {
         printError(r.message);
         return ExitRefused;
-    }
-    for (const Edit &e : set.edits) {
-        pair.header().moveTo(e.proposal);
-        if (e.item) {
-            pair.items().moveTo(e.row);
-            pair.items().setValue(e.field, e.value);
-        } else {
-            pair.header().setValue(e.field, e.value);
-        }
     }
     if (!set.reread.isEmpty() && pair.hasPendingChanges()) {
         // Stands for another program that changed the file meanwhile; the
