@@ -301,6 +301,20 @@ private slots:
                            "mínima de 90%, pacote com 500 folhas; embalagem resistente à "
                            "umidade.\r\nEntrega em caixas de 10 pacotes.",
                            "1.Un=PCT"};
+        QTest::newRow("internal DTD: entities and default attributes")
+            << "internal_dtd.xml"
+            << QStringList{"Nome=Comercial Boa Vista Ltda",
+                           "Tipo=J",
+                           "Cidade=Boa Vista",
+                           "Entidade=Prefeitura de Boa Vista",
+                           "Modalidade=Pregão",
+                           "PrazoEntrega=15 dias",
+                           "ValidadeProposta=null",
+                           "1.InformarMarca=V",
+                           "1.DescProd=Lápis preto nº 2",
+                           "2.Item=2",
+                           "2.Qtde=5",
+                           "2.DescProd=Borracha branca"};
     }
     void filesFromOtherToolsLoadAndSave()
     {
@@ -316,6 +330,7 @@ private slots:
 
         // Saved, the file gives the same tables; saved again, the same bytes.
         const std::string first = saveComplemento(ws, pair, "Sala 1");
+        QCOMPARE(first.find("<!"), std::string::npos); // no DOCTYPE, no comment
         TablePair reread;
         ws.provider.open(reread);
         loaded.replace(loaded.indexOf("Complemento="), "Complemento=Sala 1");
@@ -323,6 +338,24 @@ private slots:
         std::string second = saveComplemento(ws, pair, "Sala 2");
         second.replace(second.find("Sala 2"), 6, "Sala 1");
         QCOMPARE(second, first);
+    }
+
+    void externalDeclarationsStayUnread_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("external DTD") << "external_dtd.xml";
+        QTest::newRow("external parameter entity") << "external_parameter_entity.xml";
+    }
+    void externalDeclarationsStayUnread()
+    {
+        QFETCH(QString, file);
+        testsupport::Workspace ws;
+        ws.provider.configure(ws.dir(), testsupport::fixture("foreign/" + file.toStdString()));
+        TablePair pair;
+        ws.provider.open(pair);
+        const QStringList values = tableValues(pair);
+        QVERIFY(values.contains("Nome=ACME"));
+        QVERIFY2(!values.join(' ').contains("LEAKED"), qPrintable(values.join(' ')));
     }
 
     void textIsCutToWidthAndHeldInWindows1252()
