@@ -3,6 +3,7 @@
 #include "bench/heap_counter.h"
 #include "bench/proposal_generator.h"
 
+#include "proposal/error.h"
 #include "proposal/pricing.h"
 #include "proposal/proposal_exchange.h"
 
@@ -486,6 +487,87 @@ void printGoals(const std::vector<SizeResult> &results)
               1.5, "floor", noBig);
 }
 
+// ---------------------------------------------------------------- hostile and long inputs
+
+// A file the load must refuse (or, for a long text, accept) quickly and
+// within bounded memory, whatever libxml2's lifted size limits allow.
+struct Hostile
+{
+    const char *what;
+    std::string bytes;
+    bool loads;
+};
+
+// Ten levels of ten references each, around `use`'s reference to the last.
+std::string entityBomb(const std::string &innermost, const std::string &use)
+{
+    std::string dtd = "<!DOCTYPE Licitacao [\n<!ENTITY e0 \"" + innermost + "\">\n";
+    for (int level = 1; level <= 10; ++level) {
+        dtd += "<!ENTITY e" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i)
+            dtd += "&e" + std::to_string(level - 1) + ";";
+        dtd += "\">\n";
+    }
+    return "<?xml version=\"1.0\"?>\n" + dtd + "]>\n" + use + "\n";
+}
+
+std::vector<Hostile> hostileInputs()
+{
+    std::string deep = "<Licitacao><Proposta><Fornecedor><Nome>";
+    for (int i = 0; i < 1'000'000; ++i)
+        deep += "<b>";
+    std::string text(12'000'000, 'Q');
+    std::string longText = "<Licitacao><Proposta><Itens><prod><DescProd>" + text +
+                           "</DescProd></prod></Itens></Proposta></Licitacao>\n";
+    return {
+        {"entity bomb in a text",
+         entityBomb("lol", "<Licitacao><Proposta><Fornecedor><Nome>&e10;"
+                           "</Nome></Fornecedor></Proposta></Licitacao>"),
+         false},
+        {"entity bomb in an attribute",
+         entityBomb("lol", "<Licitacao><Proposta Entidade=\"&e10;\"/></Licitacao>"), false},
+        {"entity bomb of elements",
+         entityBomb("<b>lol</b>", "<Licitacao><Proposta><Fornecedor><Nome>&e10;</Nome>"
+                                  "</Fornecedor></Proposta></Licitacao>"),
+         false},
+        {"1,000,000 nested elements", deep, false},
+        {"a 12 MB description", longText, true},
+    };
+}
+
+// Goals: refused (or loaded) within a second and 64 MiB of heap.
+constexpr double HostileMsGoal = 1000;
+constexpr double HostileMiBGoal = 64;
+
+void runHostile(const Workspace &ws)
+{
+    std::printf("\nhostile and long inputs: time and peak heap of one load\n");
+    std::printf("  %-30s %10s %10s %10s\n", "input", "result", "time ms", "peak MiB");
+    bool allMet = true;
+    for (const Hostile &h : hostileInputs()) {
+        Proposal p;
+        p.dir = ws.dir();
+        p.path = ws.path("hostile.xml");
+        writeBytes(p.path, h.bytes);
+        bool loaded = false;
+        Phase phase;
+        Stopwatch watch;
+        try {
+            orcavix::TablePair pair;
+            providerFor(p).open(pair);
+            loaded = true;
+        } catch (const orcavix::Error &) {
+        }
+        const double ms = watch.ms();
+        const double mib = phase.peakAboveStart() / MiB;
+        check(loaded == h.loads, std::string(h.what) + (h.loads ? " did not load" : " loaded"));
+        std::printf("  %-30s %10s %10.1f %10.1f\n", h.what, loaded ? "loaded" : "refused", ms, mib);
+        allMet = allMet && ms <= HostileMsGoal && mib <= HostileMiBGoal;
+    }
+    std::printf("%s each within %.0f ms and %.0f MiB\n", allMet ? "PASS" : "MISS", HostileMsGoal,
+                HostileMiBGoal);
+}
+
 std::vector<int> sizesFrom(int argc, char **argv)
 {
     std::vector<int> sizes;
@@ -535,6 +617,7 @@ int main(int argc, char **argv)
         for (const SizeResult &r : results)
             printSummary(r);
         printGoals(results);
+        runHostile(ws);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "orcavix-bench: %s\n", e.what());
         return 1;

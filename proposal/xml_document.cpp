@@ -1,14 +1,13 @@
 #include "proposal/xml_document.h"
 
 #include "proposal/error.h"
+#include "proposal/xml_entities.h"
 
 #include <libxml/parser.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
-#include <vector>
 
 namespace orcavix::xml {
 
@@ -65,177 +64,12 @@ struct CtxtDeleter
     void operator()(xmlParserCtxt *c) const { xmlFreeParserCtxt(c); }
 };
 
-// Outside input: no network, no DTD loading, no entity substitution, no
-// size limits lifted. libxml2 still guards against entity amplification.
-constexpr int ParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-
-// What the internal entities of one document may add, in bytes of copied
-// nodes and text, and how deeply they may refer to each other.
-constexpr size_t ExpansionBudget = 16u << 20;
-constexpr int DepthLimit = 64;
-
-std::string qualifiedName(const xmlChar *prefix, const xmlChar *name)
-{
-    std::string out;
-    if (prefix) {
-        out = reinterpret_cast<const char *>(prefix);
-        out += ':';
-    }
-    out += reinterpret_cast<const char *>(name);
-    return out;
-}
-
-// ---------------------------------------------------------------- defaults
-
-using AttributeDefaults = std::unordered_map<std::string, std::vector<const xmlAttribute *>>;
-
-// The internal subset's default values by element name: attributes declared
-// with a default or #FIXED value (the first declaration is binding, and
-// libxml2 keeps only that one).
-AttributeDefaults declaredDefaults(const xmlDtd *subset)
-{
-    AttributeDefaults defaults;
-    for (const xmlNode *n = subset->children; n; n = n->next) {
-        if (n->type != XML_ATTRIBUTE_DECL)
-            continue;
-        const auto *decl = reinterpret_cast<const xmlAttribute *>(n);
-        const bool namespaceDecl = xmlStrEqual(decl->prefix, BAD_CAST "xmlns") ||
-                                   (!decl->prefix && xmlStrEqual(decl->name, BAD_CAST "xmlns"));
-        if (!decl->defaultValue || !decl->elem || namespaceDecl ||
-            decl->def == XML_ATTRIBUTE_REQUIRED || decl->def == XML_ATTRIBUTE_IMPLIED)
-            continue;
-        defaults[reinterpret_cast<const char *>(decl->elem)].push_back(decl);
-    }
-    return defaults;
-}
-
-bool hasAttribute(const xmlNode *element, const xmlAttribute *decl)
-{
-    for (const xmlAttr *a = element->properties; a; a = a->next) {
-        const xmlChar *prefix = a->ns ? a->ns->prefix : nullptr;
-        if (xmlStrEqual(a->name, decl->name) && xmlStrEqual(prefix, decl->prefix))
-            return true;
-    }
-    return false;
-}
-
-void supplyDefaults(xmlDoc *doc, xmlNode *element, const AttributeDefaults &defaults)
-{
-    for (xmlNode *e = element; e; e = e->next) {
-        if (e->type != XML_ELEMENT_NODE)
-            continue;
-        auto found = defaults.find(qualifiedName(e->ns ? e->ns->prefix : nullptr, e->name));
-        for (const xmlAttribute *decl :
-             found == defaults.end() ? std::vector<const xmlAttribute *>{} : found->second) {
-            if (hasAttribute(e, decl))
-                continue;
-            xmlNs *ns = decl->prefix ? xmlSearchNs(doc, e, decl->prefix) : nullptr;
-            // The declared value keeps its references: set as content, they
-            // become text and entity references like a written value's.
-            if (xmlAttr *a = xmlNewNsProp(e, ns, decl->name, nullptr))
-                xmlNodeSetContent(reinterpret_cast<xmlNode *>(a), decl->defaultValue);
-        }
-        supplyDefaults(doc, e->children, defaults);
-    }
-}
-
-// ---------------------------------------------------------------- entities
-
-// Bytes a copied node list occupies: its nodes and their text, down to
-// the entity references it holds (which are charged when they expand).
-size_t copyCost(const xmlNode *n)
-{
-    size_t cost = 0;
-    for (; n; n = n->next) {
-        cost += sizeof(xmlNode);
-        if (n->type == XML_ENTITY_REF_NODE)
-            continue;
-        if (n->content)
-            cost += std::strlen(reinterpret_cast<const char *>(n->content));
-        if (n->type != XML_ELEMENT_NODE)
-            continue;
-        for (const xmlAttr *a = n->properties; a; a = a->next)
-            cost += sizeof(xmlAttr) + copyCost(a->children);
-        cost += copyCost(n->children);
-    }
-    return cost;
-}
-
-[[noreturn]] void expansionTooLarge()
-{
-    throw Error(parseErrorMessage("entity expansion too large", 0, 0));
-}
-
-void expandChildren(xmlNode *parent, size_t &budget, int depth);
-
-// Replaces a reference to an internal entity with a copy of the entity's
-// content, itself expanded; other references stay (their text is refused
-// where it is read).
-void expandReference(xmlNode *ref, size_t &budget, int depth)
-{
-    auto *ent = reinterpret_cast<xmlEntity *>(ref->children);
-    if (!ent || ent->etype != XML_INTERNAL_GENERAL_ENTITY)
-        return;
-    if (depth >= DepthLimit)
-        throw Error(parseErrorMessage("entity references nested too deeply", 0, 0));
-    // Built under a holder, so that references in the copy expand in place.
-    NodePtr holder(xmlNewDocNode(ref->doc, nullptr, BAD_CAST "expansion", nullptr));
-    if (!holder)
-        throw Error(parseErrorMessage("out of memory", 0, 0));
-    xmlNode *copy = xmlDocCopyNodeList(ref->doc, ent->children);
-    const size_t cost = copyCost(copy);
-    if (cost > budget) {
-        xmlFreeNodeList(copy);
-        expansionTooLarge();
-    }
-    budget -= cost;
-    if (copy)
-        xmlAddChildList(holder.get(), copy);
-    expandChildren(holder.get(), budget, depth + 1);
-    for (xmlNode *c = holder->children; c;) {
-        xmlNode *next = c->next;
-        xmlUnlinkNode(c);
-        xmlAddPrevSibling(ref, c);
-        c = next;
-    }
-    xmlUnlinkNode(ref);
-    xmlFreeNode(ref);
-}
-
-void expandChildren(xmlNode *parent, size_t &budget, int depth)
-{
-    for (xmlNode *n = parent->children; n;) {
-        xmlNode *next = n->next;
-        if (n->type == XML_ENTITY_REF_NODE) {
-            expandReference(n, budget, depth);
-        } else if (n->type == XML_ELEMENT_NODE) {
-            for (xmlAttr *a = n->properties; a; a = a->next)
-                expandChildren(reinterpret_cast<xmlNode *>(a), budget, depth);
-            expandChildren(n, budget, depth);
-        }
-        n = next;
-    }
-}
-
-// What the internal subset declares takes effect as an XML processor must
-// give it: default attribute values are supplied, and references to internal
-// entities are replaced by the entities' content, elements included. Nothing
-// external is read. A document without an internal subset is left alone.
-void completeDocument(xmlDoc *doc)
-{
-    const xmlDtd *subset = doc->intSubset;
-    if (!subset)
-        return;
-    if (subset->attributes) {
-        const AttributeDefaults defaults = declaredDefaults(subset);
-        if (!defaults.empty())
-            supplyDefaults(doc, xmlDocGetRootElement(doc), defaults);
-    }
-    if (subset->entities) {
-        size_t budget = ExpansionBudget;
-        expandChildren(reinterpret_cast<xmlNode *>(doc), budget, 0);
-    }
-}
+// Outside input: no network, no DTD loading, no entity substitution. Texts
+// may be long (a description of any size): libxml2's size limits are lifted,
+// and with them its guard against entity amplification and deep nesting,
+// which ParseGuard takes over.
+constexpr int ParseOptions =
+    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
 
 } // namespace
 
@@ -250,7 +84,9 @@ template <class Read> DocPtr parseWith(Read &&read)
     std::unique_ptr<xmlParserCtxt, CtxtDeleter> ctxt(xmlNewParserCtxt());
     if (!ctxt)
         throw Error(parseErrorMessage("out of memory", 0, 0));
+    ParseGuard guard(ctxt.get());
     DocPtr doc(read(ctxt.get()));
+    guard.check();
     if (!doc || !ctxt->wellFormed || errors.seen) {
         if (!errors.seen) {
             const xmlError &last = ctxt->lastError;

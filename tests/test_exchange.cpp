@@ -172,6 +172,10 @@ private slots:
                                                     << "external entity" << false;
         QTest::newRow("entity bomb") << "entity_bomb.xml"
                                      << "entity" << true;
+        QTest::newRow("entity bomb in an attribute") << "entity_bomb_attribute.xml"
+                                                     << "entity" << true;
+        QTest::newRow("entity bomb of elements") << "entity_bomb_elements.xml"
+                                                 << "entity" << true;
         QTest::newRow("unknown encoding") << "bad_encoding.xml"
                                           << "Unsupported encoding" << true;
         QTest::newRow("invalid UTF-8") << "invalid_utf8.xml"
@@ -197,6 +201,24 @@ private slots:
         QVERIFY(!msg.contains("LEAKED"));
         QVERIFY(!pair.isOpen());
         QVERIFY2(timer.elapsed() < 20000, "a hostile file must fail quickly");
+    }
+
+    void deeplyNestedElementsFailCleanly()
+    {
+        // Generated: a hundred thousand levels inside Nome.
+        std::string nome;
+        for (int i = 0; i < 100'000; ++i)
+            nome += "<b>";
+        nome += "x";
+        for (int i = 0; i < 100'000; ++i)
+            nome += "</b>";
+        testsupport::Workspace ws;
+        ws.writeProposal(proposalFile(propostaXml({item("1")}, nome)));
+        TablePair pair;
+        const QString msg = QString::fromStdString(errorOf([&] { ws.provider.open(pair); }));
+        QVERIFY2(msg.startsWith("XML Parse Error:\n\rReason: "), qPrintable(msg));
+        QVERIFY2(msg.contains("depth"), qPrintable(msg));
+        QVERIFY(!pair.isOpen());
     }
 
     void brokenMappingDocumentsAreReported_data()

@@ -394,6 +394,28 @@ private slots:
         QVERIFY(readFile(path).find("<DescProd>" + b64 + "</DescProd>") != std::string::npos);
     }
 
+    void textsOverTenMillionBytesLoadAndSave()
+    {
+        // A long description: its Base64 text is one node of 12 MB.
+        std::string desc(9'000'000, 'x');
+        for (size_t i = 0; i < desc.size(); i += 97)
+            desc[i] = static_cast<char>('A' + i % 26);
+        ItemSpec long_ = item("1");
+        long_.descBase64 = base64Encode(desc);
+        QVERIFY(long_.descBase64.size() > 10'000'000);
+        testsupport::Workspace ws;
+        const std::string path = ws.writeProposal(proposalFile(propostaXml({long_, item("2")})));
+        TablePair pair;
+        ws.provider.open(pair);
+        QCOMPARE(pair.items().value(fields::DescProd).asBytes().size(), desc.size());
+        QVERIFY(pair.items().value(fields::DescProd).asBytes() == desc);
+
+        pair.items().setFloat(fields::Valor, 2);
+        QVERIFY(ws.provider.applyUpdates(pair).failures.empty());
+        QVERIFY(readFile(path).find("<DescProd>" + long_.descBase64 + "</DescProd>") !=
+                std::string::npos);
+    }
+
     void saveWritesTheWholeFileInCanonicalForm()
     {
         ItemSpec odd = item("007", "1,5");
