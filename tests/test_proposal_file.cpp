@@ -315,6 +315,10 @@ private slots:
                            "2.Item=2",
                            "2.Qtde=5",
                            "2.DescProd=Borracha branca"};
+        QTest::newRow("latin-1, as Python names it")
+            << "latin1_python.xml"
+            << QStringList{"Nome=Distribuidora São João Ltda", "Cidade=Maringá",
+                           "1.DescProd=Café torrado e moído, embalagem de 500 g", "1.Un=PCT"};
     }
     void filesFromOtherToolsLoadAndSave()
     {
@@ -471,6 +475,17 @@ private slots:
             << QByteArray("<?xml version='1.0' encoding='windows-1252'?>")
             << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>")
             << QByteArray("A\xe7\xe3o");
+        // Names other programs write for the same code pages.
+        for (const char *name :
+             {"latin-1", "ISO-LATIN-1", "latin1", "windows1252", "cp-1252", "x-cp1252", "CP1252"}) {
+            QTest::newRow(name) << QByteArray("<?xml version='1.0' encoding='") + name + "'?>"
+                                << QByteArray("<?xml version=\"1.0\" encoding=\"") + name + "\"?>"
+                                << QByteArray("A\xe7\xe3o");
+        }
+        QTest::newRow("x-mac-roman")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"x-mac-roman\"?>")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"x-mac-roman\"?>")
+            << QByteArray("A\x8d\x8bo");
         QTest::newRow("utf-8 lower case")
             << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>")
             << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>")
@@ -496,16 +511,37 @@ private slots:
         QVERIFY(written.find("&#") == std::string::npos);
     }
 
+    void unrepresentableCharactersBecomeReferencesNotLoss_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("nome");
+        // Characters of the tables' code page that the file's encoding lacks.
+        QTest::newRow("ISO-8859-1") << "ISO-8859-1"
+                                    << "Preço €" << QByteArray("Pre\xe7o &#8364;");
+        QTest::newRow("US-ASCII") << "US-ASCII"
+                                  << "Preço €" << QByteArray("Pre&#231;o &#8364;");
+        QTest::newRow("x-mac-roman") << "x-mac-roman"
+                                     << "Preço Š" << QByteArray("Pre\x8do &#352;");
+    }
     void unrepresentableCharactersBecomeReferencesNotLoss()
     {
+        QFETCH(QString, encoding);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, nome);
         testsupport::Workspace ws;
+        // The body in plain ASCII, which every one of these encodings holds.
+        std::string body = propostaXml({item("1")});
+        body.replace(body.find("\xc3\xa3"), 2, "&#227;");
         const std::string written =
             saveAfterNameChange(ws,
-                                "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Licitacao>" +
-                                    propostaXml({item("1")}) + "</Licitacao>",
-                                "Pre\xc3\xa7o \xe2\x82\xac");
-        // "€" exists in the tables' code page but not in ISO-8859-1.
-        QVERIFY(written.find("<Nome>Pre\xe7o &#8364;</Nome>") != std::string::npos);
+                                "<?xml version=\"1.0\" encoding=\"" + encoding.toStdString() +
+                                    "\"?><Licitacao>" + body + "</Licitacao>",
+                                typed.toStdString());
+        QVERIFY(written.find("<Nome>" + nome.toStdString() + "</Nome>") != std::string::npos);
+        TablePair pair;
+        ws.provider.open(pair);
+        QCOMPARE(pair.header().asString(fields::Nome), utf8ToCp1252(typed.toStdString()));
     }
 
     void utf16FilesComeBackInUtf16()
