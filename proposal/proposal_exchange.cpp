@@ -3,6 +3,7 @@
 #include "proposal/change_merge.h"
 #include "proposal/data_packet.h"
 #include "proposal/error.h"
+#include "proposal/file_saving.h"
 #include "proposal/mapping_document.h"
 #include "proposal/xml_document.h"
 #include "proposal/xml_writer.h"
@@ -19,24 +20,6 @@
 namespace orcavix {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Writes every byte; 0 or the error number.
-int writeFully(int fd, std::string_view bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno != EINTR)
-            return errno;
-        if (n > 0)
-            done += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
-} // namespace
 
 void XMLTransformProvider::configure(const std::string &directory, const std::string &file)
 {
@@ -167,88 +150,6 @@ SaveResult XMLTransformProvider::applyUpdates(TablePair &pair) const
         }
     }
     return result;
-}
-
-namespace {
-
-[[noreturn]] void saveFailed(const std::string &path, const std::string &why)
-{
-    throw Error("Não foi possível gravar o arquivo de proposta \"" + path + "\": " + why);
-}
-
-// The file a save replaces (a symbolic link's target, so the link stays) and
-// the permissions the new file gets.
-struct SaveTarget
-{
-    std::string path;
-    mode_t mode = 0644;
-};
-
-// Refuses, before anything is written, a file that is not a regular one or
-// that may not be written.
-SaveTarget saveTarget(const std::string &path)
-{
-    std::error_code ec;
-    fs::path target(path);
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    SaveTarget t{target.string()};
-    struct stat st
-    {
-    };
-    if (::stat(t.path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            saveFailed(path, "não é um arquivo comum");
-        // A file without any write permission is read-only, even for root.
-        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-            saveFailed(path, "o arquivo é somente leitura");
-        if (::access(t.path.c_str(), W_OK) != 0)
-            saveFailed(path, std::strerror(errno));
-        t.mode = st.st_mode & 07777;
-    }
-    return t;
-}
-
-// Makes a rename in `dir` durable.
-void syncDirectory(const fs::path &dir)
-{
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-}
-
-} // namespace
-
-void replaceFileAtomically(const std::string &path, const std::string &bytes)
-{
-    const SaveTarget target = saveTarget(path);
-    fs::path dir = fs::path(target.path).parent_path();
-    if (dir.empty())
-        dir = ".";
-    std::string tmp =
-        (dir / ("." + fs::path(target.path).filename().string() + ".saving-XXXXXX")).string();
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        saveFailed(path, std::strerror(errno));
-    int err = writeFully(fd, bytes);
-    if (err == 0 && ::fchmod(fd, target.mode) != 0)
-        err = errno;
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(tmp.c_str(), target.path.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(tmp.c_str());
-        saveFailed(path, std::strerror(err));
-    }
-    syncDirectory(dir);
 }
 
 } // namespace orcavix

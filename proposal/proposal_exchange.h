@@ -54,8 +54,4 @@ private:
     void checkSettings() const;
 };
 
-// Replaces `path` with `bytes` through a complete temporary file beside it.
-// A read-only file fails before anything is written.
-void replaceFileAtomically(const std::string &path, const std::string &bytes);
-
 } // namespace orcavix

@@ -5,6 +5,7 @@
 #include "proposal/cp1252.h"
 #include "proposal/error.h"
 #include "proposal/field_names.h"
+#include "proposal/file_saving.h"
 #include "proposal/pricing.h"
 #include "proposal/proposal_exchange.h"
 #include "proposal/text_forms.h"
