@@ -85,12 +85,13 @@ QVector<GridColumn> loadColumns(const QString &path)
             seen.contains(c.field) || (parts[4] != "0" && parts[4] != "1") ||
             (parts[5] != "0" && parts[5] != "1"))
             throw orcavix::Error(damaged(path, where));
-        c.readOnly = parts[4] == "1";
+        // The entity's columns are read-only whatever the file says.
+        c.readOnly = parts[4] == "1" || !acceptsTyping(c.field);
         c.visible = parts[5] == "1";
         seen.insert(c.field);
         columns << c;
     }
-    // The pricing rules address positions: only the whole column set will do.
+    // The grid shows the whole column set or none of the file.
     if (columns.size() != designed.size())
         throw orcavix::Error(
             damaged(path, QStringLiteral("o conjunto de colunas está incompleto")));

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/items_grid.h"
+#include "app/grid_columns.h"
 
 #include <QString>
 #include <QVector>

@@ -1,5 +1,6 @@
 #include "app/items_grid.h"
 
+#include "app/items_delegate.h"
 #include "proposal/error.h"
 #include "proposal/field_names.h"
 #include "widgets/dialogs.h"
@@ -8,352 +9,18 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QLocale>
-#include <QPointer>
+#include <QMouseEvent>
 #include <QTimer>
 
 using namespace orcavix;
-
-namespace gridcolors {
-QColor info()
-{
-    return QColor(255, 255, 225);
-}
-QColor window()
-{
-    return QColor(Qt::white);
-}
-QColor moneyGreen()
-{
-    return QColor(192, 220, 192);
-}
-} // namespace gridcolors
-
-QVector<GridColumn> designedColumns()
-{
-    using namespace gridcolors;
-    return {
-        {fields::Item, QStringLiteral("Item"), 30, info(), true, true},
-        {fields::DescProd, QStringLiteral("Descrição do Produto/Serviço"), 330, info(), true, true},
-        {fields::Un, QStringLiteral("Unidade"), 45, info(), true, true},
-        {fields::Qtde, QStringLiteral("Quantidade"), 60, info(), true, true},
-        {fields::Valor, QStringLiteral("Valor"), 70, window(), false, true},
-        {fields::ValorTotal, QStringLiteral("ValorTotal"), 85, info(), true, true},
-        {fields::Marca, QStringLiteral("Marca"), 220, info(), true, true},
-    };
-}
-
-namespace {
-
-QFont cellFont()
-{
-    QFont f(QStringLiteral("Verdana"));
-    f.setPointSize(8);
-    f.setBold(true);
-    return f;
-}
-
-QFont titleFont()
-{
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSize(8);
-    return f;
-}
-
-} // namespace
-
-// ---------------------------------------------------------------- model
-
-ItemsModel::ItemsModel(TablePair &pair, QObject *parent)
-    : QAbstractTableModel(parent), m_pair(pair), m_columns(designedColumns())
-{
-    m_rows = m_pair.items().recordCount();
-    m_observer = m_pair.items().addObserver([this](TableEvent e) { onTableEvent(e); });
-}
-
-ItemsModel::~ItemsModel()
-{
-    m_pair.items().removeObserver(m_observer);
-}
-
-void ItemsModel::onTableEvent(TableEvent e)
-{
-    const int rows = m_pair.items().recordCount();
-    switch (e) {
-    case TableEvent::Opened:
-    case TableEvent::Closed:
-        beginResetModel();
-        m_rows = rows;
-        endResetModel();
-        emit currentRowChanged(m_pair.items().recNo());
-        break;
-    case TableEvent::RowsChanged:
-        if (rows != m_rows) {
-            beginResetModel();
-            m_rows = rows;
-            endResetModel();
-        } else if (rows > 0) {
-            emit dataChanged(index(0, 0), index(rows - 1, columnCount() - 1));
-        }
-        emit rowsPostedOrDeleted();
-        emit currentRowChanged(m_pair.items().recNo());
-        break;
-    case TableEvent::Scrolled:
-        if (rows > 0) {
-            emit dataChanged(index(0, 0), index(rows - 1, columnCount() - 1));
-            emit headerDataChanged(Qt::Vertical, 0, rows - 1);
-        }
-        emit currentRowChanged(m_pair.items().recNo());
-        break;
-    case TableEvent::RecordChanged: {
-        const int r = m_pair.items().recNo();
-        if (r >= 0 && r < m_rows)
-            emit dataChanged(index(r, 0), index(r, columnCount() - 1));
-        break;
-    }
-    case TableEvent::StateChanged:
-        break;
-    }
-}
-
-void ItemsModel::setColumns(const QVector<GridColumn> &columns)
-{
-    beginResetModel();
-    m_columns = columns;
-    endResetModel();
-}
-
-void ItemsModel::columnsChanged()
-{
-    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-    if (m_rows > 0)
-        emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
-}
-
-void ItemsModel::moveColumn(int from, int to)
-{
-    if (from == to || from < 0 || to < 0 || from >= m_columns.size() || to >= m_columns.size())
-        return;
-    beginResetModel();
-    m_columns.move(from, to);
-    endResetModel();
-}
-
-int ItemsModel::fieldIndexAt(int position) const
-{
-    if (position < 0 || position >= m_columns.size())
-        return -1;
-    return m_pair.items().fieldIndex(m_columns[position].field.toStdString());
-}
-
-int ItemsModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_rows;
-}
-
-int ItemsModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
-}
-
-bool ItemsModel::isFloatColumn(int position) const
-{
-    const int f = fieldIndexAt(position);
-    return f >= 0 && m_pair.items().fields()[f].type == FieldType::Float;
-}
-
-int ItemsModel::textWidth(int position) const
-{
-    const int f = fieldIndexAt(position);
-    if (f < 0)
-        return 0;
-    const FieldDef &def = m_pair.items().fields()[f];
-    return def.type == FieldType::Text ? def.width : 0;
-}
-
-QVariant ItemsModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows)
-        return {};
-    const GridColumn &col = m_columns[index.column()];
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole: {
-        const int f = fieldIndexAt(index.column());
-        if (f < 0)
-            return QString();
-        QString text = storedtext::toQString(m_pair.items().displayTextAt(index.row(), f));
-        // The description is drawn on one line, cut at the cell's edge.
-        if (role == Qt::DisplayRole && col.field == QLatin1String(fields::DescProd))
-            text.replace(QLatin1Char('\r'), QLatin1Char(' '))
-                .replace(QLatin1Char('\n'), QLatin1Char(' '));
-        return text;
-    }
-    case Qt::BackgroundRole:
-        if (index.row() == m_pair.items().recNo())
-            return gridcolors::moneyGreen();
-        return col.color;
-    case Qt::FontRole:
-        return cellFont();
-    case Qt::TextAlignmentRole:
-        return isFloatColumn(index.column()) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                             : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
-    default:
-        return {};
-    }
-}
-
-QVariant ItemsModel::headerData(int section, Qt::Orientation o, int role) const
-{
-    if (o == Qt::Vertical) {
-        // The row indicator: a mark on the current row only.
-        if (role == Qt::DisplayRole)
-            return section == m_pair.items().recNo() ? QStringLiteral("\u25B8") : QString();
-        return {};
-    }
-    if (section < 0 || section >= m_columns.size())
-        return QAbstractTableModel::headerData(section, o, role);
-    if (role == Qt::DisplayRole)
-        return m_columns[section].title;
-    if (role == Qt::FontRole)
-        return titleFont();
-    return {};
-}
-
-Qt::ItemFlags ItemsModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    // The description can never be edited; read-only cells open a read-only editor.
-    if (m_columns[index.column()].field != QLatin1String(fields::DescProd))
-        f |= Qt::ItemIsEditable;
-    return f;
-}
-
-bool ItemsModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows)
-        return false;
-    const GridColumn &col = m_columns[index.column()];
-    const int f = fieldIndexAt(index.column());
-    if (f < 0 || col.readOnly)
-        return false;
-    const QString text = value.toString();
-    // An editor left unchanged assigns nothing: the row must not count as changed.
-    if (text == data(index, Qt::EditRole).toString())
-        return true;
-    Table &items = m_pair.items();
-    try {
-        if (items.recNo() != index.row())
-            items.moveTo(index.row());
-        const FieldDef &def = items.fields()[f];
-        if (def.type == FieldType::Float || def.type == FieldType::Integer) {
-            TypedNumber n = parseTypedFloat(text.toStdString(), m_pair.separators);
-            if (!n.valid || (def.type == FieldType::Integer && n.value &&
-                             *n.value != static_cast<double>(static_cast<int32_t>(*n.value))))
-                throw Error("'" + text.toStdString() + "' is not a valid " +
-                            (def.type == FieldType::Float ? "floating point" : "integer") +
-                            " value for field '" + def.name + "'");
-            items.setValue(f, n.value ? Value::number(*n.value) : Value());
-        } else {
-            items.setValue(f, Value::bytes(storedtext::fromQString(text)));
-        }
-    } catch (const Error &e) {
-        dialogs::showError(qobject_cast<QWidget *>(QObject::parent()), e.what());
-        return false;
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------- delegate
-
-QWidget *ItemsDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                                     const QModelIndex &index) const
-{
-    auto *model = qobject_cast<const ItemsModel *>(index.model());
-    auto *editor = new QLineEdit(parent);
-    editor->setFrame(false);
-    editor->setFont(cellFont());
-    if (!model)
-        return editor;
-    const GridColumn &col = model->columns()[index.column()];
-    editor->setReadOnly(col.readOnly);
-    if (const int width = model->textWidth(index.column()); width > 0)
-        editor->setMaxLength(width);
-    if (model->isFloatColumn(index.column())) {
-        editor->setAlignment(Qt::AlignRight);
-        editor->setProperty("orcavixFloat", true);
-    }
-    // The first accepted keystroke puts the row, and its proposal, into editing.
-    auto *items = &const_cast<ItemsModel *>(model)->items();
-    connect(editor, &QLineEdit::textEdited, editor, [items] {
-        if (!items->isEditing())
-            items->edit();
-    });
-    return editor;
-}
-
-void ItemsDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
-{
-    if (auto *line = qobject_cast<QLineEdit *>(editor))
-        line->setText(index.data(Qt::EditRole).toString());
-}
-
-void ItemsDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
-                                 const QModelIndex &index) const
-{
-    auto *line = qobject_cast<QLineEdit *>(editor);
-    if (!line)
-        return;
-    const bool ok = model->setData(index, line->text(), Qt::EditRole);
-    editor->setProperty("orcavixRefused", !ok);
-}
-
-bool ItemsDelegate::eventFilter(QObject *watched, QEvent *event)
-{
-    auto *editor = qobject_cast<QLineEdit *>(watched);
-    if (editor && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        auto *grid = qobject_cast<ItemsGrid *>(parent());
-        switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            // The grid moves on by its own rules.
-            if (grid) {
-                QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
-                QApplication::sendEvent(grid, &copy);
-                return true;
-            }
-            break;
-        default:
-            break;
-        }
-        if (editor->property("orcavixFloat").toBool() && !key->text().isEmpty() &&
-            key->text().at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier)) {
-            const QString decimal = QLocale().decimalPoint();
-            const QChar c = key->text().at(0);
-            const bool accepted = c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') ||
-                                  c == QLatin1Char('E') || c == QLatin1Char('e') ||
-                                  QString(c) == decimal;
-            if (!accepted)
-                return true;
-        }
-    }
-    return QStyledItemDelegate::eventFilter(watched, event);
-}
-
-// ---------------------------------------------------------------- view
 
 ItemsGrid::ItemsGrid(QWidget *parent) : QTableView(parent)
 {
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::SelectedClicked);
+    // A click on the current cell opens its editor at once (mouseReleaseEvent):
+    // the toolkit's delayed opening would drop what is typed meanwhile.
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
     setTabKeyNavigation(true);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
@@ -361,45 +28,70 @@ ItemsGrid::ItemsGrid(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setDefaultSectionSize(18);
     verticalHeader()->setFixedWidth(12);
-    setItemDelegate(new ItemsDelegate(this));
+    auto *delegate = new ItemsDelegate(this);
+    setItemDelegate(delegate);
+    connect(delegate, &ItemsDelegate::textStored, this, &ItemsGrid::showStoreResult);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            &ItemsGrid::rememberColumnWidth);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &ItemsGrid::reorderColumns);
+}
+
+void ItemsGrid::rememberColumnWidth(int position, int, int newWidth)
+{
     // A column resized by the user keeps its width in the column set; hiding
     // a column reports 0 and must not overwrite it.
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int logical, int, int size) {
-                if (m_model && size > 0 && logical < m_model->columnCount())
-                    m_model->column(logical).width = size;
-            });
-    // Moving a column reorders the column set itself: rules address positions.
-    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
-        if (!m_model)
-            return;
-        QSignalBlocker block(horizontalHeader());
-        horizontalHeader()->moveSection(to, from);
-        m_model->moveColumn(from, to);
-    });
+    if (m_model && newWidth > 0 && position < m_model->columnCount())
+        m_model->column(position).width = newWidth;
+}
+
+void ItemsGrid::reorderColumns(int, int from, int to)
+{
+    // Moving a column reorders the column set itself, which the layout file keeps.
+    if (!m_model)
+        return;
+    QSignalBlocker block(horizontalHeader());
+    horizontalHeader()->moveSection(to, from);
+    m_model->moveColumn(from, to);
 }
 
 void ItemsGrid::setItemsModel(ItemsModel *model)
 {
     m_model = model;
     setModel(model);
-    connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        applyColumnLayout();
-        // Restore the table's current row once the view has settled.
-        QTimer::singleShot(0, this, [this] {
-            if (m_model)
-                goToRow(m_model->items().recNo(),
-                        currentIndex().isValid() ? currentIndex().column() : 0);
-        });
-    });
-    connect(model, &ItemsModel::currentRowChanged, this, [this](int row) {
-        if (m_syncing || !m_model || row < 0 || row >= m_model->rowCount())
-            return;
-        if (currentIndex().row() != row)
-            goToRow(row, currentIndex().isValid() ? currentIndex().column() : 0);
-        viewport()->update();
-    });
+    connect(model, &QAbstractItemModel::modelReset, this, &ItemsGrid::restoreCurrentRow);
+    connect(model, &ItemsModel::currentRowChanged, this, &ItemsGrid::followCurrentRow);
     applyColumnLayout();
+}
+
+void ItemsGrid::restoreCurrentRow()
+{
+    applyColumnLayout();
+    // The table's current row comes back once the view has settled.
+    QTimer::singleShot(0, this, [this] {
+        if (m_model)
+            goToRow(m_model->items().recNo(), currentColumn());
+    });
+}
+
+void ItemsGrid::followCurrentRow(int row)
+{
+    if (m_syncing || !m_model || row < 0 || row >= m_model->rowCount())
+        return;
+    if (currentIndex().row() != row)
+        goToRow(row, currentColumn());
+    viewport()->update();
+}
+
+void ItemsGrid::showStoreResult(const CellStore &result, const QString &text)
+{
+    if (result.refused()) {
+        m_commitFailed = true;
+        if (!result.message.isEmpty())
+            dialogs::showError(this, result.message.toStdString());
+    } else if (result.outcome == CellStore::Outcome::Stored) {
+        // Characters the file cannot hold were stored as "?": say which.
+        storedtext::tellUnstorable(this, text);
+    }
 }
 
 void ItemsGrid::applyColumnLayout()
@@ -414,6 +106,19 @@ void ItemsGrid::applyColumnLayout()
     }
 }
 
+QString ItemsGrid::shownText(const QModelIndex &index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return static_cast<ItemsDelegate *>(itemDelegate())->shownText(option, index);
+}
+
+int ItemsGrid::currentColumn() const
+{
+    return currentIndex().isValid() ? currentIndex().column() : 0;
+}
+
 void ItemsGrid::goToRow(int row, int position)
 {
     if (!m_model || row < 0 || row >= m_model->rowCount())
@@ -422,6 +127,22 @@ void ItemsGrid::goToRow(int row, int position)
     m_syncing = true;
     setCurrentIndex(m_model->index(row, position));
     m_syncing = false;
+}
+
+void ItemsGrid::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex at = indexAt(event->position().toPoint());
+    m_pressedOnCurrent = at.isValid() && at == currentIndex() && !isEditing();
+    QTableView::mousePressEvent(event);
+}
+
+void ItemsGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableView::mouseReleaseEvent(event);
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (m_pressedOnCurrent && event->button() == Qt::LeftButton && at == currentIndex())
+        edit(at);
+    m_pressedOnCurrent = false;
 }
 
 void ItemsGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -444,8 +165,18 @@ bool ItemsGrid::isEditablePosition(int position) const
 {
     if (!m_model || position < 0 || position >= m_model->columnCount())
         return false;
-    const GridColumn &c = m_model->columns()[position];
-    return c.visible && !c.readOnly && c.field != QLatin1String(fields::DescProd);
+    return m_model->columns()[position].visible && m_model->isEditable(position);
+}
+
+bool ItemsGrid::isEditableCell(int row, int position) const
+{
+    // The brand column's flag follows the current row; another row's own
+    // request decides there.
+    if (row == currentIndex().row() || !m_model || position < 0 ||
+        position >= m_model->columnCount() ||
+        m_model->columns()[position].field != QLatin1String(fields::Marca))
+        return isEditablePosition(position);
+    return m_model->columns()[position].visible && m_model->rowAsksForBrand(row);
 }
 
 QPair<int, int> ItemsGrid::nextEditableCell(int row, int position) const
@@ -453,10 +184,10 @@ QPair<int, int> ItemsGrid::nextEditableCell(int row, int position) const
     if (!m_model)
         return {-1, -1};
     for (int p = position + 1; p < m_model->columnCount(); ++p)
-        if (isEditablePosition(p))
+        if (isEditableCell(row, p))
             return {row, p};
     for (int p = 0; p < m_model->columnCount(); ++p)
-        if (isEditablePosition(p))
+        if (isEditableCell(row + 1, p))
             return {row + 1, p};
     return {-1, -1};
 }
@@ -470,20 +201,38 @@ void ItemsGrid::moveToNextEditable()
         nextEditableCell(cur.isValid() ? cur.row() : 0, cur.isValid() ? cur.column() : -1);
     if (next.first < 0)
         return;
-    Table &items = m_model->items();
-    try {
-        if (next.first >= m_model->rowCount()) {
-            // Past the last row: a new empty row.
-            items.append();
-            m_syncing = true;
-            setCurrentIndex(m_model->index(items.recNo(), next.second));
-            m_syncing = false;
+    if (next.first >= m_model->rowCount()) {
+        // Past the last row: a new empty row, where rows can be added.
+        if (!m_model->rowsCanBeAdded())
+            return;
+        Table &items = m_model->items();
+        items.append();
+        m_syncing = true;
+        setCurrentIndex(m_model->index(items.recNo(), next.second));
+        m_syncing = false;
+        return;
+    }
+    setCurrentIndex(m_model->index(next.first, next.second));
+}
+
+void ItemsGrid::moveToPreviousEditable()
+{
+    // Back along the row, then to the previous row's last editable cell.
+    const QModelIndex cur = currentIndex();
+    if (!cur.isValid())
+        return;
+    for (int p = cur.column() - 1; p >= 0; --p)
+        if (isEditablePosition(p)) {
+            setCurrentIndex(m_model->index(cur.row(), p));
             return;
         }
-        setCurrentIndex(m_model->index(next.first, next.second));
-    } catch (const Error &e) {
-        dialogs::showError(this, e.what());
-    }
+    if (cur.row() == 0)
+        return;
+    for (int p = m_model->columnCount() - 1; p >= 0; --p)
+        if (isEditableCell(cur.row() - 1, p)) {
+            setCurrentIndex(m_model->index(cur.row() - 1, p));
+            return;
+        }
 }
 
 bool ItemsGrid::commitEdit()
@@ -502,9 +251,9 @@ bool ItemsGrid::commitEdit()
 
 void ItemsGrid::commitData(QWidget *editor)
 {
-    editor->setProperty("orcavixRefused", false);
+    // The delegate reports a refusal through showStoreResult while this runs.
+    m_commitFailed = false;
     QTableView::commitData(editor);
-    m_commitFailed = editor->property("orcavixRefused").toBool();
 }
 
 void ItemsGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
@@ -518,79 +267,108 @@ void ItemsGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint 
     QTableView::closeEditor(editor, hint);
 }
 
+// ---------------------------------------------------------------- keys
+
+bool ItemsGrid::enterPressed()
+{
+    // Store what is typed, then move on as a Tab would; the editor closes if
+    // it was open and opens if it was closed.
+    const bool wasEditing = isEditing();
+    if (wasEditing && !commitEdit())
+        return true;
+    moveToNextEditable();
+    if (!wasEditing && currentIndex().isValid())
+        edit(currentIndex());
+    return true;
+}
+
+bool ItemsGrid::tabPressed(bool backwards)
+{
+    const bool wasEditing = isEditing();
+    if (wasEditing && !commitEdit())
+        return true;
+    if (backwards)
+        moveToPreviousEditable();
+    else
+        moveToNextEditable();
+    if (wasEditing && currentIndex().isValid())
+        edit(currentIndex());
+    return true;
+}
+
+bool ItemsGrid::downFromLastRow()
+{
+    Table &items = m_model->items();
+    if (isEditing() || !m_model->rowsCanBeAdded() ||
+        currentIndex().row() != m_model->rowCount() - 1 ||
+        (items.state() == DataState::Insert && !items.isModified()))
+        return false;
+    // Moving down from the last row appends one.
+    const int column = currentColumn();
+    items.append();
+    goToRow(items.recNo(), column);
+    return true;
+}
+
+bool ItemsGrid::insertPressed()
+{
+    Table &items = m_model->items();
+    if (isEditing() || !m_model->rowsCanBeAdded())
+        return false;
+    const int column = currentColumn();
+    items.insert();
+    goToRow(items.recNo(), column);
+    return true;
+}
+
+bool ItemsGrid::ctrlDeletePressed()
+{
+    Table &items = m_model->items();
+    if (isEditing() || !items.isActive() || items.recordCount() == 0)
+        return false;
+    if (dialogs::confirm(this, QStringLiteral("Delete record?")))
+        items.remove();
+    return true;
+}
+
+bool ItemsGrid::escapeOnRow()
+{
+    // Drops the row's unposted changes; a new row never changed disappears.
+    Table &items = m_model->items();
+    if (isEditing() || !items.isEditing())
+        return false;
+    items.cancel();
+    return true;
+}
+
 void ItemsGrid::keyPressEvent(QKeyEvent *event)
 {
     if (!m_model) {
         QTableView::keyPressEvent(event);
         return;
     }
-    Table &items = m_model->items();
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    bool used = false;
     try {
         switch (event->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: {
-            // Store what is typed, then move on as a Tab would; the editor
-            // closes if it was open and opens if it was closed.
-            const bool wasEditing = isEditing();
-            if (wasEditing && !commitEdit())
-                return;
-            moveToNextEditable();
-            if (!wasEditing && currentIndex().isValid())
-                edit(currentIndex());
-            return;
-        }
+        case Qt::Key_Enter:
+            used = enterPressed();
+            break;
         case Qt::Key_Tab:
-        case Qt::Key_Backtab: {
-            const bool wasEditing = isEditing();
-            if (wasEditing && !commitEdit())
-                return;
-            if (event->key() == Qt::Key_Tab) {
-                moveToNextEditable();
-            } else {
-                const QModelIndex cur = currentIndex();
-                for (int p = cur.column() - 1; p >= 0; --p)
-                    if (isEditablePosition(p)) {
-                        setCurrentIndex(m_model->index(cur.row(), p));
-                        break;
-                    }
-            }
-            if (wasEditing && currentIndex().isValid())
-                edit(currentIndex());
-            return;
-        }
+        case Qt::Key_Backtab:
+            used = tabPressed(event->key() == Qt::Key_Backtab);
+            break;
         case Qt::Key_Down:
-            if (!isEditing() && items.isActive() &&
-                currentIndex().row() == m_model->rowCount() - 1 &&
-                !(items.state() == DataState::Insert && !items.isModified())) {
-                // Moving down from the last row appends one.
-                const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-                items.append();
-                goToRow(items.recNo(), column);
-                return;
-            }
+            used = downFromLastRow();
             break;
         case Qt::Key_Insert:
-            if (!isEditing() && items.isActive()) {
-                const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-                items.insert();
-                goToRow(items.recNo(), column);
-                return;
-            }
+            used = insertPressed();
             break;
         case Qt::Key_Delete:
-            if (ctrl && !isEditing() && items.isActive() && items.recordCount() > 0) {
-                if (dialogs::confirm(this, QStringLiteral("Delete record?")))
-                    items.remove();
-                return;
-            }
+            used = (event->modifiers() & Qt::ControlModifier) && ctrlDeletePressed();
             break;
         case Qt::Key_Escape:
-            if (!isEditing() && items.isEditing()) {
-                // Drops the row's unposted changes; a new row never changed disappears.
-                items.cancel();
-                return;
-            }
+            used = escapeOnRow();
             break;
         default:
             break;
@@ -599,5 +377,6 @@ void ItemsGrid::keyPressEvent(QKeyEvent *event)
         dialogs::showError(this, e.what());
         return;
     }
-    QTableView::keyPressEvent(event);
+    if (!used)
+        QTableView::keyPressEvent(event);
 }

@@ -2,7 +2,9 @@
 
 #include "app/grid_layout.h"
 #include "app/main_rules.h"
+#include "app/pending_changes.h"
 #include "app/settings_file.h"
+#include "app/whole_numbers.h"
 #include "printing/proposta_report.h"
 #include "printing/relatorio_form.h"
 #include "proposal/brand_rule.h"
@@ -22,7 +24,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QResizeEvent>
 
 using namespace orcavix;
@@ -43,6 +44,17 @@ TMainForm::TMainForm(MainFormEnvironment env, QWidget *parent)
     : QMainWindow(parent), m_env(std::move(env)), ui(std::make_unique<Ui::TMainForm>())
 {
     ui->setupUi(this);
+    setUpControls();
+    desktoplocale::applyTo(m_pair);
+    m_model = new ItemsModel(m_pair, this);
+    ui->ItensGrid->setItemsModel(m_model);
+    attachTableHooks();
+    connectControls();
+    FormCreate();
+}
+
+void TMainForm::setUpControls()
+{
     setWindowIcon(icons::application());
     ui->SalveBtn->setIcon(icons::save());
     ui->Imprimirbtn->setIcon(icons::print());
@@ -55,6 +67,28 @@ TMainForm::TMainForm(MainFormEnvironment env, QWidget *parent)
     ui->Imprimirbtn->setVisible(false);
     ui->FornecedorBtn->setVisible(false);
     ui->Panel2->installEventFilter(this);
+    // The navy totals sit on the designed button face, whatever the
+    // desktop's palette.
+    for (QLabel *total : {ui->DBText1, ui->DBText2}) {
+        QPalette p = total->palette();
+        p.setColor(QPalette::Window, QColor(240, 240, 240));
+        total->setPalette(p);
+        total->setAutoFillBackground(true);
+    }
+    m_totalsDesign = {ui->QtdeTotalLabel->geometry(), ui->DBText1->geometry(),
+                      ui->ValorTotalLabel->geometry(), ui->DBText2->geometry()};
+
+    // Keyboard shortcuts, shown in the hints. A button's shortcut acts only
+    // while the button is offered.
+    const std::pair<QAbstractButton *, QKeySequence> shortcuts[] = {
+        {ui->BuscaBtn, QKeySequence::Open},
+        {ui->SalveBtn, QKeySequence::Save},
+        {ui->Imprimirbtn, QKeySequence::Print}};
+    for (const auto &[button, keys] : shortcuts) {
+        button->setShortcut(keys);
+        button->setToolTip(button->toolTip() +
+                           QStringLiteral(" (%1)").arg(keys.toString(QKeySequence::NativeText)));
+    }
 
     m_decimais = new QButtonGroup(this);
     m_decimais->addButton(ui->rdgDecimais0, 0);
@@ -63,33 +97,61 @@ TMainForm::TMainForm(MainFormEnvironment env, QWidget *parent)
     m_valor = new QButtonGroup(this);
     m_valor->addButton(ui->rdgValor0, 0);
     m_valor->addButton(ui->rdgValor1, 1);
+}
 
-    desktoplocale::applyTo(m_pair);
-    m_model = new ItemsModel(m_pair, this);
-    ui->ItensGrid->setItemsModel(m_model);
-
-    // The tables' hooks.
-    cdsLicitacao().afterScroll = [this] { cdsLicitacaoAfterScroll(); };
-    cdsLicitacao().onReconcileError = [](const std::string &message) { throw Error(message); };
-    cdsItens().onReconcileError = [](const std::string &message) { throw Error(message); };
-    attachPricingRules(m_pair, [this] { return static_cast<ValueMode>(valueChoice()); });
-    // The grid shows the description's whole text.
-    cdsItens().props(fields::DescProd).onGetText = [](const Value &v) {
-        return v.kind() == Value::Kind::Bytes ? v.asBytes() : std::string();
-    };
-    m_headerObserver = cdsLicitacao().addObserver([this](TableEvent) { refreshHeaderFields(); });
+void TMainForm::attachTableHooks()
+{
+    cdsLicitacao().afterScroll = std::bind_front(&TMainForm::cdsLicitacaoAfterScroll, this);
+    cdsLicitacao().onReconcileError = &TMainForm::cdsLicitacaoReconcileError;
+    cdsItens().onReconcileError = &TMainForm::cdsItensReconcileError;
+    attachPricingRules(m_pair, std::bind_front(&TMainForm::valueMode, this));
+    cdsItens().props(fields::DescProd).onGetText = &TMainForm::cdsItensDescProdGetText;
+    m_headerObserver =
+        cdsLicitacao().addObserver(std::bind_front(&TMainForm::cdsLicitacaoDataChange, this));
     connect(m_model, &ItemsModel::rowsPostedOrDeleted, this, &TMainForm::refreshTotals);
     connect(m_model, &ItemsModel::currentRowChanged, this, &TMainForm::applyRowBrandRule);
+}
 
+void TMainForm::connectControls()
+{
     connect(ui->BuscaBtn, &QPushButton::clicked, this, &TMainForm::BuscaBtnClick);
+    connect(ui->PropostaEdit, &QLineEdit::returnPressed, this,
+            &TMainForm::PropostaEditReturnPressed);
     connect(ui->ExitBtn, &QToolButton::clicked, this, &QWidget::close);
     connect(ui->SalveBtn, &QToolButton::clicked, this, &TMainForm::SalveBtnClick);
     connect(ui->FornecedorBtn, &QToolButton::clicked, this, &TMainForm::FornecedorBtnClick);
     connect(ui->Imprimirbtn, &QToolButton::clicked, this, &TMainForm::ImprimirbtnClick);
-    connect(m_decimais, &QButtonGroup::idClicked, this, [this] { ApplyDecimalPlaces(); });
-    connect(m_valor, &QButtonGroup::idClicked, this, [this] { ApplyValueMode(); });
+    connect(m_decimais, &QButtonGroup::idClicked, this, &TMainForm::ApplyDecimalPlaces);
+    connect(m_valor, &QButtonGroup::idClicked, this, &TMainForm::ApplyValueMode);
+}
 
-    FormCreate();
+// ---------------------------------------------------------------- table hooks
+
+std::string TMainForm::cdsItensDescProdGetText(const Value &value)
+{
+    // The grid shows the description's whole text.
+    return value.kind() == Value::Kind::Bytes ? value.asBytes() : std::string();
+}
+
+void TMainForm::cdsLicitacaoReconcileError(const std::string &message)
+{
+    // Raised, so the save shows it in the standard error box.
+    throw Error(message);
+}
+
+void TMainForm::cdsItensReconcileError(const std::string &message)
+{
+    cdsLicitacaoReconcileError(message);
+}
+
+void TMainForm::cdsLicitacaoDataChange(TableEvent)
+{
+    refreshHeaderFields();
+}
+
+ValueMode TMainForm::valueMode() const
+{
+    return static_cast<ValueMode>(valueChoice());
 }
 
 TMainForm::~TMainForm()
@@ -117,14 +179,16 @@ void TMainForm::FormCreate()
         ApplyDecimalPlaces();
         ApplyValueMode();
         GridConfigFile = QDir(m_env.executableDir).filePath(QStringLiteral("dbgrid.cfg"));
-        // The saved layout brings back colours, read-only flags and
-        // visibility; the widths of "grids.ini" go on top.
-        QVector<GridColumn> columns = m_model->columns();
+        // The saved layout brings back the order, colours and visibility;
+        // the widths of "grids.ini" go on top.
         if (QFile::exists(GridConfigFile)) {
-            columns = gridlayout::loadColumns(GridConfigFile);
-            m_model->setColumns(columns);
+            m_model->setColumns(gridlayout::loadColumns(GridConfigFile));
+            // The typed price follows the value-entry mode, whatever mode
+            // the layout was saved under.
+            ApplyValueMode();
             ui->ItensGrid->applyColumnLayout();
         }
+        QVector<GridColumn> columns = m_model->columns();
         try {
             gridlayout::loadWidths(gridsIniPath(), columns);
         } catch (const Error &) {
@@ -180,16 +244,11 @@ void TMainForm::setValueChoice(int index)
 
 void TMainForm::ApplyValueMode()
 {
+    // The typed price is Valor in "Unitário" and ValorTotal otherwise,
+    // wherever the user has moved their columns.
     const bool unit = valueChoice() == 0;
-    if (m_model->columns().size() > 5) {
-        GridColumn &valor = m_model->column(4);
-        GridColumn &total = m_model->column(5);
-        valor.color = unit ? gridcolors::window() : gridcolors::info();
-        valor.readOnly = !unit;
-        total.color = unit ? gridcolors::info() : gridcolors::window();
-        total.readOnly = unit;
-    }
-    m_model->columnsChanged();
+    m_model->setEditable(fields::Valor, unit);
+    m_model->setEditable(fields::ValorTotal, !unit);
 }
 
 void TMainForm::ApplyDecimalPlaces()
@@ -202,13 +261,8 @@ void TMainForm::ApplyDecimalPlaces()
 
 void TMainForm::applyRowBrandRule()
 {
-    if (!cdsItens().isActive() || m_model->columns().size() < 7)
-        return;
-    const bool asked = currentItemAsksForBrand(cdsItens());
-    GridColumn &brand = m_model->column(6);
-    brand.color = asked ? gridcolors::window() : gridcolors::info();
-    brand.readOnly = !asked;
-    m_model->columnsChanged();
+    if (cdsItens().isActive())
+        m_model->setEditable(fields::Marca, currentItemAsksForBrand(cdsItens()));
 }
 
 // ---------------------------------------------------------------- loading
@@ -219,14 +273,29 @@ void TMainForm::BuscaBtnClick()
     request.title = QStringLiteral("Arquivo XML de Proposta");
     request.filter = QStringLiteral("Arquivos XML (*.xml)");
     request.directory = QFileInfo(ui->PropostaEdit->text()).absolutePath();
+    const QString before = ui->PropostaEdit->text();
     const QString chosen = dialogs::provider().openFile(this, request);
     if (!chosen.isEmpty())
         ui->PropostaEdit->setText(QDir::toNativeSeparators(chosen));
     if (ui->PropostaEdit->text().isEmpty())
         return;
-    // Loading replaces the tables: pending work is offered for saving first.
-    if (!OfferToSavePending())
+    loadPathBox(before);
+}
+
+void TMainForm::PropostaEditReturnPressed()
+{
+    if (!ui->PropostaEdit->text().isEmpty())
+        loadPathBox(ui->PropostaEdit->text());
+}
+
+void TMainForm::loadPathBox(const QString &pathBefore)
+{
+    // Loading replaces the tables: pending work is offered for saving first;
+    // withdrawn, the window stays as it was.
+    if (!OfferToSavePending()) {
+        ui->PropostaEdit->setText(pathBefore);
         return;
+    }
     LoadProposal();
 }
 
@@ -234,19 +303,40 @@ bool TMainForm::OfferToSavePending()
 {
     if (!m_pair.isOpen() || !m_pair.hasPendingChanges())
         return true;
-    if (!dialogs::confirm(this, QStringLiteral("As Alterações não foram Salvas, Deseja Salvar?")))
+    switch (dialogs::askYesNoCancel(
+        this, QStringLiteral("As Alterações não foram Salvas, Deseja Salvar?"))) {
+    case dialogs::Button::Yes:
+        return SaveSequence();
+    case dialogs::Button::No:
         return true;
-    return SaveSequence();
+    default:
+        return false;
+    }
 }
 
 bool TMainForm::SaveSequence()
 {
+    // A file without a proposal was picked by mistake: it is never replaced.
+    if (hasNoProposal())
+        return true;
     try {
         if (cdsLicitacao().isEditing())
             cdsLicitacao().post();
-        SaveResult result = XMLTransformProvider.applyUpdates(m_pair);
+        if (!taxIdAccepted())
+            return false;
+        SaveResult result;
+        {
+            const dialogs::BusyCursor busy;
+            result = XMLTransformProvider.applyUpdates(m_pair);
+        }
+        // What failed stays pending: the box says which records and what
+        // the supplier's changes were, so they can be made again.
         if (result.reconcileError)
-            dialogs::showError(this, *result.reconcileError);
+            dialogs::showError(this, errorBoxText(*result.reconcileError) +
+                                         "\n\nOutro programa alterou o arquivo depois que ele "
+                                         "foi aberto. Estas alterações não foram gravadas e "
+                                         "continuam pendentes:\n" +
+                                         describePendingChanges(m_pair));
         return true;
     } catch (const Error &e) {
         dialogs::showError(this, e.what());
@@ -257,6 +347,7 @@ bool TMainForm::SaveSequence()
 void TMainForm::LoadProposal()
 {
     try {
+        const dialogs::BusyCursor busy;
         XMLTransformProvider.configure(QDir::toNativeSeparators(m_env.executableDir).toStdString(),
                                        ui->PropostaEdit->text().toStdString());
         XMLTransformProvider.open(m_pair);
@@ -273,8 +364,7 @@ void TMainForm::LoadProposal()
         cdsLicitacao().recordCount() > 0 ? cdsLicitacao().asString(fields::Tipo) : std::string());
 
     BrandRequested = anyItemAsksForBrand(cdsItens());
-    if (m_model->columns().size() > 6)
-        m_model->column(6).visible = BrandRequested;
+    m_model->setVisible(fields::Marca, BrandRequested);
     ui->ItensGrid->applyColumnLayout();
     applyRowBrandRule();
     refreshTotals();
@@ -292,7 +382,34 @@ void TMainForm::UpdateActionButtons()
                                              cdsLicitacao().asString(fields::Microempresa));
     ui->SalveBtn->setVisible(b.save);
     ui->Imprimirbtn->setVisible(b.print);
+    // A file without a proposal says so where the supplier warning stands.
+    const QString alert = hasNoProposal()
+                              ? QStringLiteral("Este arquivo não contém nenhuma proposta")
+                              : QStringLiteral("Cadastra dados do Fornecedor ->");
+    if (ui->lblAlerta->text() != alert) {
+        ui->lblAlerta->setText(alert);
+        placeImageButtons();
+    }
     ui->lblAlerta->setVisible(b.alert);
+}
+
+bool TMainForm::taxIdAccepted()
+{
+    // The supplier window checks the digits, but the record can be saved
+    // from here after that window was closed by its close box.
+    if (cdsLicitacao().recordCount() == 0)
+        return true;
+    const std::string problem = taxIdProblem(cdsLicitacao().asString(fields::Tipo),
+                                             cdsLicitacao().asString(fields::CNPJCPF));
+    if (problem.empty())
+        return true;
+    dialogs::attention(this, QString::fromStdString(problem));
+    return false;
+}
+
+bool TMainForm::hasNoProposal() const
+{
+    return m_pair.isOpen() && m_pair.header().recordCount() == 0;
 }
 
 void TMainForm::refreshHeaderFields()
@@ -317,11 +434,52 @@ void TMainForm::refreshHeaderFields()
 
 void TMainForm::refreshTotals()
 {
-    ui->DBText1->setText(QString::fromStdString(m_pair.qtdeTotalText()));
-    ui->DBText2->setText(QString::fromStdString(m_pair.totalText()));
+    placeTotals(QString::fromStdString(m_pair.qtdeTotalText()),
+                QString::fromStdString(m_pair.totalText()));
+}
+
+void TMainForm::placeTotals(const QString &quantity, const QString &total)
+{
+    // A total wider than its designed box widens it, the row of labels
+    // moving left into the free space; one that still does not fit shows the
+    // overflow mark and the whole number in its tooltip.
+    const QString mark = wholenumbers::overflowMark();
+    const std::pair<QString, QString> tries[] = {
+        {quantity, total}, {quantity, mark}, {mark, total}, {mark, mark}};
+    for (const auto &[q, t] : tries) {
+        const QFontMetrics qm = ui->DBText1->fontMetrics(), tm = ui->DBText2->fontMetrics();
+        const int growQ = std::max(0, qm.horizontalAdvance(q) - m_totalsDesign[1].width());
+        const int growT = std::max(0, tm.horizontalAdvance(t) - m_totalsDesign[3].width());
+        if (m_totalsDesign[0].x() - growQ - growT < 0)
+            continue; // the marks always fit their designed boxes
+        const int shifts[] = {growQ + growT, growQ + growT, growT, growT};
+        QWidget *const labels[] = {ui->QtdeTotalLabel, ui->DBText1, ui->ValorTotalLabel,
+                                   ui->DBText2};
+        for (int i = 0; i < 4; ++i) {
+            const QRect d = m_totalsDesign[i];
+            const int grow = i == 1 ? growQ : i == 3 ? growT : 0;
+            labels[i]->setGeometry(d.x() - shifts[i], d.y(), d.width() + grow, d.height());
+        }
+        ui->DBText1->setText(q);
+        ui->DBText2->setText(t);
+        ui->DBText1->setToolTip(q == quantity ? QString() : quantity);
+        ui->DBText2->setToolTip(t == total ? QString() : total);
+        return;
+    }
 }
 
 // ---------------------------------------------------------------- saving and closing
+
+bool TMainForm::showingErrors(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const Error &e) {
+        dialogs::showError(this, e.what());
+        return false;
+    }
+}
 
 QString TMainForm::gridsIniPath() const
 {
@@ -330,18 +488,18 @@ QString TMainForm::gridsIniPath() const
 
 void TMainForm::SalveBtnClick()
 {
-    try {
+    // Neither the settings nor the layout file may stand in the way of the
+    // prices: a file that cannot be written is reported and the save goes on.
+    showingErrors([this] {
         SettingsFile(m_env.settingsPath).write({decimalChoice(), valueChoice()});
-        gridlayout::saveColumns(GridConfigFile, m_model->columns());
-    } catch (const Error &e) {
-        dialogs::showError(this, e.what());
-        return;
-    }
+    });
+    showingErrors([this] { gridlayout::saveColumns(GridConfigFile, m_model->columns()); });
     // Leaving the grid hands over a cell edit in progress (the price hooks run now).
     if (!ui->ItensGrid->commitEdit())
         return;
     ui->PropostaEdit->setFocus();
-    if (m_pair.isOpen() && m_pair.hasPendingChanges() &&
+    // A wrong CPF or CNPJ is said before the question, as the supplier window does.
+    if (m_pair.isOpen() && m_pair.hasPendingChanges() && taxIdAccepted() &&
         dialogs::confirm(this, QStringLiteral("Confirma a GRAVAÇÃO?"))) {
         // A failed save leaves the focus in the file name box.
         if (!SaveSequence())
@@ -378,20 +536,14 @@ void TMainForm::closeEvent(QCloseEvent *event)
 {
     // The program must always be closable: a widths file that cannot be
     // written is reported and the closing goes on.
-    try {
-        gridlayout::saveWidths(gridsIniPath(), m_model->columns());
-    } catch (const Error &e) {
-        dialogs::showError(this, e.what());
-    }
+    showingErrors([this] { gridlayout::saveWidths(gridsIniPath(), m_model->columns()); });
     // Typed work is never lost silently: a cell edit is handed over, and
     // pending changes are offered for saving.
     if (!ui->ItensGrid->commitEdit()) {
         event->ignore();
         return;
     }
-    if (m_pair.isOpen() && m_pair.hasPendingChanges() &&
-        dialogs::confirm(this, QStringLiteral("As Alterações não foram Salvas, Deseja Salvar?")) &&
-        !SaveSequence()) {
+    if (!OfferToSavePending()) {
         event->ignore();
         return;
     }

@@ -1,11 +1,16 @@
 #pragma once
 #include "app/items_grid.h"
+#include "proposal/pricing.h"
 #include "proposal/proposal_exchange.h"
 #include "proposal/table_pair.h"
 #include "supplier/fornecedor_form.h"
 
 #include <QMainWindow>
 
+#include <QRect>
+
+#include <array>
+#include <functional>
 #include <memory>
 
 class QButtonGroup;
@@ -53,8 +58,9 @@ public:
     // pending change; a reconcile failure is shown and counts as done.
     // False (after showing the error) when the save stopped.
     bool SaveSequence() override;
-    // "As Alterações não foram Salvas, Deseja Salvar?" when changes are
-    // pending; false when the action that asked must not go on.
+    // "As Alterações não foram Salvas, Deseja Salvar?" (Yes, No, Cancelar)
+    // when changes are pending; false when the action that asked must not go
+    // on: the answer was Cancelar or the save failed.
     bool OfferToSavePending();
 
     int decimalChoice() const;
@@ -67,6 +73,8 @@ public:
 
 public slots:
     void BuscaBtnClick();
+    // Enter in the path box loads the path typed there, as "..." would.
+    void PropostaEditReturnPressed();
     void SalveBtnClick();
     // Opens "Dados do Fornecedor" modally; it is destroyed when it closes.
     void FornecedorBtnClick();
@@ -79,13 +87,36 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void setUpControls();
+    void attachTableHooks();
+    void connectControls();
     void FormCreate();
+
+    // The tables' hooks.
+    static std::string cdsItensDescProdGetText(const orcavix::Value &value);
+    [[noreturn]] static void cdsLicitacaoReconcileError(const std::string &message);
+    [[noreturn]] static void cdsItensReconcileError(const std::string &message);
     void cdsLicitacaoAfterScroll();
+    void cdsLicitacaoDataChange(orcavix::TableEvent);
+    orcavix::ValueMode valueMode() const;
+
     void refreshHeaderFields();
     void refreshTotals();
+    void placeTotals(const QString &quantity, const QString &total);
     // The grid's per-row brand rule: the brand column follows the current row.
     void applyRowBrandRule();
     void placeImageButtons();
+    // Offers to save pending work, then loads the path box; withdrawn, the
+    // box gets `pathBefore` back.
+    void loadPathBox(const QString &pathBefore);
+    // True while the loaded file holds no proposal record.
+    bool hasNoProposal() const;
+    // The CPF/CNPJ check digits of a filled CNPJCPF; false after saying
+    // "CPF inválido" or "CNPJ inválido".
+    bool taxIdAccepted();
+    // Runs a step; an error it raises is shown in the standard error box.
+    // False when it failed.
+    bool showingErrors(const std::function<void()> &step);
 
     MainFormEnvironment m_env;
     std::unique_ptr<Ui::TMainForm> ui;
@@ -94,4 +125,6 @@ private:
     QButtonGroup *m_decimais = nullptr;
     QButtonGroup *m_valor = nullptr;
     int m_headerObserver = 0;
+    // Designed places of QtdeTotalLabel, DBText1, ValorTotalLabel, DBText2.
+    std::array<QRect, 4> m_totalsDesign;
 };

@@ -15,3 +15,9 @@ struct ActionButtons
     bool alert = false;
 };
 ActionButtons actionButtonsFor(std::string_view cnpjCpf, std::string_view microempresa);
+
+// The check-digit message a tax number earns before any save: "CNPJ inválido"
+// or "CPF inválido", empty when it passes. Person type "J" checks a CNPJ, "F"
+// a CPF; a record without either passes with a right number of either kind.
+// A number without letters or digits is not checked.
+std::string taxIdProblem(std::string_view tipo, std::string_view cnpjCpf);

@@ -1,5 +1,7 @@
 #include "printing/preview_control.h"
 
+#include "printing/report_output.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -39,8 +41,7 @@ void PreviewControl::setPages(std::shared_ptr<RenderedPages> pages)
         if (const int count = m_pages->pageCount(); count > 0)
             onPageAvailable(count);
     }
-    horizontalScrollBar()->setValue(0);
-    verticalScrollBar()->setValue(0);
+    scrollToTopLeft();
     updateScrollBars();
     viewport()->update();
 }
@@ -56,6 +57,11 @@ void PreviewControl::setPageNumber(int number)
         return;
     m_pageNumber = number;
     loadCurrentPage();
+    scrollToTopLeft();
+}
+
+void PreviewControl::scrollToTopLeft()
+{
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
 }
@@ -80,12 +86,19 @@ void PreviewControl::zoomToWidth()
     applyFit();
 }
 
+void PreviewControl::setMessage(const QString &text)
+{
+    m_message = text;
+    viewport()->update();
+}
+
 void PreviewControl::onPageAvailable(int count)
 {
     // The page on display arrives: it is shown fitted to the page width.
     if (!m_current && m_pageNumber >= 1 && m_pageNumber <= count) {
         loadCurrentPage();
         zoomToWidth();
+        scrollToTopLeft();
     }
     emit pageAvailable(count);
 }
@@ -165,8 +178,12 @@ void PreviewControl::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().color(QPalette::Button));
-    if (!m_current)
-        return; // an empty area until the page is available
+    if (!m_current) {
+        // An empty area until the page is available, with its message.
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.drawText(viewport()->rect(), Qt::AlignCenter, m_message);
+        return;
+    }
     const QSize page = pageSizePixels();
     const int left = page.width() + 2 * Margin < viewport()->width()
                          ? (viewport()->width() - page.width()) / 2

@@ -1,7 +1,7 @@
 #pragma once
 // The preview control: shows one page of a layout run's RenderedPages at a
 // zoom percentage, with scroll bars, while the run may still go on.
-#include "printing/report_engine.h"
+#include "printing/rendered_pages.h"
 
 #include <QAbstractScrollArea>
 
@@ -35,6 +35,10 @@ public:
     void zoomToWidth();
     Fit fit() const { return m_fit; }
 
+    // A line shown in the empty area while no page is on display.
+    void setMessage(const QString &text);
+    const QString &message() const { return m_message; }
+
     static constexpr int MinZoom = 2;
     static constexpr int MaxZoom = 2000;
     // Pixels of background around the page.
@@ -55,6 +59,7 @@ protected:
 private:
     void onPageAvailable(int count);
     void loadCurrentPage();
+    void scrollToTopLeft();
     void applyZoom(int percent);
     void applyFit();
     // The page's size in hundredths of a millimetre (A4 with nothing shown).
@@ -69,4 +74,5 @@ private:
     Fit m_fit = Fit::None;
     // The page on display, once it is available.
     std::unique_ptr<report::Page> m_current;
+    QString m_message;
 };

@@ -1,5 +1,7 @@
 #include "printing/proposta_report.h"
 
+#include "printing/print_job.h"
+#include "printing/report_output.h"
 #include "proposal/display_format.h"
 #include "proposal/display_formats.h"
 #include "proposal/error.h"
@@ -9,6 +11,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/fonts.h"
 #include "widgets/stored_text.h"
+#include "words/amount_in_words.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +21,8 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+
+#include <functional>
 
 using namespace report;
 namespace fields = orcavix::fields;
@@ -42,18 +47,21 @@ QString headerText(const orcavix::Table &table, const char *field)
         return {};
     try {
         return storedtext::toQString(table.displayText(index));
-    } catch (const std::exception &) {
+    } catch (const orcavix::Error &) {
+        // A field that cannot be read prints as empty; the run goes on.
         return {};
     }
 }
 
+// The display text of a field of an item row; empty when it cannot be read.
 QString rowText(const orcavix::Table &table, int row, int field)
 {
     if (field < 0)
         return {};
     try {
         return storedtext::toQString(table.displayTextAt(row, field));
-    } catch (const std::exception &) {
+    } catch (const orcavix::Error &) {
+        // As in the header: an unreadable field prints as empty.
         return {};
     }
 }
@@ -77,9 +85,10 @@ QString longTimeFormat(const QLocale &locale)
     return f.trimmed();
 }
 
-// "Data/Hora: ", the short date and the long time; no time at midnight.
-QString dateTimeText(const QDateTime &now)
+// sysDataHora: "Data/Hora: ", the short date and the long time; no time at midnight.
+QString dateTimeText(const PrintContext &context)
 {
+    const QDateTime &now = context.now;
     const QLocale locale;
     QString s = QStringLiteral("Data/Hora: ") + locale.toString(now.date(), QLocale::ShortFormat);
     if (now.time() != QTime(0, 0))
@@ -87,46 +96,45 @@ QString dateTimeText(const QDateTime &now)
     return s;
 }
 
+// SysPag: "Pagina:" and the page number.
+QString pageNumberText(const PrintContext &context)
+{
+    return QStringLiteral("Pagina:") + QString::number(context.pageNumber);
+}
+
 FontSpec arial(int pt, bool bold = false)
 {
     return FontSpec{QStringLiteral("Arial"), pt, bold};
 }
 
-FontSpec tahoma8()
+const FontSpec Tahoma8{QStringLiteral("Tahoma"), 8, false};
+
+// A text that prints `text` whatever the row or page.
+Content fixed(const QString &text)
 {
-    return FontSpec{QStringLiteral("Tahoma"), 8, false};
+    return [text](const PrintContext &) { return text; };
 }
 
-TextItem text(const char *name, TextKind kind, double left, double top, double width, double height,
-              FontSpec font, Sizing sizing, Align align,
-              std::function<QString(const PrintContext &)> content)
+// A data text of the detail band: field `name` of the row being placed.
+Content itemField(const std::shared_ptr<const PropostaData> &data, const char *name)
 {
-    TextItem t;
-    t.name = name;
-    t.kind = kind;
-    t.left = mm(left);
-    t.top = mm(top);
-    t.width = mm(width);
-    t.height = mm(height);
-    t.font = std::move(font);
-    t.sizing = sizing;
-    t.align = align;
-    t.content = std::move(content);
-    return t;
+    const int index = data->tables->items().fieldIndex(name);
+    return [data, index](const PrintContext &c) {
+        return rowText(data->tables->items(), c.row, index);
+    };
 }
 
-TextItem fixedText(const QString &s, const char *name, double left, double top, double width,
-                   double height, FontSpec font, Sizing sizing, Align align)
+// The header fields' texts, read once per run.
+struct HeaderTexts
 {
-    return text(name, TextKind::Label, left, top, width, height, std::move(font), sizing, align,
-                [s](const PrintContext &) { return s; });
-}
+    QString noticeNumber, nome, cnpjCpf, email, ierg, fax, telefone;
+};
 
-TextItem line(const char *name, double left, double top, double width, double height)
+// A print-time rule of the report, given the data of the run.
+template <void (*Rule)(const PropostaData &, QString &)>
+PrintRule withData(const std::shared_ptr<const PropostaData> &data)
 {
-    TextItem t = text(name, TextKind::Line, left, top, width, height, FontSpec{}, Sizing::FixedBox,
-                      Align::Left, {});
-    return t;
+    return [data](QString &text) { Rule(*data, text); };
 }
 
 } // namespace
@@ -146,27 +154,83 @@ TPropostaReport::~TPropostaReport()
 {
     if (m_previewRun)
         m_previewRun->cancel();
+    if (m_opening.joinable())
+        m_opening.join();
+}
+
+namespace {
+
+// A fresh, closed pair with the report's own separators, formats and masks
+// set, for `exchange` to read into: a preview run still reading the old pair
+// keeps it.
+std::shared_ptr<orcavix::TablePair> newReportTables()
+{
+    auto tables = std::make_shared<orcavix::TablePair>();
+    desktoplocale::applyTo(*tables);
+    // The report's own formats, whatever the main window shows.
+    tables->items().props(fields::Qtde).displayFormat = orcavix::formats::Quantity;
+    tables->items().props(fields::Valor).displayFormat = orcavix::formats::Money;
+    tables->items().props(fields::ValorTotal).displayFormat = orcavix::formats::Money;
+    return tables;
+}
+
+// Reads the file into the tables; throws orcavix::Error.
+void readInto(orcavix::TablePair &tables, const orcavix::XMLTransformProvider &exchange)
+{
+    exchange.open(tables);
+    orcavix::Table &header = tables.header();
+    const std::string tipo =
+        header.fieldIndex(fields::Tipo) >= 0 ? header.asString(fields::Tipo) : std::string();
+    header.props(fields::CNPJCPF).editMask = orcavix::masks::cnpjCpfFor(tipo);
+    tables.items().first();
+}
+
+} // namespace
+
+orcavix::XMLTransformProvider TPropostaReport::exchange() const
+{
+    const QString dir =
+        m_mappingDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_mappingDir;
+    orcavix::XMLTransformProvider provider;
+    provider.configure(QFile::encodeName(QDir::toNativeSeparators(dir)).toStdString(),
+                       QFile::encodeName(ProposalFile).toStdString());
+    return provider;
 }
 
 void TPropostaReport::OpenProposal()
 {
-    const QString dir =
-        m_mappingDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_mappingDir;
-    m_exchange.configure(QFile::encodeName(QDir::toNativeSeparators(dir)).toStdString(),
-                         QFile::encodeName(ProposalFile).toStdString());
-    // A fresh pair: a preview run still reading the old one keeps it.
-    m_tables = std::make_shared<orcavix::TablePair>();
-    desktoplocale::applyTo(*m_tables);
-    // The report's own formats, whatever the main window shows.
-    m_tables->items().props(fields::Qtde).displayFormat = orcavix::formats::Quantity;
-    m_tables->items().props(fields::Valor).displayFormat = orcavix::formats::Money;
-    m_tables->items().props(fields::ValorTotal).displayFormat = orcavix::formats::Money;
-    m_exchange.open(*m_tables);
-    orcavix::Table &header = m_tables->header();
-    const std::string tipo =
-        header.fieldIndex(fields::Tipo) >= 0 ? header.asString(fields::Tipo) : std::string();
-    header.props(fields::CNPJCPF).editMask = orcavix::masks::cnpjCpfFor(tipo);
-    m_tables->items().first();
+    m_tables = newReportTables();
+    readInto(*m_tables, exchange());
+}
+
+void TPropostaReport::OpenProposalInBackground()
+{
+    if (m_opening.joinable())
+        return;
+    auto tables = newReportTables();
+    m_tables = tables;
+    m_opening = std::thread(&TPropostaReport::readInBackground, this, tables, exchange());
+}
+
+void TPropostaReport::readInBackground(std::shared_ptr<orcavix::TablePair> tables,
+                                       const orcavix::XMLTransformProvider &exchange)
+{
+    QString error;
+    try {
+        readInto(*tables, exchange);
+    } catch (const std::exception &e) {
+        // Whatever stopped the reading is reported to the window; nothing
+        // may escape a thread.
+        error = QString::fromUtf8(e.what());
+    }
+    QMetaObject::invokeMethod(
+        this, [this, error] { finishOpening(error); }, Qt::QueuedConnection);
+}
+
+void TPropostaReport::finishOpening(const QString &error)
+{
+    m_opening.join();
+    emit proposalOpened(error);
 }
 
 // ---------------------------------------------------------------- print-time rules
@@ -208,6 +272,18 @@ void TPropostaReport::TotalLabelPrint(const PropostaData &d, QString &text)
                    : QString();
 }
 
+void TPropostaReport::TotalExtensoLabelPrint(const PropostaData &d, QString &text)
+{
+    // The words library writes UTF-8; no total, no words.
+    try {
+        text = QString::fromStdString(orcavix::totalInWordsLine(d.total));
+    } catch (const orcavix::Error &) {
+        // Number words that cannot be had (ICU without its data) print
+        // nothing, as an unreadable field does; the run goes on.
+        text.clear();
+    }
+}
+
 void TPropostaReport::QRDBText7Print(const PropostaData &d, QString &text)
 {
     text = (d.tipo == u"J" ? QStringLiteral("CNPJ: ") : QStringLiteral("CPF: ")) + text;
@@ -215,165 +291,158 @@ void TPropostaReport::QRDBText7Print(const PropostaData &d, QString &text)
 
 // ---------------------------------------------------------------- template
 
+// The template's tables, one row per text, in drawing order. Positions and
+// sizes are millimetres from the band's top-left corner.
+// clang-format off
+// A row names only what differs from a text's defaults; g++ 12 warns about
+// the members left out even of designated initializers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+namespace tables {
+
+using enum TextKind;
+using enum Sizing;
+using enum Align;
+
+// QRBand1, the page header.
+Band pageHeaderBand(const HeaderTexts &h, const std::shared_ptr<const PropostaData> &data)
+{
+    Band band{.name = "QRBand1", .kind = BandKind::PageHeader, .height = mm(33.60), .ruleBottom = true};
+    band.texts = {
+        {.name = "QRSysData1",  .kind = SystemText, .left = mm(85.46),  .top = mm(6.35),  .width = mm(29.90),  .height = mm(6.09), .font = arial(14, true), .sizing = ToText,   .align = Center, .centreOnBand = true, .content = fixed(TPropostaReport::ReportTitle)},
+        {.name = "sysDataHora", .kind = SystemText, .left = mm(164.57), .top = mm(1.06),  .width = mm(35.45),  .height = mm(4.50), .font = arial(10),       .sizing = ToText,   .align = Right,  .content = dateTimeText},
+        {.name = "QRDBText1",   .kind = DataText,   .left = mm(83.87),  .top = mm(1.32),  .width = mm(33.34),  .height = mm(6.09), .font = arial(14, true), .sizing = ToText,   .align = Center, .centreOnBand = true, .content = fixed(h.noticeNumber), .onPrint = TPropostaReport::QRDBText1Print},
+        {.name = "QRLabel1",    .kind = Label,      .left = mm(1.32),   .top = mm(15.08), .width = mm(9.26),   .height = mm(4.50), .font = arial(9, true),  .sizing = ToText,   .align = Right,  .content = fixed("CNPJ:"), .onPrint = withData<TPropostaReport::QRLabel1Print>(data)},
+        {.name = "QRDBText2",   .kind = DataText,   .left = mm(11.91),  .top = mm(15.08), .width = mm(30.43),  .height = mm(4.50), .font = arial(9),        .sizing = FixedBox, .align = Left,   .whole = true, .content = fixed(h.cnpjCpf)},
+        {.name = "QRLabel2",    .kind = Label,      .left = mm(44.19),  .top = mm(15.08), .width = mm(18.26),  .height = mm(4.50), .font = arial(9, true),  .sizing = ToText,   .align = Left,   .content = fixed("Fornecedor:")},
+        {.name = "QRDBText6",   .kind = DataText,   .left = mm(62.97),  .top = mm(15.08), .width = mm(67.47),  .height = mm(4.50), .font = arial(9),        .sizing = FixedBox, .align = Left,   .content = fixed(h.nome)},
+        {.name = "QRLabel3",    .kind = Label,      .left = mm(131.23), .top = mm(15.08), .width = mm(9.26),   .height = mm(4.50), .font = arial(9, true),  .sizing = ToText,   .align = Left,   .content = fixed("Email:")},
+        {.name = "QRDBText10",  .kind = DataText,   .left = mm(141.02), .top = mm(15.08), .width = mm(58.47),  .height = mm(4.50), .font = arial(9),        .sizing = FixedBox, .align = Left,   .content = fixed(h.email)},
+        {.name = "QRLabel4",    .kind = Label,      .left = mm(1.32),   .top = mm(21.17), .width = mm(28.84),  .height = mm(4.50), .font = arial(9, true),  .sizing = ToText,   .align = Right,  .content = fixed("Inscrição Estadual:"), .onPrint = withData<TPropostaReport::QRLabel4Print>(data)},
+        {.name = "QRDBText11",  .kind = DataText,   .left = mm(31.49),  .top = mm(21.17), .width = mm(31.49),  .height = mm(4.50), .font = arial(9),        .sizing = FixedBox, .align = Left,   .whole = true, .content = fixed(h.ierg)},
+        {.name = "QRLabel5",    .kind = Label,      .left = mm(65.09),  .top = mm(21.17), .width = mm(6.35),   .height = mm(4.50), .font = arial(9, true),  .sizing = ToText,   .align = Left,   .content = fixed("Fax:")},
+        {.name = "QRDBText12",  .kind = DataText,   .left = mm(71.97),  .top = mm(21.17), .width = mm(51.06),  .height = mm(4.50), .font = arial(9),        .sizing = FixedBox, .align = Left,   .content = fixed(h.fax)},
+        {.name = "QRLabel6",    .kind = Label,      .left = mm(124.62), .top = mm(21.17), .width = mm(14.02),  .height = mm(4.50), .font = arial(9, true),  .sizing = ToText,   .align = Left,   .content = fixed("Telefone:")},
+        {.name = "QRDBText13",  .kind = DataText,   .left = mm(139.44), .top = mm(21.17), .width = mm(53.45),  .height = mm(4.50), .font = arial(9),        .sizing = FixedBox, .align = Left,   .content = fixed(h.telefone)},
+        {.name = "QRShape1",    .kind = Line,       .left = mm(-0.26),  .top = mm(26.46), .width = mm(201.61), .height = mm(2.12), .sizing = FixedBox},
+        {.name = "EppLabel",    .kind = Label,      .left = mm(1.32),   .top = mm(28.05), .width = mm(193.68), .height = mm(4.50), .font = arial(8, true),  .sizing = ToText,   .align = Left,   .content = fixed(TPropostaReport::EppStatement), .onPrint = withData<TPropostaReport::EppLabelPrint>(data)},
+    };
+    return band;
+}
+
+// QRBand4, the column headings.
+Band titleBand(bool brand)
+{
+    Band band{.name = "QRBand4", .kind = BandKind::Title, .height = mm(4.23)};
+    band.texts = {
+        {.name = "QRLabel7",  .kind = Label, .left = mm(1.32),   .top = mm(0), .width = mm(7.67),  .height = mm(4.50), .font = arial(10, true), .sizing = ToText,   .align = Left,  .content = fixed("Item")},
+        {.name = "QRLabel8",  .kind = Label, .left = mm(14.55),  .top = mm(0), .width = mm(13.49), .height = mm(4.50), .font = arial(10, true), .sizing = ToText,   .align = Left,  .content = fixed("Produto")},
+        {.name = "QRLabel9",  .kind = Label, .left = mm(120.39), .top = mm(0), .width = mm(19.84), .height = mm(4.50), .font = arial(10, true), .sizing = ToText,   .align = Right, .content = fixed("Quantidade")},
+        {.name = "QRLabel10", .kind = Label, .left = mm(140.23), .top = mm(0), .width = mm(23.81), .height = mm(4.50), .font = arial(10, true), .sizing = FixedBox, .align = Right, .content = fixed("Valor Unitário")},
+        {.name = "QRLabel11", .kind = Label, .left = mm(165.36), .top = mm(0), .width = mm(34.40), .height = mm(4.50), .font = arial(10, true), .sizing = FixedBox, .align = Right, .content = fixed("Valor Total")},
+        {.name = "qrlMarca",  .kind = Label, .left = mm(93.40),  .top = mm(0), .width = mm(10.58), .height = mm(4.50), .font = arial(10, true), .sizing = ToText,   .align = Left,  .content = fixed("Marca"), .enabled = brand},
+    };
+    return band;
+}
+
+// QRBand3, one item row. txtRefDesc prints the unit price and txtPKREF the
+// line total; the description is narrower while the brand column is on.
+// Numbers and tax numbers are printed whole.
+Band detailBand(bool brand, const std::shared_ptr<const PropostaData> &data)
+{
+    Band band{.name = "QRBand3", .kind = BandKind::Detail, .height = mm(4.23)};
+    band.texts = {
+        {.name = "QRDBText3",    .kind = DataText, .left = mm(1.32),   .top = mm(0), .width = mm(12.44),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Left,  .whole = true, .content = itemField(data, fields::Item)},
+        {.name = "descProdText", .kind = DataText, .left = mm(14.55),  .top = mm(0), .width = mm(brand ? 78.32 : 105.57), .height = mm(3.70), .font = Tahoma8, .sizing = Stretching, .align = Left,  .anyLineBreak = true, .content = itemField(data, fields::DescProd)},
+        {.name = "QRDBText8",    .kind = DataText, .left = mm(120.39), .top = mm(0), .width = mm(19.84),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Right, .whole = true, .content = itemField(data, fields::Qtde)},
+        {.name = "txtRefDesc",   .kind = DataText, .left = mm(140.23), .top = mm(0), .width = mm(23.81),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Right, .whole = true, .content = itemField(data, fields::Valor)},
+        {.name = "txtPKREF",     .kind = DataText, .left = mm(165.36), .top = mm(0), .width = mm(34.40),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Right, .whole = true, .content = itemField(data, fields::ValorTotal)},
+        {.name = "qrtMarca",     .kind = DataText, .left = mm(93.66),  .top = mm(0), .width = mm(25.93),                   .height = mm(3.70), .font = Tahoma8, .sizing = Stretching, .align = Left,  .content = itemField(data, fields::Marca), .enabled = brand},
+    };
+    band.beforePrint = [data](const PrintContext &c) {
+        return TPropostaReport::QRBand3BeforePrint(*data, c.row);
+    };
+    return band;
+}
+
+// QRBand5, the total and the signature block. The total in words sits in
+// the free space between the total and the signature line, ending under the
+// figures; a long one grows to the left and is never cut.
+Band summaryBand(const HeaderTexts &h, const std::shared_ptr<const PropostaData> &data)
+{
+    Band band{.name = "QRBand5", .kind = BandKind::Summary, .height = mm(21.17), .ruleTop = true};
+    band.texts = {
+        {.name = "QRLabel12",         .kind = Label,    .left = mm(103.19), .top = mm(0),     .width = mm(38.89),  .height = mm(4.50), .font = arial(10, true), .sizing = ToText,   .align = Left,   .content = fixed("TOTAL DA PROPOSTA:")},
+        {.name = "TotalLabel",        .kind = Label,    .left = mm(165.36), .top = mm(0),     .width = mm(34.40),  .height = mm(4.50), .font = arial(10),       .sizing = FixedBox, .align = Right,  .whole = true, .content = fixed("TotalLabel"), .onPrint = withData<TPropostaReport::TotalLabelPrint>(data)},
+        {.name = "TotalExtensoLabel", .kind = Label,    .left = mm(103.19), .top = mm(4.50),  .width = mm(96.57),  .height = mm(4.50), .font = arial(9),        .sizing = FixedBox, .align = Right,  .whole = true, .content = fixed("TotalExtensoLabel"), .onPrint = withData<TPropostaReport::TotalExtensoLabelPrint>(data)},
+        {.name = "QRShape2",          .kind = Line,     .left = mm(25.40),  .top = mm(10.05), .width = mm(106.10), .height = mm(1.85), .sizing = FixedBox},
+        {.name = "QRDBText5",         .kind = DataText, .left = mm(25.40),  .top = mm(11.91), .width = mm(106.10), .height = mm(4.50), .font = arial(10),       .sizing = FixedBox, .align = Center, .content = fixed(h.nome)},
+        {.name = "QRDBText7",         .kind = DataText, .left = mm(25.40),  .top = mm(16.40), .width = mm(106.10), .height = mm(4.50), .font = arial(10),       .sizing = FixedBox, .align = Center, .whole = true, .content = fixed(h.cnpjCpf), .onPrint = withData<TPropostaReport::QRDBText7Print>(data)},
+    };
+    return band;
+}
+
+// QRBand2, the page footer.
+Band pageFooterBand()
+{
+    Band band{.name = "QRBand2", .kind = BandKind::PageFooter, .height = mm(4.23), .ruleTop = true};
+    band.texts = {
+        {.name = "SysPag", .kind = SystemText, .left = mm(176.48), .top = mm(0), .width = mm(23.81), .height = mm(4.50), .font = arial(10), .sizing = ToText, .align = Right, .content = pageNumberText},
+    };
+    return band;
+}
+
+} // namespace tables
+#pragma GCC diagnostic pop
+// clang-format on
+
 std::shared_ptr<const ReportTemplate> TPropostaReport::buildTemplate() const
 {
     auto data = std::make_shared<PropostaData>();
     data->tables = m_tables;
     const orcavix::Table &header = m_tables->header();
-    const orcavix::Table &items = m_tables->items();
     data->tipo = headerText(header, fields::Tipo);
     data->microempresa = headerText(header, fields::Microempresa);
     data->total = m_tables->total();
     data->separators = m_tables->separators;
-    const QString notice =
+    HeaderTexts h;
+    h.noticeNumber =
         m_current ? m_current->noticeNumberText() : headerText(header, fields::NumeroEdital);
-    const QString nome = headerText(header, fields::Nome);
-    const QString cnpjCpf = headerText(header, fields::CNPJCPF);
-    auto value = [](QString s) { return [s](const PrintContext &) { return s; }; };
+    h.nome = headerText(header, fields::Nome);
+    h.cnpjCpf = headerText(header, fields::CNPJCPF);
+    h.email = headerText(header, fields::Email);
+    h.ierg = headerText(header, fields::IERG);
+    h.fax = headerText(header, fields::Fax);
+    h.telefone = headerText(header, fields::Telefone);
 
     auto t = std::make_shared<ReportTemplate>();
+    if (m_orientation == QPageLayout::Landscape)
+        std::swap(t->pageWidth, t->pageHeight);
     t->title = ReportTitle;
     t->clock = m_clock;
-    t->rowCount = m_tables->isOpen() ? items.recordCount() : 0;
-
-    Band &h = t->pageHeader;
-    h.name = "QRBand1";
-    h.kind = BandKind::PageHeader;
-    h.height = mm(33.60);
-    h.ruleBottom = true;
-    TextItem sys1 = text("QRSysData1", TextKind::SystemText, 85.46, 6.35, 29.90, 6.09,
-                         arial(14, true), Sizing::ToText, Align::Center, value(ReportTitle));
-    sys1.centreOnBand = true;
-    h.texts.push_back(sys1);
-    h.texts.push_back(text("sysDataHora", TextKind::SystemText, 164.57, 1.06, 35.45, 4.50,
-                           arial(10), Sizing::ToText, Align::Right,
-                           [](const PrintContext &c) { return dateTimeText(c.now); }));
-    TextItem edital = text("QRDBText1", TextKind::DataText, 83.87, 1.32, 33.34, 6.09,
-                           arial(14, true), Sizing::ToText, Align::Center, value(notice));
-    edital.centreOnBand = true;
-    edital.onPrint = QRDBText1Print;
-    h.texts.push_back(edital);
-    TextItem label1 = fixedText(QStringLiteral("CNPJ:"), "QRLabel1", 1.32, 15.08, 9.26, 4.50,
-                                arial(9, true), Sizing::ToText, Align::Right);
-    label1.onPrint = [data](QString &s) { QRLabel1Print(*data, s); };
-    h.texts.push_back(label1);
-    h.texts.push_back(text("QRDBText2", TextKind::DataText, 11.91, 15.08, 30.43, 4.50, arial(9),
-                           Sizing::FixedBox, Align::Left, value(cnpjCpf)));
-    h.texts.push_back(fixedText(QStringLiteral("Fornecedor:"), "QRLabel2", 44.19, 15.08, 18.26,
-                                4.50, arial(9, true), Sizing::ToText, Align::Left));
-    h.texts.push_back(text("QRDBText6", TextKind::DataText, 62.97, 15.08, 67.47, 4.50, arial(9),
-                           Sizing::FixedBox, Align::Left, value(nome)));
-    h.texts.push_back(fixedText(QStringLiteral("Email:"), "QRLabel3", 131.23, 15.08, 9.26, 4.50,
-                                arial(9, true), Sizing::ToText, Align::Left));
-    h.texts.push_back(text("QRDBText10", TextKind::DataText, 141.02, 15.08, 58.47, 4.50, arial(9),
-                           Sizing::FixedBox, Align::Left,
-                           value(headerText(header, fields::Email))));
-    TextItem label4 = fixedText(QStringLiteral("Inscrição Estadual:"), "QRLabel4", 1.32, 21.17,
-                                28.84, 4.50, arial(9, true), Sizing::ToText, Align::Right);
-    label4.onPrint = [data](QString &s) { QRLabel4Print(*data, s); };
-    h.texts.push_back(label4);
-    h.texts.push_back(text("QRDBText11", TextKind::DataText, 31.49, 21.17, 31.49, 4.50, arial(9),
-                           Sizing::FixedBox, Align::Left, value(headerText(header, fields::IERG))));
-    h.texts.push_back(fixedText(QStringLiteral("Fax:"), "QRLabel5", 65.09, 21.17, 6.35, 4.50,
-                                arial(9, true), Sizing::ToText, Align::Left));
-    h.texts.push_back(text("QRDBText12", TextKind::DataText, 71.97, 21.17, 51.06, 4.50, arial(9),
-                           Sizing::FixedBox, Align::Left, value(headerText(header, fields::Fax))));
-    h.texts.push_back(fixedText(QStringLiteral("Telefone:"), "QRLabel6", 124.62, 21.17, 14.02, 4.50,
-                                arial(9, true), Sizing::ToText, Align::Left));
-    h.texts.push_back(text("QRDBText13", TextKind::DataText, 139.44, 21.17, 53.45, 4.50, arial(9),
-                           Sizing::FixedBox, Align::Left,
-                           value(headerText(header, fields::Telefone))));
-    h.texts.push_back(line("QRShape1", -0.26, 26.46, 201.61, 2.12));
-    TextItem epp = fixedText(EppStatement, "EppLabel", 1.32, 28.05, 193.68, 4.50, arial(8, true),
-                             Sizing::ToText, Align::Left);
-    epp.onPrint = [data](QString &s) { EppLabelPrint(*data, s); };
-    h.texts.push_back(epp);
-
-    Band &title = t->titleBand;
-    title.name = "QRBand4";
-    title.kind = BandKind::Title;
-    title.height = mm(4.23);
-    title.texts = {
-        fixedText(QStringLiteral("Item"), "QRLabel7", 1.32, 0, 7.67, 4.50, arial(10, true),
-                  Sizing::ToText, Align::Left),
-        fixedText(QStringLiteral("Produto"), "QRLabel8", 14.55, 0, 13.49, 4.50, arial(10, true),
-                  Sizing::ToText, Align::Left),
-        fixedText(QStringLiteral("Quantidade"), "QRLabel9", 120.39, 0, 19.84, 4.50, arial(10, true),
-                  Sizing::ToText, Align::Right),
-        fixedText(QStringLiteral("Valor Unitário"), "QRLabel10", 140.23, 0, 23.81, 4.50,
-                  arial(10, true), Sizing::FixedBox, Align::Right),
-        fixedText(QStringLiteral("Valor Total"), "QRLabel11", 165.36, 0, 34.40, 4.50,
-                  arial(10, true), Sizing::FixedBox, Align::Right),
-        fixedText(QStringLiteral("Marca"), "qrlMarca", 93.40, 0, 10.58, 4.50, arial(10, true),
-                  Sizing::ToText, Align::Left),
-    };
-    title.texts.back().enabled = m_brand;
-
-    Band &detail = t->detail;
-    detail.name = "QRBand3";
-    detail.kind = BandKind::Detail;
-    detail.height = mm(4.23);
-    detail.beforePrint = [data](const PrintContext &c) { return QRBand3BeforePrint(*data, c.row); };
-    auto field = [data, &items](const char *name) {
-        const int index = items.fieldIndex(name);
-        return [data, index](const PrintContext &c) {
-            return rowText(data->tables->items(), c.row, index);
-        };
-    };
-    detail.texts.push_back(text("QRDBText3", TextKind::DataText, 1.32, 0, 12.44, 3.70, tahoma8(),
-                                Sizing::FixedBox, Align::Left, field(fields::Item)));
-    TextItem desc = text("descProdText", TextKind::DataText, 14.55, 0, m_brand ? 78.32 : 105.57,
-                         3.70, tahoma8(), Sizing::Stretching, Align::Left, field(fields::DescProd));
-    desc.anyLineBreak = true;
-    detail.texts.push_back(desc);
-    detail.texts.push_back(text("QRDBText8", TextKind::DataText, 120.39, 0, 19.84, 3.70, tahoma8(),
-                                Sizing::FixedBox, Align::Right, field(fields::Qtde)));
-    detail.texts.push_back(text("txtRefDesc", TextKind::DataText, 140.23, 0, 23.81, 3.70, tahoma8(),
-                                Sizing::FixedBox, Align::Right, field(fields::Valor)));
-    detail.texts.push_back(text("txtPKREF", TextKind::DataText, 165.36, 0, 34.40, 3.70, tahoma8(),
-                                Sizing::FixedBox, Align::Right, field(fields::ValorTotal)));
-    TextItem marca = text("qrtMarca", TextKind::DataText, 93.66, 0, 25.93, 3.70, tahoma8(),
-                          Sizing::Stretching, Align::Left, field(fields::Marca));
-    marca.enabled = m_brand;
-    detail.texts.push_back(marca);
-
-    Band &summary = t->summary;
-    summary.name = "QRBand5";
-    summary.kind = BandKind::Summary;
-    summary.height = mm(21.17);
-    summary.ruleTop = true;
-    summary.texts.push_back(fixedText(QStringLiteral("TOTAL DA PROPOSTA:"), "QRLabel12", 103.19, 0,
-                                      38.89, 4.50, arial(10, true), Sizing::ToText, Align::Left));
-    TextItem total = fixedText(QStringLiteral("TotalLabel"), "TotalLabel", 165.36, 0, 34.40, 4.50,
-                               arial(10), Sizing::FixedBox, Align::Right);
-    total.onPrint = [data](QString &s) { TotalLabelPrint(*data, s); };
-    summary.texts.push_back(total);
-    summary.texts.push_back(line("QRShape2", 25.40, 10.05, 106.10, 1.85));
-    summary.texts.push_back(text("QRDBText5", TextKind::DataText, 25.40, 11.91, 106.10, 4.50,
-                                 arial(10), Sizing::FixedBox, Align::Center, value(nome)));
-    TextItem taxId = text("QRDBText7", TextKind::DataText, 25.40, 16.40, 106.10, 4.50, arial(10),
-                          Sizing::FixedBox, Align::Center, value(cnpjCpf));
-    taxId.onPrint = [data](QString &s) { QRDBText7Print(*data, s); };
-    summary.texts.push_back(taxId);
-
-    Band &footer = t->pageFooter;
-    footer.name = "QRBand2";
-    footer.kind = BandKind::PageFooter;
-    footer.height = mm(4.23);
-    footer.ruleTop = true;
-    footer.texts.push_back(text("SysPag", TextKind::SystemText, 176.48, 0, 23.81, 4.50, arial(10),
-                                Sizing::ToText, Align::Right, [](const PrintContext &c) {
-                                    return QStringLiteral("Pagina:") +
-                                           QString::number(c.pageNumber);
-                                }));
+    t->rowCount = m_tables->isOpen() ? m_tables->items().recordCount() : 0;
+    t->pageHeader = tables::pageHeaderBand(h, data);
+    t->titleBand = tables::titleBand(m_brand);
+    t->detail = tables::detailBand(m_brand, data);
+    t->summary = tables::summaryBand(h, data);
+    t->pageFooter = tables::pageFooterBand();
     return t;
 }
 
 // ---------------------------------------------------------------- runs and output
 
+namespace {
+
+std::unique_ptr<TextMeasurer> measurerFrom(const MeasurerFactory &factory)
+{
+    return factory ? factory() : std::make_unique<QtTextMeasurer>();
+}
+
+} // namespace
+
 std::unique_ptr<TextMeasurer> TPropostaReport::makeMeasurer() const
 {
-    return m_measurerFactory ? m_measurerFactory() : std::make_unique<QtTextMeasurer>();
+    return measurerFrom(m_measurerFactory);
 }
 
 std::shared_ptr<RenderedPages> TPropostaReport::startPreview()
@@ -381,12 +450,16 @@ std::shared_ptr<RenderedPages> TPropostaReport::startPreview()
     if (m_previewRun && !m_previewRun->isComplete())
         return nullptr;
     m_previewRun = std::make_shared<RenderedPages>(buildTemplate());
-    auto factory = m_measurerFactory;
-    m_previewRun->startWorker([factory]() -> std::unique_ptr<TextMeasurer> {
-        return factory ? factory() : std::make_unique<QtTextMeasurer>();
-    });
+    m_previewRun->startWorker(std::bind_front(measurerFrom, m_measurerFactory));
     emit QuickRepPreview(m_previewRun);
     return m_previewRun;
+}
+
+void TPropostaReport::cancelPreview()
+{
+    if (m_previewRun && !m_previewRun->isComplete())
+        m_previewRun->cancel();
+    m_previewRun.reset();
 }
 
 std::vector<Page> TPropostaReport::layOutPages() const
@@ -427,14 +500,24 @@ bool TPropostaReport::print(const std::function<bool(int page)> &progress)
     QPrinter &p = printer();
     p.setOutputFormat(QPrinter::NativeFormat);
     p.setDocName(ReportTitle);
+    // The report is laid out for A4, whatever paper the dialog offered.
+    p.setPageSize(QPageSize(QPageSize::A4));
+    p.setPageOrientation(m_orientation);
+    p.setFullPage(true);
     const bool range = p.printRange() == QPrinter::PageRange;
-    QPainter painter;
-    if (!painter.begin(&p))
-        throw orcavix::Error("the printer could not start the print job");
+    bool cancelled = false;
+    const auto sending = [&](int page) {
+        cancelled = progress && !progress(page);
+        return !cancelled;
+    };
+    PrintJob job(p);
     const auto measurer = makeMeasurer();
-    printPages(*buildTemplate(), *measurer, p, painter, range ? p.fromPage() : 0,
-               range ? p.toPage() : 0, progress);
-    painter.end();
+    printPages(*buildTemplate(), *measurer, p, job.painter(), range ? p.fromPage() : 0,
+               range ? p.toPage() : 0, sending);
+    if (cancelled)
+        job.cancel();
+    else
+        job.finish();
     return true;
 }
 
@@ -445,9 +528,11 @@ bool TPropostaReport::printerSetup(QWidget *parent, int pageCount)
     // the choice the dialog opens on.
     QPrinter &p = printer();
     p.setPrintRange(QPrinter::AllPages);
-    if (pageCount > 0) {
+    if (pageCount > 0)
         p.setFromTo(1, pageCount);
-        return dialogs::provider().print(parent, &p, 1, pageCount);
-    }
-    return dialogs::provider().print(parent, &p, 0, 9999);
+    const bool accepted = pageCount > 0 ? dialogs::provider().print(parent, &p, 1, pageCount)
+                                        : dialogs::provider().print(parent, &p, 0, 9999);
+    if (accepted)
+        m_orientation = p.pageLayout().orientation();
+    return accepted;
 }

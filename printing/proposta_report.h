@@ -1,17 +1,22 @@
 #pragma once
 // TPropostaReport: the printed proposal form over a table pair of its own.
-#include "printing/report_engine.h"
+#include "printing/rendered_pages.h"
+#include "printing/report_layout.h"
 #include "proposal/proposal_exchange.h"
 #include "proposal/table_pair.h"
 
 #include <QObject>
+#include <QPageLayout>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class QPrinter;
+
+using MeasurerFactory = std::function<std::unique_ptr<report::TextMeasurer>()>;
 class QWidget;
 
 // The main window's current proposal record, as far as the report reads it.
@@ -59,6 +64,10 @@ public:
 
     // Reads ProposalFile into the report's own tables; throws orcavix::Error.
     void OpenProposal();
+    // The same on a worker thread, for a window that must stay responsive:
+    // proposalOpened follows on the report's thread. Ignored while reading.
+    void OpenProposalInBackground();
+    bool isOpening() const { return m_opening.joinable(); }
 
     orcavix::TablePair &tables() { return *m_tables; }
     orcavix::Table &cdsLicitacao() { return m_tables->header(); }
@@ -68,6 +77,11 @@ public:
     void setBrandColumn(bool on) { m_brand = on; }
     bool brandColumn() const { return m_brand; }
 
+    // The page orientation of later layout runs, on A4 paper (portrait until
+    // the printer set-up chooses another).
+    void setOrientation(QPageLayout::Orientation o) { m_orientation = o; }
+    QPageLayout::Orientation orientation() const { return m_orientation; }
+
     // Where the notice number comes from; nullptr: the file's own first record.
     void setCurrentProposal(const CurrentProposal *source) { m_current = source; }
     // The mapping documents' folder (the executable's by default).
@@ -75,10 +89,7 @@ public:
     // The clock of sysDataHora (the system's by default).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     // How texts are measured (Qt font metrics by default); called once per run.
-    void setMeasurerFactory(std::function<std::unique_ptr<report::TextMeasurer>()> f)
-    {
-        m_measurerFactory = std::move(f);
-    }
+    void setMeasurerFactory(MeasurerFactory f) { m_measurerFactory = std::move(f); }
 
     // The template over a snapshot of the current tables.
     std::shared_ptr<const report::ReportTemplate> buildTemplate() const;
@@ -86,6 +97,8 @@ public:
     // Starts a layout run for the preview on a worker thread and raises
     // QuickRepPreview with it; ignored (nullptr) while a preview run goes on.
     std::shared_ptr<report::RenderedPages> startPreview();
+    // Stops the preview run, if one goes on, so that a new one may start.
+    void cancelPreview();
     // A whole layout run on the caller's thread.
     std::vector<report::Page> layOutPages() const;
     // Writes an A4 PDF; returns the page count.
@@ -95,9 +108,11 @@ public:
     QPrinter &printer();
     // Lays out anew and prints the chosen range on the chosen printer; false
     // when no printer is installed. `progress` may return false to cancel.
+    // Throws orcavix::Error when the printer fails.
     bool print(const std::function<bool(int page)> &progress = {});
     // The print dialog through the dialog seam; `pageCount` 0 while the
-    // preview's run is not complete.
+    // preview's run is not complete. Confirmed, its orientation becomes the
+    // report's.
     bool printerSetup(QWidget *parent, int pageCount);
 
     // The print-time rules.
@@ -107,22 +122,32 @@ public:
     static void EppLabelPrint(const PropostaData &d, QString &text);
     static bool QRBand3BeforePrint(const PropostaData &d, int row);
     static void TotalLabelPrint(const PropostaData &d, QString &text);
+    static void TotalExtensoLabelPrint(const PropostaData &d, QString &text);
     static void QRDBText7Print(const PropostaData &d, QString &text);
 
 signals:
     // The report's preview event: a preview run has started.
     void QuickRepPreview(std::shared_ptr<report::RenderedPages> pages);
+    // OpenProposalInBackground is done: `error` says what stopped the
+    // reading, empty when the tables hold the file.
+    void proposalOpened(const QString &error);
 
 private:
     std::unique_ptr<report::TextMeasurer> makeMeasurer() const;
+    // The exchange over the mapping documents and ProposalFile.
+    orcavix::XMLTransformProvider exchange() const;
+    void readInBackground(std::shared_ptr<orcavix::TablePair> tables,
+                          const orcavix::XMLTransformProvider &exchange);
+    void finishOpening(const QString &error);
 
     std::shared_ptr<orcavix::TablePair> m_tables;
-    orcavix::XMLTransformProvider m_exchange;
+    std::thread m_opening;
     bool m_brand = false;
+    QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
     const CurrentProposal *m_current = nullptr;
     QString m_mappingDir;
     std::function<QDateTime()> m_clock;
-    std::function<std::unique_ptr<report::TextMeasurer>()> m_measurerFactory;
+    MeasurerFactory m_measurerFactory;
     std::unique_ptr<QPrinter> m_printer;
     std::shared_ptr<report::RenderedPages> m_previewRun;
 };

@@ -8,10 +8,12 @@
 
 class CurrentProposal;
 class PreviewControl;
-class QFrame;
-class QLineEdit;
-class QToolButton;
+class QProgressDialog;
 class TPropostaReport;
+
+namespace Ui {
+class TRelatorioForm;
+}
 
 class TRelatorioForm : public QDialog
 {
@@ -34,7 +36,7 @@ public:
 
     // The report; nullptr until the first activation.
     TPropostaReport *report() const { return m_report; }
-    PreviewControl *preview() const { return qrprvwPadrao; }
+    PreviewControl *preview() const;
 
 public slots:
     void FormActivate();
@@ -55,33 +57,24 @@ protected:
     bool event(QEvent *e) override;
 
 private:
-    void setUpControls();
     void qrprvwPadraoPageAvailable(int count);
+    // The rest of an activation once the report has read the file.
+    void reportProposalOpened(const QString &error);
     void refreshPageCounter();
     void refreshZoomBox();
     // A layout run is attached and complete.
     bool runComplete() const;
     // A window this one opened (message box, print dialog, progress window).
     bool isOwnWindow(const QWidget *w) const;
+    // The print job's progress callback: shows the progress window, and
+    // false once its Cancelar was clicked.
+    bool printingPage(int page);
 
-    QFrame *Panel2 = nullptr;
-    QFrame *pnlControles = nullptr;
-    QToolButton *btnImprimir = nullptr;
-    QToolButton *btnSetup = nullptr;
-    QToolButton *btnPrimeira = nullptr;
-    QToolButton *btnAnterior = nullptr;
-    QLineEdit *txtPagina = nullptr;
-    QToolButton *btnProxima = nullptr;
-    QToolButton *btnUltima = nullptr;
-    QToolButton *btnZoomPage = nullptr;
-    QToolButton *btnZoomFit = nullptr;
-    QToolButton *btnZoomPlus = nullptr;
-    QLineEdit *txtZoom = nullptr;
-    QToolButton *btnZoomMinus = nullptr;
-    QToolButton *btnFechar = nullptr;
-    QToolButton *btnExportarPdf = nullptr;
-    PreviewControl *qrprvwPadrao = nullptr;
-
+    std::unique_ptr<Ui::TRelatorioForm> ui;
+    // While printing: the progress window (from the first page sent) and
+    // the range being sent.
+    std::unique_ptr<QProgressDialog> m_progress;
+    int m_printFrom = 1, m_printTo = 1;
     TPropostaReport *m_report = nullptr;
     const CurrentProposal *m_current = nullptr;
     std::function<bool()> m_brandRequested;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace orcavix {
 
@@ -82,6 +83,31 @@ std::string grouped(std::string_view digits, const std::string &thousands)
     return out;
 }
 
+// Grouping separators stand only between whole thousands of the integer
+// part ("1.234", "-12.345.678"): "2.5" is no 25.
+bool groupsWholeThousands(std::string_view integer, std::string_view separator)
+{
+    if (separator.empty() || integer.find(separator) == std::string_view::npos)
+        return true;
+    if (!integer.empty() && (integer.front() == '+' || integer.front() == '-'))
+        integer.remove_prefix(1);
+    size_t group = 0;
+    bool first = true;
+    for (size_t i = 0; i < integer.size();) {
+        if (integer.substr(i).starts_with(separator)) {
+            if (first ? group == 0 || group > 3 : group != 3)
+                return false;
+            first = false;
+            group = 0;
+            i += separator.size();
+        } else {
+            ++group;
+            ++i;
+        }
+    }
+    return group == 3;
+}
+
 } // namespace
 
 std::string formatFloat(double value, std::string_view pattern, const NumberSeparators &seps)
@@ -147,13 +173,15 @@ std::string defaultFloatText(double value, const NumberSeparators &seps)
 namespace {
 
 // The typed text in the C form: grouping out of the integer part, the
-// desktop's decimal separator to ".".
-std::string cNumberForm(std::string_view utf8, const NumberSeparators &seps)
+// desktop's decimal separator to "."; nothing when the grouping is wrong.
+std::optional<std::string> cNumberForm(std::string_view utf8, const NumberSeparators &seps)
 {
     std::string c;
     size_t decimalAt = seps.decimal.empty() ? std::string_view::npos : utf8.find(seps.decimal);
     size_t exponentAt = utf8.find_first_of("eE");
     size_t integerEnd = std::min(decimalAt, exponentAt);
+    if (!groupsWholeThousands(utf8.substr(0, std::min(integerEnd, utf8.size())), seps.thousands))
+        return std::nullopt;
     for (size_t i = 0; i < utf8.size();) {
         if (i < integerEnd && !seps.thousands.empty() &&
             utf8.substr(i).starts_with(seps.thousands)) {
@@ -210,9 +238,11 @@ TypedNumber parseTypedFloat(std::string_view utf8, const NumberSeparators &seps)
         out.valid = true;
         return out;
     }
-    const std::string c = cNumberForm(utf8, seps);
+    const std::optional<std::string> c = cNumberForm(utf8, seps);
+    if (!c)
+        return out;
     bool negative = false;
-    std::string_view v = c;
+    std::string_view v = *c;
     if (!v.empty() && (v.front() == '+' || v.front() == '-')) {
         negative = v.front() == '-';
         v.remove_prefix(1);

@@ -31,8 +31,10 @@ std::string formatFloat(double value, std::string_view pattern, const NumberSepa
 std::string defaultFloatText(double value, const NumberSeparators &seps);
 
 // A number typed on screen: blanks around it, an optional sign, digits with
-// the decimal separator, an optional exponent. Thousands separators in the
-// integer part are accepted, since the cell editor opens on grouped text.
+// the decimal separator, an optional exponent. Thousands separators are
+// accepted where they group whole thousands of the integer part ("1.234,5"),
+// since the cell editor opens on grouped text; anywhere else ("2.5") the text
+// is not valid.
 struct TypedNumber
 {
     bool valid = false;

@@ -296,7 +296,30 @@ std::string EditMask::fitCells(const std::string &cells) const
             }
         }
     }
-    return arrange(cells, filled);
+    // Characters only move towards the end: one typed into a later stretch
+    // (the number) never fills an earlier one (the area code).
+    int typed = 0;
+    int placed = 0;
+    for (std::size_t s = 0; s < m_stretches.size(); ++s) {
+        const auto [begin, end] = m_stretches[s];
+        typed += static_cast<int>(std::count_if(cells.begin() + begin, cells.begin() + end,
+                                                [](char c) { return c != '\0'; }));
+        placed += filled[s];
+        if (placed > typed)
+            return cells;
+    }
+    // An input the fitting cannot complete stays as typed, for the user to mend.
+    const std::string fitted = arrange(cells, filled);
+    return completeCells(fitted) ? fitted : cells;
+}
+
+bool EditMask::completeCells(const std::string &cells) const
+{
+    for (int pos = 0; pos < length(); ++pos) {
+        if (isInput(pos) && m_positions[pos].required && cells[pos] == '\0')
+            return false;
+    }
+    return true;
 }
 
 std::string EditMask::arrange(const std::string &cells, const std::vector<int> &filled) const
@@ -348,9 +371,14 @@ std::string EditMask::editText(std::string_view stored) const
 
 bool EditMask::isComplete(std::string_view editText) const
 {
+    return completeCells(cellsOfEditText(editText));
+}
+
+bool EditMask::isBlank(std::string_view editText) const
+{
     const std::string cells = cellsOfEditText(editText);
     for (int pos = 0; pos < length(); ++pos) {
-        if (isInput(pos) && m_positions[pos].required && cells[pos] == '\0')
+        if (isInput(pos) && cells[pos] != '\0')
             return false;
     }
     return true;
@@ -367,6 +395,8 @@ std::string EditMask::storedValue(std::string_view editText) const
 {
     if (isEmpty())
         return std::string(editText);
+    if (isBlank(editText))
+        return {};
     const std::string text = render(fitCells(cellsOfEditText(editText)), ' ');
     if (m_saveLiterals)
         return text;
@@ -499,7 +529,7 @@ bool MaskEditor::finish()
 {
     m_text = m_mask.fitInput(m_text);
     m_cursor = std::min(m_cursor, m_mask.length());
-    return isComplete();
+    return isComplete() || m_mask.isBlank(m_text);
 }
 
 std::string MaskEditor::storedValue() const

@@ -46,11 +46,16 @@ public:
     std::string editText(std::string_view stored) const;
     // Whether every required position of an edit text holds a valid character.
     bool isComplete(std::string_view editText) const;
+    // Whether no input position of an edit text holds a valid character.
+    bool isBlank(std::string_view editText) const;
     // An edit text after the "!" fitting done on leaving a box (the text itself,
-    // with invalid characters blanked, for masks without "!").
+    // with invalid characters blanked, for masks without "!"). The fitting
+    // moves characters towards the end only, and only when that completes the
+    // input; otherwise the text stays as typed.
     std::string fitInput(std::string_view editText) const;
     // Value to store for an edit text, fitted as fitInput() does: literals per
-    // the save flag, unfilled positions as spaces, trailing spaces kept.
+    // the save flag, unfilled positions as spaces, trailing spaces kept; an
+    // empty text when every input position is blank.
     std::string storedValue(std::string_view editText) const;
 
 private:
@@ -81,6 +86,7 @@ private:
     std::string cellsOfStored(std::string_view stored) const;
     std::string walkStored(std::string_view stored) const;
     std::string fitCells(const std::string &cells) const;
+    bool completeCells(const std::string &cells) const;
     // Places the characters of cells, in order, at the last filled[s] positions of
     // each stretch s; the cells unchanged when a character would not be valid.
     std::string arrange(const std::string &cells, const std::vector<int> &filled) const;
@@ -133,8 +139,9 @@ public:
     void revert();
     // Whether every required position of text() is filled.
     bool isComplete() const;
-    // Leaving the box: applies the "!" fitting and tells whether the result is
-    // complete. Only a modified input is to be checked and stored.
+    // Leaving the box: applies the "!" fitting and tells whether the result can
+    // be stored: complete, or blank (stored as an empty text). Only a modified
+    // input is to be checked and stored.
     bool finish();
     // Value to store for text().
     std::string storedValue() const;

@@ -1,6 +1,10 @@
 #include "proposal/pricing.h"
 
+#include "proposal/error.h"
 #include "proposal/field_names.h"
+#include "proposal/text_forms.h"
+
+#include <cmath>
 
 namespace orcavix {
 
@@ -19,26 +23,38 @@ std::optional<double> derivedPrice(ValueMode mode, bool typedIsUnit, std::option
     return typedIsUnit ? v * q : v / q;
 }
 
+bool fileCanCarry(double value)
+{
+    // The largest doubles round up past the range in the file's 16 digits.
+    return std::isfinite(value) && parseDecimalText(formatDecimal(value)).has_value();
+}
+
 namespace {
 
-void derivePrice(Table &items, ValueMode mode, bool typedIsUnit, const Value &typed)
+void deriveOtherPrice(Table &items, ValueMode mode, bool typedIsUnit, const Value &newValue)
 {
-    auto other = derivedPrice(mode, typedIsUnit, typed.asNumber(),
-                              items.value(fields::Qtde).asNumber(), items.isEditing());
-    if (other)
-        items.setValue(typedIsUnit ? fields::ValorTotal : fields::Valor, Value::number(*other));
+    const auto other = derivedPrice(mode, typedIsUnit, newValue.asNumber(),
+                                    items.value(fields::Qtde).asNumber(), items.isEditing());
+    if (!other)
+        return;
+    if (!fileCanCarry(*other))
+        throw Error(typedIsUnit ? "O Valor Total calculado (Valor × Quantidade) é grande demais "
+                                  "para o arquivo da proposta."
+                                : "O Valor calculado (Valor Total ÷ Quantidade) é grande demais "
+                                  "para o arquivo da proposta.");
+    items.setValue(typedIsUnit ? fields::ValorTotal : fields::Valor, Value::number(*other));
 }
 
 } // namespace
 
 void cdsItensValorValidate(Table &items, ValueMode mode, const Value &newValue)
 {
-    derivePrice(items, mode, true, newValue);
+    deriveOtherPrice(items, mode, true, newValue);
 }
 
 void cdsItensValorTotalValidate(Table &items, ValueMode mode, const Value &newValue)
 {
-    derivePrice(items, mode, false, newValue);
+    deriveOtherPrice(items, mode, false, newValue);
 }
 
 void attachPricingRules(TablePair &pair, std::function<ValueMode()> mode)

@@ -16,13 +16,17 @@ enum class ValueMode { None = -1, Unit = 0, Total = 1 };
 std::optional<double> derivedPrice(ValueMode mode, bool typedIsUnit, std::optional<double> typed,
                                    std::optional<double> quantity, bool rowEditing);
 
-// The validation hooks of Valor and ValorTotal: a unit price (or line total)
-// being stored into the current item row derives the line total (or unit price).
+// Whether the proposal file can carry a number: finite, and its file text
+// reads back as a number.
+bool fileCanCarry(double value);
+
+// The validation hooks of Valor and ValorTotal: while `newValue` is being
+// stored, the other price of the row follows it. A derived price the file
+// cannot carry throws, refusing the typed one.
 void cdsItensValorValidate(Table &items, ValueMode mode, const Value &newValue);
 void cdsItensValorTotalValidate(Table &items, ValueMode mode, const Value &newValue);
 
-// Installs cdsItensValorValidate and cdsItensValorTotalValidate; `mode` is
-// asked each time a price is stored.
+// Installs those hooks; `mode` is asked each time a price is stored.
 void attachPricingRules(TablePair &pair, std::function<ValueMode()> mode);
 
 } // namespace orcavix

@@ -33,6 +33,13 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Placeholders such as "000.000.000-00" pass the check digits; no real number
+// is one repeated character.
+bool isRepeated(const std::string &chars)
+{
+    return std::all_of(chars.begin(), chars.end(), [&](char c) { return c == chars[0]; });
+}
+
 } // namespace
 
 bool isValidCpf(std::string_view text)
@@ -40,7 +47,7 @@ bool isValidCpf(std::string_view text)
     const std::string d = significant(text);
     if (d.size() != 11 || !std::all_of(d.begin(), d.end(), isDigit))
         return false;
-    if (std::all_of(d.begin(), d.end(), [&](char c) { return c == d[0]; }))
+    if (isRepeated(d))
         return false;
     static const int first[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
     static const int second[] = {11, 10, 9, 8, 7, 6, 5, 4, 3, 2};
@@ -51,7 +58,7 @@ bool isValidCpf(std::string_view text)
 bool isValidCnpj(std::string_view text)
 {
     const std::string c = significant(text);
-    if (c.size() != 14 || !isDigit(c[12]) || !isDigit(c[13]))
+    if (c.size() != 14 || !isDigit(c[12]) || !isDigit(c[13]) || isRepeated(c))
         return false;
     if (!std::all_of(c.begin(), c.begin() + 12,
                      [](char ch) { return isDigit(ch) || (ch >= 'A' && ch <= 'Z'); }))

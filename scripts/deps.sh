@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Orcavix needs, skipping the ones already
-# installed: `deps.sh` what building and running need, `deps.sh test` also what
-# the tests need (CUPS with the cups-pdf printer and poppler's pdfinfo let them
-# print for real and read what arrived; clang-format checks the formatting).
+# installed: `deps.sh` what building and running need (Xvfb too, so the program
+# starts on a virtual display where there is none); `deps.sh package` also what
+# building the Debian package needs (dpkg-dev for the hardening flags and the
+# library dependencies, file for CPack to find the programs); `deps.sh test` all
+# that and what the tests need: CUPS with the cups-pdf printer and poppler's
+# pdfinfo let them print for real and read what arrived, clang-format checks the
+# formatting, lintian, AppStream, desktop-file-utils and man-db check the package
+# and the files it installs. Given package names instead of a mode, it installs
+# those (the Windows build's own list).
 set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    qt6-base-dev qt6-base-dev-tools
-    libxml2-dev
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+    libxml2-dev libcups2-dev libicu-dev
     fonts-liberation fonts-dejavu-core
     xvfb xauth
 )
-if [ "${1:-}" = test ]; then
-    packages+=(cups printer-driver-cups-pdf poppler-utils clang-format)
-fi
+case "${1:-}" in
+"") ;;
+package) packages+=(dpkg-dev file) ;;
+test) packages+=(dpkg-dev file cups printer-driver-cups-pdf poppler-utils clang-format
+                 lintian appstream desktop-file-utils man-db) ;;
+*) packages=("$@") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,11 +32,19 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
+[ ${#missing[@]} -eq 0 ] && exit 0
 
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# sudo drops most of the environment: pass DEBIAN_FRONTEND through env.
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "Missing Debian packages: ${missing[*]}" >&2
+        echo "Install them as root, then run this command again:" >&2
+        echo "  su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'" >&2
+        exit 1
+    fi
+    apt=(sudo "${apt[@]}")
 fi
+echo "Installing: ${missing[*]}"
+"${apt[@]}" update -qq
+"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"

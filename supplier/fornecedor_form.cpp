@@ -10,7 +10,8 @@
 #include "widgets/icons.h"
 
 #include <QCloseEvent>
-#include <QTimer>
+#include <QKeyEvent>
+#include <QShortcut>
 
 using namespace orcavix;
 
@@ -100,6 +101,12 @@ TFornecedorForm::TFornecedorForm(SupplierHost &host, QWidget *parent)
     connect(ui->TipoGroup, &datacontrols::DBRadioGroup::exited, this,
             &TFornecedorForm::TipoGroupExit);
     connect(ui->SalvarBtn, &QToolButton::clicked, this, &TFornecedorForm::SalvarBtnClick);
+    // The image buttons take no focus: saving has its keys (Alt+S would
+    // otherwise type an "s").
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::ALT | Qt::Key_S)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this,
+                &TFornecedorForm::SalvarBtnClick);
     connect(ui->ExitBtn, &QToolButton::clicked, this, &TFornecedorForm::ExitBtnClick);
     ui->NomeEdit->setFocus();
 }
@@ -233,6 +240,17 @@ void TFornecedorForm::closeEvent(QCloseEvent *event)
 {
     keepFocusedInput();
     QDialog::closeEvent(event);
+}
+
+void TFornecedorForm::keyPressEvent(QKeyEvent *event)
+{
+    // Esc brings back a box's stored value and nothing more: closing is the
+    // exit button's and the close box's.
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TFornecedorForm::resizeEvent(QResizeEvent *event)

@@ -2,8 +2,11 @@
 #include "widgets/dialogs.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QPair>
 #include <QStringList>
+
+#include <functional>
 
 // Answers the program's dialogs from a script and records what was shown.
 class ScriptedDialogs : public dialogs::Provider
@@ -19,9 +22,13 @@ public:
     QStringList files;              // answers to file dialogs; cancelled when empty
     QList<dialogs::FileRequest> fileRequests;
 
+    std::function<void()> onMessage; // runs as each message is shown
+
     dialogs::Button message(QWidget *, const dialogs::Message &m) override
     {
         shown << m;
+        if (onMessage)
+            onMessage();
         return answers.isEmpty() ? m.defaultButton : answers.takeFirst();
     }
     QString openFile(QWidget *, const dialogs::FileRequest &r) override
@@ -49,3 +56,6 @@ public:
         return out;
     }
 };
+
+// Answers in test tables.
+Q_DECLARE_METATYPE(dialogs::Button)

@@ -1,10 +1,16 @@
 // The bound controls: when they put the record into editing, what they hand
-// over to the field and when, masked input, option groups and the combo box.
+// over to the field and when, masked input, option groups and the combo box;
+// and how text typed anywhere (the grid's brand cell too) is stored.
+#include "app/items_grid.h"
+#include "app/main_form.h"
 #include "proposal/error.h"
+#include "proposal/field_masks.h"
 #include "proposal/field_names.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
+#include "tests/window_support.h"
 #include "widgets/data_controls.h"
+#include "widgets/stored_text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,8 +30,8 @@ namespace {
 
 const char *const Cpf = "000.000.000-00;1;.";
 const char *const CnpjAlphanumeric = ">AA.AAA.AAA\\/AAAA-00;1;.";
-const char *const Cep = "00000\\-999;1;.";
-const char *const Phone = "!\\(99\\)90000-0000;1;.";
+const char *const Cep = masks::Cep;
+const char *const Phone = masks::Phone;
 const QString MaskRefused =
     QStringLiteral("Invalid input value.  Use escape key to abandon changes.");
 
@@ -104,6 +110,36 @@ void play(QWidget *w, const QString &keys)
     }
 }
 
+// A text control of one kind bound to `field`: "text box", "unmasked box"
+// (a masked box whose field has no mask) or "combo box".
+QLineEdit *addTextControl(Form &form, const QString &kind, const char *field)
+{
+    if (kind == "text box")
+        return form.add<DBEdit>(field);
+    if (kind == "unmasked box")
+        return form.add<DBMaskEdit>(field);
+    auto *combo = form.add<DBComboBox>(field);
+    combo->addItems({"", "PE"});
+    return combo->lineEdit();
+}
+
+// The kinds addTextControl() makes, as a data table.
+void addTextControlKinds()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"text box", "unmasked box", "combo box"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void paste(QWidget *w, const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keySequence(w, QKeySequence::Paste);
+}
+
+const QString Replaced = QStringLiteral(
+    "Caracteres substituídos por \"?\", pois não podem ser gravados no arquivo da proposta: ");
+
 } // namespace
 
 class TestDataControls : public QObject
@@ -129,6 +165,13 @@ private slots:
     void comboBoxCompletesIgnoringCase();
     void comboBoxStoresAChoiceFromTheList();
     void focusedLinkIsTheControlHoldingTheFocus();
+    void textIsStoredComposedAndSingleLine_data();
+    void textIsStoredComposedAndSingleLine();
+    void textControlsTellOnceWhatBecameQuestionMarks_data();
+    void textControlsTellOnceWhatBecameQuestionMarks();
+    void pastedLineBreaksShowAsSpaces_data();
+    void pastedLineBreaksShowAsSpaces();
+    void gridBrandCellStoresComposedTextAndTells();
 };
 
 void TestDataControls::maskedBoxTakesKeystrokes_data()
@@ -154,9 +197,8 @@ void TestDataControls::maskedBoxTakesKeystrokes_data()
     QTest::newRow("cnpj letters in capitals")
         << QByteArray(CnpjAlphanumeric) << QByteArray() << "12abc34501de35"
         << "12.ABC.345/01DE-35" << QByteArray("12.ABC.345/01DE-35") << false;
-    QTest::newRow("cep without its optional suffix")
-        << QByteArray(Cep) << QByteArray() << "12345"
-        << "12345-..." << QByteArray("12345-") << false;
+    QTest::newRow("cep of five digits refused") << QByteArray(Cep) << QByteArray() << "50030"
+                                                << "50030-..." << QByteArray() << true;
     QTest::newRow("left arrow skips the literal")
         << QByteArray(Cep) << QByteArray() << "12345678{LEFT}{LEFT}{LEFT}{LEFT}0"
         << "12340-678" << QByteArray("12340-678") << false;
@@ -167,6 +209,16 @@ void TestDataControls::maskedBoxTakesKeystrokes_data()
         << "(11)34567-890." << QByteArray("(11) 3456-7890") << false;
     QTest::newRow("incomplete phone refused") << QByteArray(Phone) << QByteArray() << "119876"
                                               << "(11)9876.-...." << QByteArray() << true;
+    QTest::newRow("mobile without area code refused, nothing moved")
+        << QByteArray(Phone) << QByteArray() << "987654321"
+        << "(98)76543-21.." << QByteArray() << true;
+    QTest::newRow("pasted phone with its punctuation")
+        << QByteArray(Phone) << QByteArray() << "(11) 98765-4321"
+        << "(11)98765-4321" << QByteArray("(11)98765-4321") << false;
+    // Entered by the program, the whole value is selected.
+    QTest::newRow("optional phone emptied")
+        << QByteArray(Phone) << QByteArray("(11)3456-7890") << "{DEL}"
+        << "(..).....-...." << QByteArray() << false;
     QTest::newRow("esc restores the stored value")
         << QByteArray(Cep) << QByteArray("01310-100") << "99{DEL}{ESC}"
         << "01310-100" << QByteArray("01310-100") << false;
@@ -446,25 +498,36 @@ void TestDataControls::comboBoxCompletesIgnoringCase_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("proposed"); // the selected completion
+    QTest::addColumn<QString>("stored");
 
-    QTest::newRow("lower case kept") << "r"
-                                     << "rJ"
-                                     << "J";
+    QTest::newRow("lower case kept while typing") << "r"
+                                                  << "rJ"
+                                                  << "J"
+                                                  << "RJ";
     QTest::newRow("upper case") << "R"
                                 << "RJ"
-                                << "J";
+                                << "J"
+                                << "RJ";
     QTest::newRow("first entry in list order") << "s"
                                                << "sC"
-                                               << "C";
+                                               << "C"
+                                               << "SC";
     QTest::newRow("typed over the proposal") << "sp"
                                              << "sp"
-                                             << "";
-    QTest::newRow("enter takes the proposal as typed") << "r{ENTER}"
-                                                       << "rJ"
-                                                       << "";
+                                             << ""
+                                             << "SP";
+    QTest::newRow("enter takes the proposal") << "r{ENTER}"
+                                              << "rJ"
+                                              << ""
+                                              << "RJ";
+    QTest::newRow("proposal deleted") << "s{DEL}"
+                                      << "s"
+                                      << ""
+                                      << "s";
     QTest::newRow("not in the list") << "xy"
                                      << "xy"
-                                     << "";
+                                     << ""
+                                     << "xy";
 }
 
 void TestDataControls::comboBoxCompletesIgnoringCase()
@@ -472,6 +535,7 @@ void TestDataControls::comboBoxCompletesIgnoringCase()
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     QFETCH(QString, proposed);
+    QFETCH(QString, stored);
 
     Form form;
     auto *combo = new DBComboBox(&form.window);
@@ -485,10 +549,11 @@ void TestDataControls::comboBoxCompletesIgnoringCase()
     QCOMPARE(combo->lineEdit()->selectedText(), proposed);
     QVERIFY(form.table().isEditing());
 
-    // Whatever the box holds is stored, a list entry differing in case or not.
+    // A list entry the text matches, ignoring case, is stored as listed;
+    // other text is stored as it is.
     form.leave();
-    QCOMPARE(form.stored(fields::Estado), shown.toLatin1());
-    QCOMPARE(combo->currentText(), shown);
+    QCOMPARE(form.stored(fields::Estado), stored.toLatin1());
+    QCOMPARE(combo->currentText(), stored);
 }
 
 void TestDataControls::comboBoxStoresAChoiceFromTheList()
@@ -522,6 +587,111 @@ void TestDataControls::focusedLinkIsTheControlHoldingTheFocus()
     QCOMPARE(datacontrols::focusedLink(), static_cast<datacontrols::FieldLink *>(combo));
     form.elsewhere->setFocus();
     QVERIFY(!datacontrols::focusedLink());
+}
+
+void TestDataControls::textIsStoredComposedAndSingleLine_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("stored"); // Windows-1252
+    QTest::addColumn<QStringList>("replaced");
+
+    QTest::newRow("decomposed accent composed")
+        << QStringLiteral("Jose\u0301") << QByteArray("Jos\xe9") << QStringList();
+    QTest::newRow("precomposed stays")
+        << QStringLiteral("Conceição") << QByteArray("Concei\xe7\xe3o") << QStringList();
+    QTest::newRow("line breaks and tabs, one space each")
+        << QStringLiteral("Linha1\r\nLinha2\tTab\nFim\u2028.")
+        << QByteArray("Linha1 Linha2 Tab Fim .") << QStringList();
+    QTest::newRow("composed form outside Windows-1252 is one question mark")
+        << QStringLiteral("Szo\u030bke") << QByteArray("Sz?ke") << QStringList{"ő"};
+    QTest::newRow("each character told once, in order")
+        << QStringLiteral("✓ a ✓ €😀") << QByteArray("? a ? \x80?")
+        << QStringList{"✓", QStringLiteral("😀")};
+    QTest::newRow("a mark without a composed form")
+        << QStringLiteral("x\u0301") << QByteArray("x?") << QStringList{"\u0301"};
+    QTest::newRow("a typed question mark is no replacement")
+        << QStringLiteral("Sim?") << QByteArray("Sim?") << QStringList();
+}
+
+void TestDataControls::textIsStoredComposedAndSingleLine()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, stored);
+    QFETCH(QStringList, replaced);
+    QCOMPARE(QByteArray::fromStdString(storedtext::fromQString(typed)), stored);
+    QCOMPARE(storedtext::unstorable(typed), replaced);
+}
+
+void TestDataControls::textControlsTellOnceWhatBecameQuestionMarks_data()
+{
+    addTextControlKinds();
+}
+
+void TestDataControls::textControlsTellOnceWhatBecameQuestionMarks()
+{
+    QFETCH(QString, kind);
+    Form form;
+    QLineEdit *box = addTextControl(form, kind, fields::Complemento);
+    QVERIFY(form.show());
+    box->setFocus();
+    paste(box, QStringLiteral("Jose\u0301 ✓ő✓"));
+    QTest::keyClick(box, Qt::Key_Return);
+    form.leave();
+    QCOMPARE(form.stored(fields::Complemento), QByteArray("Jos\xe9 ???"));
+    QCOMPARE(box->text(), QStringLiteral("José ???"));
+    QCOMPARE(form.dialogs.texts(), QStringList{Replaced + "✓ ő"});
+    QCOMPARE(form.dialogs.shown[0].icon, dialogs::Icon::Warning);
+
+    // The stored text holds no such character any more: nothing to tell.
+    box->setFocus();
+    QTest::keyClicks(box, "x");
+    form.leave();
+    QCOMPARE(form.dialogs.shown.size(), 1);
+}
+
+void TestDataControls::pastedLineBreaksShowAsSpaces_data()
+{
+    addTextControlKinds();
+}
+
+void TestDataControls::pastedLineBreaksShowAsSpaces()
+{
+    QFETCH(QString, kind);
+    Form form;
+    QLineEdit *box = addTextControl(form, kind, fields::Complemento);
+    QVERIFY(form.show());
+    box->setFocus();
+    QTest::keyClicks(box, "A");
+    paste(box, QStringLiteral("Linha1\r\nLinha2\tTab"));
+    QTest::keyClicks(box, "Z");
+    QCOMPARE(box->text(), QStringLiteral("ALinha1 Linha2 TabZ"));
+    form.leave();
+    QCOMPARE(form.stored(fields::Complemento), QByteArray("ALinha1 Linha2 TabZ"));
+}
+
+void TestDataControls::gridBrandCellStoresComposedTextAndTells()
+{
+    windowsupport::AppFolder folder;
+    testsupport::ItemSpec brand = testsupport::item("1");
+    brand.informarMarca = "V";
+    const QString path = folder.dir.path() + "/proposta.xml";
+    testsupport::writeFile(path.toStdString(),
+                           testsupport::proposalFile(testsupport::propostaXml({brand})));
+    ScriptedDialogs dialogs;
+    TMainForm f(folder.env());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    windowsupport::load(f, path);
+    ItemsGrid *grid = f.itemsGrid();
+    grid->setFocus();
+    grid->setCurrentIndex(f.itemsModel()->index(0, 6));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->insert(QStringLiteral("Jose\u0301\tMarca ✓")); // as a paste puts it in
+    QVERIFY(grid->commitEdit());
+    QCOMPARE(f.cdsItens().asString(fields::Marca), std::string("Jos\xe9 Marca ?"));
+    QCOMPARE(dialogs.texts(), QStringList{Replaced + "✓"});
 }
 
 QTEST_MAIN(TestDataControls)

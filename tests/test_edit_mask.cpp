@@ -1,4 +1,5 @@
 #include "proposal/edit_mask.h"
+#include "proposal/field_masks.h"
 
 #include <QByteArray>
 #include <QTest>
@@ -11,9 +12,12 @@ namespace {
 const QByteArray cpf = "000.000.000-00;1;.";
 const QByteArray cnpj = "00.000.000/0000-00;1;.";
 const QByteArray cnpjAlphanumeric = ">AA.AAA.AAA\\/AAAA-00;1;.";
-const QByteArray cep = "00000\\-999;1;.";
+// A mask with an optional stretch end, and the masks the program gives CEP
+// and the telephones.
+const QByteArray cepOptional = "00000\\-999;1;.";
+const QByteArray cep = orcavix::masks::Cep;
 const QByteArray phone = "!\\(99\\)0000-0000;1;.";
-const QByteArray phone9 = "!\\(99\\)90000-0000;1;.";
+const QByteArray phone9 = orcavix::masks::Phone;
 
 QByteArray bytes(const std::string &text)
 {
@@ -199,8 +203,10 @@ void TestEditMask::showsStoredValueOutsideEditing_data()
     QTest::newRow("cnpj under another date separator")
         << cnpj << QByteArray("-:") << QByteArray("12345678000195")
         << QByteArray("12.345.678-0001-95");
+    QTest::newRow("old five-digit cep shows as it is")
+        << cep << QByteArray("/:") << QByteArray("50030-") << QByteArray("50030-   ");
     QTest::newRow("cep without its optional part")
-        << cep << QByteArray("/:") << QByteArray("12345") << QByteArray("12345-   ");
+        << cepOptional << QByteArray("/:") << QByteArray("12345") << QByteArray("12345-   ");
     QTest::newRow("eight digits under the nine-digit phone")
         << phone9 << QByteArray("/:") << QByteArray("(11)3456-7890")
         << QByteArray("(11) 3456-7890");
@@ -256,8 +262,8 @@ void TestEditMask::editsByKeystrokes_data()
         << QByteArray("000.000.000-00;0;.") << none << QByteArray("12345678909")
         << QByteArray("123.456.789-09") << true << true << QByteArray("12345678909") << none;
     QTest::newRow("only refused keys leave the box unmodified")
-        << cpf << none << QByteArray("x") << QByteArray("...........-..") << false << false
-        << QByteArray("   .   .   -  ") << QByteArray("x");
+        << cpf << none << QByteArray("x") << QByteArray("...........-..") << false << true
+        << QByteArray() << QByteArray("x");
 
     QTest::newRow("cnpj refuses letters")
         << cnpj << none << QByteArray("1a2b345678000195") << QByteArray("12.345.678/0001-95")
@@ -273,8 +279,11 @@ void TestEditMask::editsByKeystrokes_data()
 
     QTest::newRow("cep") << cep << none << QByteArray("01310100") << QByteArray("01310-100") << true
                          << true << QByteArray("01310-100") << none;
+    QTest::newRow("cep of five digits refused")
+        << cep << none << QByteArray("50030") << QByteArray("50030-...") << true << false
+        << QByteArray("50030-   ") << none;
     QTest::newRow("cep without its optional part")
-        << cep << none << QByteArray("01310") << QByteArray("01310-...") << true << true
+        << cepOptional << none << QByteArray("01310") << QByteArray("01310-...") << true << true
         << QByteArray("01310-   ") << none;
     QTest::newRow("cep missing a required digit, nothing moved")
         << cep << none << QByteArray("0131") << QByteArray("0131.-...") << true << false
@@ -295,12 +304,12 @@ void TestEditMask::editsByKeystrokes_data()
     QTest::newRow("phone without area code")
         << phone << none << QByteArray(")34567890") << QByteArray("(..)3456-7890") << true << true
         << QByteArray("(  )3456-7890") << none;
-    QTest::newRow("phone incomplete after fitting from the right")
+    QTest::newRow("phone incomplete stays as typed")
         << phone << none << QByteArray("1134567") << QByteArray("(11)3456-7...") << true << false
-        << QByteArray("(  ) 113-4567") << none;
+        << QByteArray("(11)3456-7   ") << none;
     QTest::newRow("phone clicked on a literal")
         << phone << none << QByteArray("{POS 3}3456") << QByteArray("(..)3456-....") << true
-        << false << QByteArray("(  )    -3456") << none;
+        << false << QByteArray("(  )3456-    ") << none;
     QTest::newRow("phone untouched shows a value that does not fit, fitted")
         << phone << QByteArray("(11)98765-4321") << none << QByteArray("(11)9876-4321") << false
         << true << QByteArray("(11)9876-4321") << none;
@@ -317,16 +326,39 @@ void TestEditMask::editsByKeystrokes_data()
     QTest::newRow("nine-digit phone, ten digits with hyphen")
         << phone9 << none << QByteArray("113456-7890") << QByteArray("(11)3456.-7890") << true
         << true << QByteArray("(11) 3456-7890") << none;
-    QTest::newRow("nine-digit phone, nine digits fill the optional area code last")
-        << phone9 << none << QByteArray("113456789") << QByteArray("(11)34567-89..") << true << true
-        << QByteArray("( 1) 1345-6789") << none;
+    QTest::newRow("nine-digit phone, typed with its punctuation")
+        << phone9 << none << QByteArray("(11) 98765-4321") << QByteArray("(11)98765-4321") << true
+        << true << QByteArray("(11)98765-4321") << QByteArray(" ");
+    // A digit typed as part of the number never moves into the area code, and
+    // a number without its whole area code is incomplete.
+    QTest::newRow("nine-digit phone, mobile without area code refused")
+        << phone9 << none << QByteArray("987654321") << QByteArray("(98)76543-21..") << true
+        << false << QByteArray("(98)76543-21  ") << none;
+    QTest::newRow("nine-digit phone, one digit short refused")
+        << phone9 << none << QByteArray("113456789") << QByteArray("(11)34567-89..") << true
+        << false << QByteArray("(11)34567-89  ") << none;
+    QTest::newRow("nine-digit phone, short area code refused")
+        << phone9 << none << QByteArray("1)345678901") << QByteArray("(1.)34567-8901") << true
+        << false << QByteArray("(1 )34567-8901") << none;
+    QTest::newRow("nine-digit phone, area code alone refused")
+        << phone9 << none << QByteArray("11") << QByteArray("(11).....-....") << true << false
+        << QByteArray("(11)     -    ") << none;
+
+    // Every position blank stores an empty text: an optional box can be
+    // emptied (a required one is caught by the required-field check).
+    QTest::newRow("phone emptied by delete")
+        << phone9 << QByteArray("(11)3456-7890") << QByteArray("{SEL 0 14}{DEL}")
+        << QByteArray("(..).....-....") << true << true << QByteArray() << none;
+    QTest::newRow("cpf emptied by backspace")
+        << cpf << QByteArray("123.456.789-09") << QByteArray("{SEL 0 14}{BS}")
+        << QByteArray("...........-..") << true << true << QByteArray() << none;
 
     QTest::newRow("backspace blanks the input position before the cursor")
         << cep << none << QByteArray("12345{BS}{BS}9") << QByteArray("1239.-...") << true << false
         << QByteArray("1239 -   ") << none;
     QTest::newRow("backspace blanks a selection")
         << cep << QByteArray("01310-100") << QByteArray("{SEL 6 3}{BS}") << QByteArray("01310-...")
-        << true << true << QByteArray("01310-   ") << none;
+        << true << false << QByteArray("01310-   ") << none;
     QTest::newRow("delete blanks without shifting")
         << cep << QByteArray("01310-100") << QByteArray("{POS 2}{DEL}") << QByteArray("01.10-100")
         << true << false << QByteArray("01 10-100") << none;
@@ -338,7 +370,7 @@ void TestEditMask::editsByKeystrokes_data()
         << true << false << QByteArray("9    -   ") << none;
     QTest::newRow("refused key keeps the selection")
         << cep << QByteArray("01310-100") << QByteArray("{SEL 0 9}x{DEL}")
-        << QByteArray(".....-...") << true << false << QByteArray("     -   ") << QByteArray("x");
+        << QByteArray(".....-...") << true << true << QByteArray() << QByteArray("x");
     QTest::newRow("left arrow skips literals")
         << cep << none << QByteArray("12345678{LEFT}{LEFT}{LEFT}{LEFT}0") << QByteArray("12340-678")
         << true << true << QByteArray("12340-678") << none;

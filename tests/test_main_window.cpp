@@ -1,6 +1,8 @@
 // The main window: start-up, loading, the action buttons and the item grid.
 #include "app/main_form.h"
 #include "app/main_rules.h"
+#include "app/program_setup.h"
+#include "proposal/base64.h"
 #include "proposal/cp1252.h"
 #include "proposal/field_masks.h"
 #include "proposal/field_names.h"
@@ -11,8 +13,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace orcavix;
@@ -40,6 +46,8 @@ struct Install : windowsupport::AppFolder
         testsupport::writeFile(settingsPath().toStdString(), text.toStdString());
     }
 };
+
+const QString NoProposal = QStringLiteral("Este arquivo não contém nenhuma proposta");
 
 ItemSpec spec(const std::string &number, const std::string &qtde, const std::string &marca = "F")
 {
@@ -87,6 +95,26 @@ QString cellText(TMainForm &f, int row, int position)
     return f.itemsModel()->index(row, position).data().toString();
 }
 
+// The tooltip the grid shows when the mouse rests on a cell.
+QString cellToolTip(TMainForm &f, int row, int position)
+{
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+        return QStringLiteral("(an earlier tooltip stayed)");
+    ItemsGrid *grid = f.itemsGrid();
+    const QPoint at = grid->visualRect(f.itemsModel()->index(row, position)).center();
+    QHelpEvent e(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &e);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// Whether a label shows its whole text inside the window.
+bool showsWhole(QLabel *label)
+{
+    return label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()) &&
+           label->x() >= 0 && label->geometry().right() < label->parentWidget()->width();
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -116,6 +144,42 @@ private slots:
         QVERIFY(!child<QLabel>(f, "lblAlerta")->isVisibleTo(&f));
         QVERIFY(child<QAbstractButton>(f, "ExitBtn")->isVisibleTo(&f));
         QVERIFY(!child<QAbstractButton>(f, "FornecedorBtn")->isVisibleTo(&f));
+    }
+
+    void captionsReadExactlyAsDesigned()
+    {
+        setUpProgram(*qApp);
+        // No display name, which the toolkit would append to every title.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        QCOMPARE(dialogs::applicationTitle(), QString("Sistema de Digitação de Propostas"));
+    }
+
+    void theRealQuestionOffersCancelarForEscAndTheCloseBox_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Esc") << false;
+        QTest::newRow("close box") << true;
+    }
+    void theRealQuestionOffersCancelarForEscAndTheCloseBox()
+    {
+        QFETCH(bool, closeBox);
+        QString caption;
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            caption = box->windowTitle();
+            for (QAbstractButton *b : box->buttons())
+                buttons << b->text();
+            if (closeBox)
+                box->close();
+            else
+                QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QCOMPARE(dialogs::askYesNoCancel(nullptr, "Pergunta?"), dialogs::Button::Cancel);
+        QCOMPARE(caption, QString("Confirme"));
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({"&Não", "&Sim", "Cancelar"}));
     }
 
     void storedChoicesAreReadWithClamping_data()
@@ -192,6 +256,48 @@ private slots:
         QCOMPARE(b.alert, alert);
     }
 
+    void taxNumbersAreCheckedByThePersonType_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("right CNPJ") << "J"
+                                    << "11.222.333/0001-81"
+                                    << "";
+        QTest::newRow("wrong CNPJ") << "J"
+                                    << "11.222.333/0001-80"
+                                    << "CNPJ inválido";
+        QTest::newRow("a CPF where a CNPJ belongs") << "J"
+                                                    << "529.982.247-25"
+                                                    << "CNPJ inválido";
+        QTest::newRow("right CPF") << "F"
+                                   << "529.982.247-25"
+                                   << "";
+        QTest::newRow("wrong CPF") << "F"
+                                   << "529.982.247-26"
+                                   << "CPF inválido";
+        QTest::newRow("no type, right CNPJ") << ""
+                                             << "11.222.333/0001-81"
+                                             << "";
+        QTest::newRow("no type, wrong CPF") << ""
+                                            << "529.982.247-26"
+                                            << "CPF inválido";
+        QTest::newRow("only the mask's literals") << "J"
+                                                  << "  .   .   /    -  "
+                                                  << "";
+        QTest::newRow("empty") << "F"
+                               << ""
+                               << "";
+    }
+    void taxNumbersAreCheckedByThePersonType()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, number);
+        QFETCH(QString, problem);
+        QCOMPARE(QString::fromStdString(taxIdProblem(tipo.toStdString(), number.toStdString())),
+                 problem);
+    }
+
     void loadingShowsTheProposalAndItsRules_data()
     {
         QTest::addColumn<QString>("tipo");
@@ -248,6 +354,7 @@ private slots:
         QCOMPARE(f.cdsLicitacao().recordCount(), 0);
         QVERIFY(!child<QLabel>(f, "QtdeTotalLabel")->isVisibleTo(&f));
         QVERIFY(child<QLabel>(f, "lblAlerta")->isVisibleTo(&f));
+        QCOMPARE(child<QLabel>(f, "lblAlerta")->text(), NoProposal);
         QVERIFY(f.itemsGrid()->isColumnHidden(6));
 
         load(f, install.proposal("<Licitacao>", "broken.xml"));
@@ -256,6 +363,50 @@ private slots:
         QVERIFY(!f.tables().isOpen());
         QCOMPARE(child<QLineEdit>(f, "DBEdit1")->text(), QString());
         QVERIFY(child<QLabel>(f, "lblAlerta")->isVisibleTo(&f));
+    }
+
+    void aFileWithoutProposalIsSaidTakesNoRowAndIsNeverWritten()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const std::string bytes = "<Outra><coisa/></Outra>";
+        const QString path = install.proposal(bytes, "outra.xml");
+        load(f, path);
+        QVERIFY(dialogs.shown.isEmpty());
+        auto *alert = child<QLabel>(f, "lblAlerta");
+        QVERIFY(alert->isVisibleTo(&f));
+        QCOMPARE(alert->text(), NoProposal);
+        f.itemsGrid()->setFocus();
+        for (Qt::Key k : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Insert, Qt::Key_Down})
+            key(k);
+        QCOMPARE(f.cdsItens().recordCount(), 0);
+        QVERIFY(!f.tables().hasPendingChanges());
+        QVERIFY(f.SaveSequence());
+        QVERIFY(f.close());
+        QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join("|")));
+        QCOMPARE(testsupport::readFile(path.toStdString()), bytes);
+
+        // A proposal loaded afterwards brings the supplier warning back.
+        load(f, install.proposal(proposalFile(propostaXml({spec("1", "2")}))));
+        QCOMPARE(alert->text(), QString("Cadastra dados do Fornecedor ->"));
+    }
+
+    void keysInTheGridBeforeAnyFileDoNothing()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.itemsGrid()->setFocus();
+        for (Qt::Key k :
+             {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Down, Qt::Key_Insert, Qt::Key_Escape})
+            key(k);
+        QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join("|")));
+        QVERIFY(!f.tables().isOpen());
     }
 
     void theExampleAndEveryFixtureLoad()
@@ -397,6 +548,61 @@ private slots:
         QCOMPARE(f.cdsItens().isModified(), false);
     }
 
+    void pricesGroupOnlyWholeThousands_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<bool>("viaPaste");
+        QTest::addColumn<double>("stored"); // NaN: refused
+        const double refused = qQNaN();
+        for (bool paste : {false, true}) {
+            const char *how = paste ? "pasted " : "typed ";
+            auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(how + QString(name)));
+            };
+            row("2.5 is no 25") << "2.5" << paste << refused;
+            row("1.23") << "1.23" << paste << refused;
+            row("1.2345") << "1.2345" << paste << refused;
+            row("leading dot") << ".5" << paste << refused;
+            row("12.34.567") << "12.34.567" << paste << refused;
+            row("1.234,56") << "1.234,56" << paste << 1234.56;
+            row("12.345") << "12.345" << paste << 12345.0;
+            row("-1.234.567,5") << "-1.234.567,5" << paste << -1234567.5;
+            row("no grouping") << "1234,5" << paste << 1234.5;
+        }
+    }
+    void pricesGroupOnlyWholeThousands()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(bool, viaPaste);
+        QFETCH(double, stored);
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        load(f, install.proposal(proposalFile(propostaXml({spec("1", "0")}))));
+        focusCell(f, 0, 4);
+        if (viaPaste) {
+            key(Qt::Key_F2);
+            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QVERIFY(editor);
+            editor->insert(pasted); // as a paste puts it in
+        } else {
+            type(pasted);
+        }
+        key(Qt::Key_Return);
+        if (qIsNaN(stored)) {
+            QCOMPARE(dialogs.texts(),
+                     QStringList{"'" + pasted +
+                                 "' is not a valid floating point value for field 'Valor'"});
+            QVERIFY(f.cdsItens().isNull(fields::Valor));
+        } else {
+            QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join("|")));
+            f.cdsItens().moveTo(0);
+            QCOMPARE(f.cdsItens().asFloat(fields::Valor), stored);
+        }
+    }
+
     void invalidNumbersAndLettersAreRefused()
     {
         Install install;
@@ -418,6 +624,49 @@ private slots:
                  QString("'12e' is not a valid floating point value for field 'Valor'"));
         QVERIFY(f.cdsItens().isNull(fields::Valor));
         QVERIFY(f.itemsGrid()->isEditing()); // the text waits to be corrected
+    }
+
+    void pricesTheFileCannotCarryAreRefused_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("qtde");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unit price times quantity")
+            << 0 << "12"
+            << "1e308"
+            << "O Valor Total calculado (Valor × Quantidade) é grande demais para o arquivo "
+               "da proposta.";
+        QTest::newRow("total over a small quantity")
+            << 1 << "0.001"
+            << "1e306"
+            << "O Valor calculado (Valor Total ÷ Quantidade) é grande demais para o arquivo "
+               "da proposta.";
+        QTest::newRow("typed beyond the file's numbers")
+            << 0 << "0"
+            << "1,7976931348623157e308"
+            << "O número 1,7976931348623157e308 é grande demais para o arquivo da proposta.";
+    }
+    void pricesTheFileCannotCarryAreRefused()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, qtde);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        Install install;
+        install.settings(QString("[Proposta]\nTipoValor=%1\n").arg(mode));
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        load(f, install.proposal(proposalFile(propostaXml({spec("1", qtde.toStdString())}))));
+        focusCell(f, 0, mode == 0 ? 4 : 5);
+        type(typed);
+        key(Qt::Key_Return);
+        QCOMPARE(dialogs.texts(), QStringList{message});
+        QVERIFY(f.itemsGrid()->isEditing()); // the text waits to be corrected
+        QVERIFY(f.cdsItens().isNull(fields::Valor));
+        QVERIFY(f.cdsItens().isNull(fields::ValorTotal));
     }
 
     void editabilityFollowsModeAndRow()
@@ -475,6 +724,264 @@ private slots:
         QCOMPARE(child<QLabel>(f, "DBText2")->text(), QString("14,000"));
         key(Qt::Key_Escape); // the new row was never changed: it goes
         QCOMPARE(f.cdsItens().recordCount(), 2);
+
+        // Shift+Tab from the first editable cell of a row goes back to the
+        // previous row's last editable one, and no further than the first row.
+        focusCell(f, 1, 4);
+        key(Qt::Key_Backtab);
+        QCOMPARE(f.itemsGrid()->currentIndex(), f.itemsModel()->index(0, 6));
+        key(Qt::Key_Backtab);
+        QCOMPARE(f.itemsGrid()->currentIndex(), f.itemsModel()->index(0, 4));
+        key(Qt::Key_Backtab);
+        QCOMPARE(f.itemsGrid()->currentIndex(), f.itemsModel()->index(0, 4));
+    }
+
+    void typingOnAReadOnlyCellLeavesTheGridUsable_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<Qt::Key>("moveOn");
+        QTest::newRow("Item, Enter") << 0 << Qt::Key_Return;
+        QTest::newRow("Item, Tab") << 0 << Qt::Key_Tab;
+        QTest::newRow("Quantidade, Enter") << 3 << Qt::Key_Return;
+        QTest::newRow("ValorTotal in unit mode, Tab") << 5 << Qt::Key_Tab;
+    }
+    void typingOnAReadOnlyCellLeavesTheGridUsable()
+    {
+        QFETCH(int, position);
+        QFETCH(Qt::Key, moveOn);
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        load(f, install.proposal(
+                    proposalFile(propostaXml({spec("1", "2"), spec("2", "3"), spec("3", "4")}))));
+        focusCell(f, 1, position);
+        type("2,5");
+        QCOMPARE(f.itemsGrid()->currentIndex().row(), 1); // no jump to item 2
+        key(moveOn);
+        QVERIFY(!f.itemsGrid()->isEditing() || f.itemsGrid()->currentIndex().column() != position);
+        const QModelIndex at = f.itemsGrid()->currentIndex();
+        QVERIFY(f.itemsGrid()->isEditablePosition(at.column()));
+        QCOMPARE(at.row(), position == 5 ? 2 : 1);
+        type("7");
+        key(Qt::Key_Return);
+        QVERIFY(dialogs.shown.isEmpty());
+        f.cdsItens().moveTo(at.row());
+        QCOMPARE(f.cdsItens().asFloat(fields::Valor), 7.0);
+        QCOMPARE(f.cdsItens().asFloat(fields::Qtde), at.row() + 2.0);
+    }
+
+    void gridNumbersShowWholeOrAsAnOverflowMark()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        ItemSpec big = spec("10000", "1");
+        big.valor = "10000";
+        big.valorTotal = "12345678.9";
+        load(f, install.proposal(proposalFile(propostaXml({spec("2", "1"), big}))));
+        f.setDecimalChoice(2);
+        f.ApplyDecimalPlaces();
+        ItemsGrid *grid = f.itemsGrid();
+        auto shown = [&](int row, int position) {
+            return grid->shownText(f.itemsModel()->index(row, position));
+        };
+        QCOMPARE(shown(1, 0), QString("###"));
+        QCOMPARE(shown(1, 4), QString("###"));
+        QCOMPARE(shown(1, 5), QString("###"));
+        QCOMPARE(shown(0, 0), QString("2"));
+        QCOMPARE(cellToolTip(f, 1, 0), QString("10000"));
+        QCOMPARE(cellToolTip(f, 1, 5), QString("12.345.678,9000"));
+        QCOMPARE(cellToolTip(f, 0, 0), QString());
+        // A column made wide enough shows the whole number.
+        grid->horizontalHeader()->resizeSection(5, 200);
+        QCOMPARE(shown(1, 5), QString("12.345.678,9000"));
+    }
+
+    void totalsUnderTheGridShowWholeOrAsAnOverflowMark()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        auto *total = child<QLabel>(f, "DBText2");
+        auto *quantity = child<QLabel>(f, "DBText1");
+        ItemSpec a = spec("1", "1");
+        a.valor = "1029250587.502";
+        ItemSpec b = spec("2", "123456789011");
+        b.valor = "0";
+        load(f, install.proposal(proposalFile(propostaXml({a, b}))));
+        QCOMPARE(total->text(), QString("1.029.250.587,502"));
+        QCOMPARE(quantity->text(), QString("123.456.789.012"));
+        QVERIFY(showsWhole(total));
+        QVERIFY(showsWhole(quantity));
+        QVERIFY(quantity->geometry().right() < child<QLabel>(f, "ValorTotalLabel")->x());
+        QVERIFY(child<QLabel>(f, "QtdeTotalLabel")->geometry().right() < quantity->x());
+
+        a.valor = "1e200";
+        load(f, install.proposal(proposalFile(propostaXml({a, b})), "b.xml"));
+        QCOMPARE(total->text(), QString("###"));
+        QCOMPARE(total->toolTip(), QString::fromStdString(f.tables().totalText()));
+        QVERIFY(total->toolTip().size() > 200);
+        QVERIFY(dialogs.shown.isEmpty());
+    }
+
+    void theWholeDescriptionIsInItsTooltip()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        ItemSpec i = spec("1", "1");
+        const QString description = "Papel sulfite A4, 75 g/m², caixa com 10 resmas\nentrega "
+                                    "parcelada conforme a necessidade da secretaria";
+        i.descBase64 = base64Encode(utf8ToCp1252(description.toStdString()));
+        load(f, install.proposal(proposalFile(propostaXml({i}))));
+        const QString tip = cellToolTip(f, 0, 1);
+        QVERIFY2(tip.contains("entrega parcelada conforme a necessidade da secretaria"),
+                 qPrintable(tip));
+        QVERIFY(tip.contains("10 resmas<br"));
+        QVERIFY(Qt::mightBeRichText(tip)); // rich text wraps in a tooltip
+    }
+
+    void aDarkDesktopPaletteKeepsEveryColouredTextReadable()
+    {
+        const QPalette before = QApplication::palette();
+        QPalette dark(QColor(53, 53, 53));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        QApplication::setPalette(dark);
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        auto luminance = [](const QColor &c) {
+            return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+        };
+        auto readable = [&](const QColor &text, const QColor &background) {
+            return std::abs(luminance(text) - luminance(background)) > 0.4;
+        };
+        {
+            Install install;
+            ScriptedDialogs dialogs;
+            TMainForm f(install.env());
+            ItemSpec i = spec("1", "2", "V");
+            i.valor = "3";
+            load(f, install.proposal(proposalFile(propostaXml({i, spec("2", "1")}))));
+            ItemsModel *m = f.itemsModel();
+            for (int row = 0; row < m->rowCount(); ++row)
+                for (int p = 0; p < m->columnCount(); ++p) {
+                    const QModelIndex at = m->index(row, p);
+                    const QVariant text = at.data(Qt::ForegroundRole);
+                    QVERIFY2(text.isValid(), qPrintable(QString("%1,%2").arg(row).arg(p)));
+                    QVERIFY(readable(text.value<QBrush>().color(),
+                                     at.data(Qt::BackgroundRole).value<QColor>()));
+                }
+            for (const char *name : {"DBText1", "DBText2"}) {
+                auto *label = child<QLabel>(f, name);
+                QVERIFY2(label->autoFillBackground(), name);
+                QVERIFY2(readable(label->palette().color(QPalette::WindowText),
+                                  label->palette().color(QPalette::Window)),
+                         name);
+            }
+        }
+    }
+
+    void keyboardShortcutsLoadSaveAndPrint()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(child<QAbstractButton>(f, "SalveBtn")->toolTip().contains("Ctrl+S"));
+        QVERIFY(child<QAbstractButton>(f, "Imprimirbtn")->toolTip().contains("Ctrl+P"));
+        QVERIFY(child<QAbstractButton>(f, "BuscaBtn")->toolTip().contains("Ctrl+O"));
+        const std::string supplied =
+            supplierProposal({spec("1", "2")}, "J", "11.222.333/0001-81", "V");
+        const QString first = install.proposal(supplied);
+        const QString second = install.proposal(
+            supplierProposal({spec("9", "1")}, "J", "11.222.333/0001-81", "V"), "b.xml");
+
+        // Enter in the path box loads the path typed there.
+        auto *path = child<QLineEdit>(f, "PropostaEdit");
+        path->setFocus();
+        path->setText(first);
+        key(Qt::Key_Return);
+        QVERIFY(f.tables().isOpen());
+        QCOMPARE(f.cdsItens().value(fields::Item).asInteger(), 1);
+
+        // Ctrl+S is "Salvar".
+        f.cdsItens().setFloat(fields::Valor, 7);
+        dialogs.answers << dialogs::Button::Yes;
+        key(Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(dialogs.texts(), QStringList{"Confirma a GRAVAÇÃO?"});
+        QVERIFY(!f.tables().hasPendingChanges());
+
+        // Ctrl+P is "Imprimir Proposta": here it asks about pending work first.
+        f.cdsItens().setFloat(fields::Valor, 8);
+        dialogs.answers << dialogs::Button::Cancel;
+        key(Qt::Key_P, Qt::ControlModifier);
+        QTRY_COMPARE(dialogs.shown.size(), 2);
+        QCOMPARE(dialogs.shown[1].text, QString("As Alterações não foram Salvas, Deseja Salvar?"));
+
+        // Ctrl+O is "...".
+        dialogs.files << second;
+        dialogs.answers << dialogs::Button::No;
+        key(Qt::Key_O, Qt::ControlModifier);
+        QTRY_COMPARE(dialogs.fileRequests.size(), 1);
+        QTRY_COMPARE(f.cdsItens().value(fields::Item).asInteger(), 9);
+    }
+
+    void busyCursorWhileLoadingButNeverOverABox()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        Qt::CursorShape duringLoad = Qt::ArrowCursor;
+        f.cdsLicitacao().addObserver([&](TableEvent e) {
+            if (e == TableEvent::Opened && QApplication::overrideCursor())
+                duringLoad = QApplication::overrideCursor()->shape();
+        });
+        load(f, install.proposal(proposalFile(propostaXml({spec("1", "2")}))));
+        QCOMPARE(duringLoad, Qt::WaitCursor);
+        QVERIFY(!QApplication::overrideCursor());
+        // An error box comes with the ordinary cursor.
+        bool busyOverBox = false;
+        dialogs.onMessage = [&] { busyOverBox = QApplication::overrideCursor() != nullptr; };
+        load(f, install.proposal("<Licitacao>", "broken.xml"));
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY(!busyOverBox);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void whatIsTypedRightAfterClickingTheCurrentCellIsKept()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        load(f, install.proposal(proposalFile(propostaXml({spec("1", "2"), spec("2", "3")}))));
+        focusCell(f, 0, 4);
+        ItemsGrid *grid = f.itemsGrid();
+        const QPoint at = grid->visualRect(f.itemsModel()->index(0, 4)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        type("5");
+        key(Qt::Key_Return);
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        QCOMPARE(grid->currentIndex(), f.itemsModel()->index(1, 4));
+        QVERIFY(!grid->isEditing());
+        f.cdsItens().moveTo(0);
+        QCOMPARE(f.cdsItens().asFloat(fields::Valor), 5.0);
+        // A click on the current cell opens its editor.
+        focusCell(f, 1, 4);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(f.itemsModel()->index(1, 4)).center());
+        QVERIFY(grid->isEditing());
     }
 
     void decimalChoiceFormatsThePrices_data()
@@ -530,13 +1037,16 @@ private slots:
 
     void loadingOverPendingWorkAsksFirst_data()
     {
-        QTest::addColumn<bool>("save");
-        QTest::newRow("Yes saves, then loads") << true;
-        QTest::newRow("No discards, then loads") << false;
+        QTest::addColumn<dialogs::Button>("answer");
+        QTest::newRow("Yes saves, then loads") << dialogs::Button::Yes;
+        QTest::newRow("No discards, then loads") << dialogs::Button::No;
+        QTest::newRow("Cancel keeps the proposal, its path and its work")
+            << dialogs::Button::Cancel;
     }
     void loadingOverPendingWorkAsksFirst()
     {
-        QFETCH(bool, save);
+        QFETCH(dialogs::Button, answer);
+        const bool save = answer == dialogs::Button::Yes;
         Install install;
         ScriptedDialogs dialogs;
         TMainForm f(install.env());
@@ -546,7 +1056,7 @@ private slots:
         load(f, first);
         f.cdsItens().setFloat(fields::Valor, 7);
         dialogs.files << second;
-        dialogs.answers << (save ? dialogs::Button::Yes : dialogs::Button::No);
+        dialogs.answers << answer;
         f.BuscaBtnClick();
         QCOMPARE(dialogs.fileRequests[0].title, QString("Arquivo XML de Proposta"));
         QCOMPARE(dialogs.fileRequests[0].filter, QString("Arquivos XML (*.xml)"));
@@ -554,7 +1064,13 @@ private slots:
         QCOMPARE(dialogs.shown[0].text, QString("As Alterações não foram Salvas, Deseja Salvar?"));
         QCOMPARE(dialogs.shown[0].caption, QString("Confirme"));
         QCOMPARE(dialogs.shown[0].icon, dialogs::Icon::Question);
-        QCOMPARE(f.cdsItens().value(fields::Item).asInteger(), 9);
+        if (answer == dialogs::Button::Cancel) {
+            QCOMPARE(f.cdsItens().value(fields::Item).asInteger(), 1);
+            QCOMPARE(child<QLineEdit>(f, "PropostaEdit")->text(), first);
+            QVERIFY(f.tables().hasPendingChanges());
+        } else {
+            QCOMPARE(f.cdsItens().value(fields::Item).asInteger(), 9);
+        }
         const bool written = testsupport::readFile(first.toStdString()).find("<Valor>7</Valor>") !=
                              std::string::npos;
         QCOMPARE(written, save);

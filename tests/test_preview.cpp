@@ -16,16 +16,22 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QThread>
 #include <QToolButton>
 #include <QtTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <thread>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,6 +164,170 @@ struct Install : windowsupport::AppFolder
     }
 };
 
+// A CUPS scheduler of the test's own: its configuration, spool, logs and
+// socket live in a temporary folder, so the machine's printing set-up is
+// neither used nor changed. The process talks to this scheduler only (even
+// before it runs, when no printer is installed). Starting it needs root
+// (the cups-pdf backend runs as root) and the Debian packages cups and
+// printer-driver-cups-pdf, which the test command installs; its queue
+// "PDF" writes each job as a PDF file in the submitting user's ~/PDF.
+class PrivateCups
+{
+public:
+    PrivateCups() { qputenv("CUPS_SERVER", socket().toLocal8Bit()); }
+    ~PrivateCups() { stop(); }
+
+    // Why the scheduler cannot run here; empty when it can.
+    static QString unavailable()
+    {
+        if (::geteuid() != 0)
+            return "starting CUPS needs root";
+        if (program("cupsd").isEmpty() || program("lpadmin").isEmpty() ||
+            !QFile::exists("/usr/lib/cups/backend/cups-pdf") || !QFile::exists(PdfDriver))
+            return "CUPS with cups-pdf is not installed";
+        return {};
+    }
+
+    // Starts the scheduler with the queue PDF; true once the queue accepts jobs.
+    bool start()
+    {
+        if (m_cupsd.state() != QProcess::NotRunning)
+            return true;
+        // The scheduler's helpers run as the user lp and must reach the spool.
+        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadGroup | QFile::ExeGroup |
+                                                QFile::ReadOther | QFile::ExeOther);
+        for (const char *sub : {"spool", "cache", "state", "log"})
+            QDir(m_dir.path()).mkpath(sub);
+        writeConfiguration();
+        // cups-pdf names a job's file by title and job number: numbering goes
+        // on after the files already there, so that none is written over.
+        int next = 1;
+        static const QRegularExpression numbered("-job_(\\d+)\\.pdf$");
+        for (const QString &name : output().entryList({"*.pdf"}, QDir::Files))
+            if (const QRegularExpressionMatch m = numbered.match(name); m.hasMatch())
+                next = std::max(next, m.captured(1).toInt() + 1);
+        testsupport::writeFile(path("cache/job.cache").toStdString(),
+                               "NextJobId " + std::to_string(next) + "\n");
+        m_cupsd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_cupsd.start(program("cupsd"),
+                      {"-f", "-c", path("cupsd.conf"), "-s", path("cups-files.conf")});
+        if (!m_cupsd.waitForStarted())
+            return false;
+        // The scheduler takes a moment before it accepts a new queue.
+        const QStringList queue = {"-p", "PDF", "-E", "-v", "cups-pdf:/", "-P", PdfDriver};
+        return QTest::qWaitFor(
+            [&] {
+                if (QProcess::execute(program("lpadmin"), queue) == 0)
+                    return !QPrinterInfo::printerInfo("PDF").isNull();
+                QThread::msleep(200);
+                return false;
+            },
+            20000);
+    }
+
+    void stop()
+    {
+        if (m_cupsd.state() != QProcess::NotRunning) {
+            m_cupsd.terminate();
+            m_cupsd.waitForFinished();
+        }
+    }
+
+    // Where cups-pdf puts the jobs of this process's user.
+    static QDir output()
+    {
+        const passwd *user = ::getpwuid(::geteuid());
+        return QDir(QString::fromLocal8Bit(user ? user->pw_dir : "/root") + "/PDF");
+    }
+
+private:
+    static constexpr const char *PdfDriver = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+
+    // The administrator's programs may lie outside the search path.
+    static QString program(const QString &name)
+    {
+        const QString found = QStandardPaths::findExecutable(name);
+        return found.isEmpty() ? QStandardPaths::findExecutable(name, {"/usr/sbin"}) : found;
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString socket() const { return path("cups.sock"); }
+
+    void writeConfiguration() const
+    {
+        const QString d = m_dir.path();
+        testsupport::writeFile(path("cups-files.conf").toStdString(),
+                               QString("ServerRoot %1\nRequestRoot %1/spool\nTempDir %1/spool\n"
+                                       "CacheDir %1/cache\nStateDir %1/state\n"
+                                       "ErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
+                                       "PageLog %1/log/page_log\nPrintcap %1/printcap\n"
+                                       "User lp\nGroup lp\nSystemGroup root\n")
+                                   .arg(d)
+                                   .toStdString());
+        testsupport::writeFile(path("cupsd.conf").toStdString(),
+                               QString("Listen %1\nBrowsing No\nWebInterface No\nLogLevel warn\n"
+                                       "<Location />\n  Order allow,deny\n  Allow all\n"
+                                       "</Location>\n<Policy default>\n  <Limit All>\n"
+                                       "    Order deny,allow\n  </Limit>\n</Policy>\n")
+                                   .arg(socket())
+                                   .toStdString());
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_cupsd;
+};
+
+// The jobs that cups-pdf writes from now on, read with pdfinfo (poppler-utils).
+class JobOutput
+{
+public:
+    JobOutput() : m_dir(PrivateCups::output()), m_before(files()) {}
+    ~JobOutput()
+    {
+        for (const QString &name : files())
+            if (!m_before.contains(name))
+                QFile::remove(m_dir.filePath(name));
+    }
+    // pdfinfo's report on the next job to arrive; empty when none comes.
+    QByteArray nextJob() const
+    {
+        QString arrived;
+        const bool came = QTest::qWaitFor(
+            [&] {
+                for (const QString &name : files())
+                    if (!m_before.contains(name) && !m_seen.contains(name) &&
+                        QFileInfo(m_dir.filePath(name)).size() > 0)
+                        arrived = name;
+                return !arrived.isEmpty();
+            },
+            30000);
+        if (!came)
+            return {};
+        m_seen << arrived;
+        QTest::qWait(500); // cups-pdf may still be writing
+        QProcess info;
+        info.start("pdfinfo", {m_dir.filePath(arrived)});
+        if (!info.waitForFinished())
+            return "pdfinfo (poppler-utils) is needed";
+        return info.readAllStandardOutput();
+    }
+    // The jobs that arrived so far.
+    int arrived() const
+    {
+        int n = 0;
+        for (const QString &name : files())
+            n += m_before.contains(name) ? 0 : 1;
+        return n;
+    }
+
+private:
+    QStringList files() const { return m_dir.entryList({"*.pdf"}, QDir::Files); }
+    QDir m_dir;
+    QStringList m_before;
+    mutable QStringList m_seen;
+};
+
 // What a print request's preview window showed once its run was complete.
 struct PreviewSeen
 {
@@ -213,6 +383,28 @@ class TestPreview : public QObject
     Q_OBJECT
 
     testsupport::Workspace *m_ws = nullptr;
+    PrivateCups *m_cups = nullptr;
+
+    // Starts the test's own printer, or says why the test cannot run here.
+    bool printerStarted(QString &why)
+    {
+        why = PrivateCups::unavailable();
+        return why.isEmpty() && m_cups->start();
+    }
+
+    // Points the report's printer at the queue PDF through the set-up, with
+    // whatever else `choose` changes.
+    static void setUpPdfQueue(TRelatorioForm &f, PrintDialogs &dialogs,
+                              std::function<void(QPrinter &)> choose = {})
+    {
+        dialogs.onPrint = [choose](QPrinter &p) {
+            p.setPrinterName("PDF");
+            if (choose)
+                choose(p);
+            return true;
+        };
+        click(f, "btnSetup");
+    }
 
     // A preview window over a file of the workspace, not yet shown.
     std::unique_ptr<TRelatorioForm> form(const std::string &file,
@@ -244,8 +436,13 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         fonts::installSubstitutions();
         m_ws = new testsupport::Workspace;
+        m_cups = new PrivateCups;
     }
-    void cleanupTestCase() { delete m_ws; }
+    void cleanupTestCase()
+    {
+        delete m_cups;
+        delete m_ws;
+    }
 
     void toolbarHasEveryControlAtItsPlace_data()
     {
@@ -257,20 +454,20 @@ private slots:
         QTest::newRow("btnSetup") << "btnSetup" << 90 << 85 << "";
         QTest::newRow("btnPrimeira") << "btnPrimeira" << 186 << 25 << "Primeira Página";
         QTest::newRow("btnAnterior") << "btnAnterior" << 212 << 25 << "Página Anterior";
-        QTest::newRow("txtPagina") << "txtPagina" << 238 << 64 << "";
-        QTest::newRow("btnProxima") << "btnProxima" << 303 << 25 << "Próxima Página";
-        QTest::newRow("btnUltima") << "btnUltima" << 329 << 25 << "Última Página";
-        QTest::newRow("btnZoomPage") << "btnZoomPage" << 364 << 25 << "Página Inteira";
-        QTest::newRow("btnZoomFit") << "btnZoomFit" << 390 << 25 << "Largura da Página";
-        QTest::newRow("btnZoomPlus") << "btnZoomPlus" << 416 << 25 << "Aumentar Zoom";
-        QTest::newRow("txtZoom") << "txtZoom" << 442 << 50 << "Zoom Atual";
-        QTest::newRow("btnZoomMinus") << "btnZoomMinus" << 493 << 25 << "Diminuir Zoom";
-        QTest::newRow("btnFechar closes") << "btnFechar" << 530 << 25 << "Fechar";
-        QTest::newRow("btnExportarPdf") << "btnExportarPdf" << 565 << 25 << "Exportar PDF";
+        QTest::newRow("txtPagina") << "txtPagina" << 238 << 90 << "";
+        QTest::newRow("btnProxima") << "btnProxima" << 329 << 25 << "Próxima Página";
+        QTest::newRow("btnUltima") << "btnUltima" << 355 << 25 << "Última Página";
+        QTest::newRow("btnZoomPage") << "btnZoomPage" << 390 << 25 << "Página Inteira";
+        QTest::newRow("btnZoomFit") << "btnZoomFit" << 416 << 25 << "Largura da Página";
+        QTest::newRow("btnZoomPlus") << "btnZoomPlus" << 442 << 25 << "Aumentar Zoom";
+        QTest::newRow("txtZoom") << "txtZoom" << 468 << 50 << "Zoom Atual";
+        QTest::newRow("btnZoomMinus") << "btnZoomMinus" << 519 << 25 << "Diminuir Zoom";
+        QTest::newRow("btnFechar closes") << "btnFechar" << 556 << 25 << "Fechar";
+        QTest::newRow("btnExportarPdf") << "btnExportarPdf" << 591 << 25 << "Exportar PDF";
         QTest::newRow("bvlLinha01") << "bvlLinha01" << 180 << 3 << "";
-        QTest::newRow("Bevel1") << "Bevel1" << 358 << 3 << "";
-        QTest::newRow("Bevel2") << "Bevel2" << 523 << 3 << "";
-        QTest::newRow("Bevel3") << "Bevel3" << 559 << 3 << "";
+        QTest::newRow("Bevel1") << "Bevel1" << 384 << 3 << "";
+        QTest::newRow("Bevel2") << "Bevel2" << 549 << 3 << "";
+        QTest::newRow("Bevel3") << "Bevel3" << 585 << 3 << "";
     }
     void toolbarHasEveryControlAtItsPlace()
     {
@@ -285,6 +482,21 @@ private slots:
         QCOMPARE(w->x(), left);
         QCOMPARE(w->width(), width);
         QCOMPARE(w->toolTip(), hint);
+    }
+
+    void pageCounterHoldsFiveDigitCounts()
+    {
+        TRelatorioForm f;
+        const QLineEdit *counter = child<QLineEdit>(f, "txtPagina");
+        const QFontMetrics metrics(counter->font());
+        int widest = 0;
+        for (QChar digit = u'0'; digit <= u'9'; digit = QChar(digit.unicode() + 1))
+            widest = std::max(
+                widest, metrics.horizontalAdvance(QString(5, digit) + " / " + QString(5, digit)));
+        // The text, the line edit's margins of 2 pixels and its 1-pixel border.
+        QVERIFY2(counter->width() >= widest + 2 * 2 + 2 * 1,
+                 qPrintable(QString("%1 < %2").arg(counter->width()).arg(widest + 6)));
+        QVERIFY(child<QToolButton>(f, "btnProxima")->x() > counter->geometry().right());
     }
 
     void windowOpensMaximizedWithItsInitialTexts()
@@ -422,6 +634,63 @@ private slots:
         }
     }
 
+    void pagesShowFromTheirTopLeftCorner()
+    {
+        const std::string file = m_ws->writeProposal(proposal(112), "topleft.xml");
+        auto f = form(file);
+        // A desktop wider than the page: fitting its width zooms in.
+        f->setWindowState(Qt::WindowNoState);
+        f->resize(1600, 900);
+        QVERIFY(showAndRun(*f));
+        QVERIFY(f->preview()->zoom() > 100);
+        QScrollBar *down = f->preview()->verticalScrollBar();
+        QScrollBar *across = f->preview()->horizontalScrollBar();
+        QVERIFY(down->maximum() > 0);
+        // Page 1 opens at its top left: the notice number and title show.
+        QCOMPARE(down->value(), 0);
+        QCOMPARE(across->value(), 0);
+        for (const char *command : {"btnProxima", "btnUltima", "btnAnterior", "btnPrimeira"}) {
+            down->setValue(down->maximum());
+            click(*f, command);
+            QVERIFY2(down->value() == 0 && across->value() == 0, command);
+        }
+    }
+
+    void readingTheFileLeavesTheWindowAnswering()
+    {
+        // The proposal comes through a pipe that the test fills only once it
+        // has seen the window say that it is reading.
+        const std::string pipe = m_ws->path("slow.xml");
+        QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+        const std::string bytes = proposal(2);
+        std::atomic<bool> seen{false};
+        std::thread writer([&] {
+            std::ofstream out(pipe, std::ios::binary); // waits for the reader
+            for (int i = 0; i < 500 && !seen.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            out << bytes;
+        });
+        ScriptedDialogs dialogs;
+        auto f = form(pipe);
+        f->show();
+        const bool reading = QTest::qWaitFor(
+            [&] { return f->preview()->message() == QString("Lendo a proposta..."); }, 3000);
+        // Meanwhile commands are answered at once.
+        click(*f, "btnZoomPlus");
+        const QString zoom = text(*f, "txtZoom");
+        seen.store(true);
+        writer.join();
+        QVERIFY(reading);
+        QCOMPARE(zoom, QString("110%"));
+        QVERIFY(!child<QToolButton>(*f, "btnFechar")->isEnabled());
+        QVERIFY(QTest::qWaitFor([&] { return runComplete(*f); }));
+        QCoreApplication::processEvents();
+        QCOMPARE(text(*f, "txtPagina"), QString("1 / 1"));
+        QVERIFY(f->preview()->message().isEmpty());
+        QVERIFY(child<QToolButton>(*f, "btnFechar")->isEnabled());
+        QVERIFY(dialogs.shown.isEmpty());
+    }
+
     void commandsDuringARunReachThePagesLaidOutSoFar()
     {
         const std::string file = m_ws->writeProposal(proposal(112), "run.xml");
@@ -478,7 +747,7 @@ private slots:
         auto f = form(m_ws->path("missing.xml"));
         f->show();
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
-        QCOMPARE(dialogs.shown.size(), 1);
+        QTRY_COMPARE(dialogs.shown.size(), 1);
         QCOMPARE(dialogs.shown[0].icon, dialogs::Icon::Error);
         QVERIFY(!f->preview()->pages());
         QVERIFY(!child<QToolButton>(*f, "btnFechar")->isEnabled());
@@ -562,85 +831,97 @@ private slots:
         QCOMPARE(dialogs.shown[0].icon, dialogs::Icon::Error);
     }
 
-    // Prints for real through a CUPS queue "PDF" of cups-pdf (Debian packages
-    // cups and printer-driver-cups-pdf, which the test command installs),
-    // started here when none runs, whose jobs land as PDF files in $HOME/PDF.
+    // Prints for real through the test's own CUPS queue "PDF".
     void printSendsTheChosenPagesToThePrinter()
     {
         const std::string file = m_ws->writeProposal(proposal(112), "print.xml");
         PrintDialogs dialogs;
         auto f = form(file);
         QVERIFY(showAndRun(*f));
-        QProcess cupsd;
-        // The daemon started here is stopped whatever happens.
-        struct Stop
-        {
-            QProcess &p;
-            ~Stop()
-            {
-                if (p.state() != QProcess::NotRunning) {
-                    p.terminate();
-                    p.waitForFinished();
-                }
-            }
-        } stop{cupsd};
-        if (QPrinterInfo::availablePrinters().isEmpty()) {
-            // No printer installed: nothing is printed, and nothing is said.
-            click(*f, "btnImprimir");
-            QVERIFY(dialogs.shown.isEmpty());
-            if (::geteuid() != 0 || QStandardPaths::findExecutable("cupsd").isEmpty() ||
-                !QFile::exists("/usr/lib/cups/backend/cups-pdf"))
-                QSKIP("no printer, and CUPS with cups-pdf cannot be started here");
-            cupsd.start("cupsd", {"-f"});
-            QVERIFY(cupsd.waitForStarted());
-            // The scheduler takes a moment before it accepts a new queue.
-            const QStringList queue = {
-                "-p", "PDF", "-E", "-v", "cups-pdf:/", "-m", "lsb/usr/cups-pdf/CUPS-PDF_opt.ppd"};
-            QVERIFY(QTest::qWaitFor(
-                [&] {
-                    if (QProcess::execute("lpadmin", queue) == 0)
-                        return true;
-                    QThread::msleep(200);
-                    return false;
-                },
-                20000));
-        }
-        if (QPrinterInfo::printerInfo("PDF").isNull())
-            QSKIP("no CUPS queue named PDF");
+        // No printer installed: nothing is printed, and nothing is said.
+        m_cups->stop();
+        click(*f, "btnImprimir");
+        QVERIFY(dialogs.shown.isEmpty());
+        QString why;
+        if (!printerStarted(why))
+            QSKIP(qPrintable(why));
 
-        // Set-up: the PDF queue, pages 2 to 3.
-        dialogs.onPrint = [](QPrinter &p) {
-            p.setPrinterName("PDF");
+        setUpPdfQueue(*f, dialogs, [](QPrinter &p) {
             p.setPrintRange(QPrinter::PageRange);
             p.setFromTo(2, 3);
-            return true;
-        };
-        click(*f, "btnSetup");
-        const QDir out(QDir::homePath() + "/PDF");
-        const QStringList before = out.entryList({"*.pdf"}, QDir::Files);
+        });
+        const JobOutput out;
         click(*f, "btnImprimir");
         QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join('|')));
-        QString arrived;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                for (const QString &name : out.entryList({"*.pdf"}, QDir::Files))
-                    if (!before.contains(name) && QFileInfo(out.filePath(name)).size() > 0)
-                        arrived = out.filePath(name);
-                return !arrived.isEmpty();
-            },
-            30000));
-        QTest::qWait(500); // cups-pdf may still be writing
         // Laid out as three pages, two sent, under the report title. (The
         // queue's PostScript round trip leaves no extractable text to check.)
-        QProcess info;
-        info.start("pdfinfo", {arrived});
-        QVERIFY2(info.waitForFinished(), "pdfinfo (poppler-utils) is needed");
-        const QByteArray details = info.readAllStandardOutput();
+        const QByteArray details = out.nextJob();
         QVERIFY2(details.contains("Pages:           2"), details.constData());
         QVERIFY(details.contains("Proposta de Fornecimento de Produtos"));
-        QFile::remove(arrived);
         // The preview keeps all its pages.
         QCOMPARE(f->preview()->pageCount(), 3);
+    }
+
+    void cancelledPrintSendsNothing()
+    {
+        QString why;
+        if (!printerStarted(why))
+            QSKIP(qPrintable(why));
+        const std::string file = m_ws->writeProposal(proposal(112), "cancel.xml");
+        PrintDialogs dialogs;
+        auto f = form(file);
+        QVERIFY(showAndRun(*f));
+        setUpPdfQueue(*f, dialogs);
+        const JobOutput out;
+        // Cancelar is clicked as soon as the progress window shows.
+        QTimer canceller;
+        connect(&canceller, &QTimer::timeout, [&] {
+            if (auto *progress = f->findChild<QProgressDialog *>();
+                progress && progress->isVisible())
+                progress->cancel();
+        });
+        canceller.start(0);
+        click(*f, "btnImprimir");
+        canceller.stop();
+        QVERIFY(dialogs.shown.isEmpty());
+        // A whole job sent afterwards is the first to arrive: the cancelled
+        // one never reached the queue.
+        setUpPdfQueue(*f, dialogs, [](QPrinter &p) {
+            p.setPrintRange(QPrinter::PageRange);
+            p.setFromTo(2, 3);
+        });
+        click(*f, "btnImprimir");
+        const QByteArray details = out.nextJob();
+        QVERIFY2(details.contains("Pages:           2"), details.constData());
+        QCOMPARE(out.arrived(), 1);
+    }
+
+    void landscapeSetUpLaysOutAndPrintsLandscapeA4()
+    {
+        QString why;
+        if (!printerStarted(why))
+            QSKIP(qPrintable(why));
+        const std::string file = m_ws->writeProposal(proposal(112), "landscape.xml");
+        PrintDialogs dialogs;
+        auto f = form(file);
+        QVERIFY(showAndRun(*f));
+        QCOMPARE(f->preview()->pageCount(), 3);
+        // Landscape on the paper the dialog offered: the preview is laid out
+        // again on landscape A4, fewer rows to the page.
+        setUpPdfQueue(*f, dialogs, [](QPrinter &p) {
+            p.setPageOrientation(QPageLayout::Landscape);
+            p.setPageSize(QPageSize(QPageSize::Letter));
+        });
+        QVERIFY(QTest::qWaitFor([&] { return runComplete(*f) && f->preview()->pageCount() == 4; }));
+        const report::Page first = f->preview()->pages()->page(1);
+        QCOMPARE(first.width, 29700);
+        QCOMPARE(first.height, 21000);
+        const JobOutput out;
+        click(*f, "btnImprimir");
+        QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join('|')));
+        const QByteArray details = out.nextJob();
+        QVERIFY2(details.contains("Pages:           4"), details.constData());
+        QVERIFY2(details.contains("(A4)"), details.constData());
     }
 
     void printRequestOffersToSaveFirst_data()

@@ -1,6 +1,7 @@
 // The printed proposal: layout rules and print-time rules, asserted on the
 // pages' drawing operations with a fixed-width measurer.
 #include "printing/proposta_report.h"
+#include "printing/report_output.h"
 #include "proposal/field_names.h"
 #include "tests/testsupport.h"
 #include "widgets/fonts.h"
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace report;
@@ -131,6 +133,8 @@ private slots:
         QTest::addColumn<int>("summaryPage");
         QTest::newRow("none") << 0 << QList<int>{0} << 1;
         QTest::newRow("summary fits") << 10 << QList<int>{10} << 1;
+        QTest::newRow("summary just fits") << 50 << QList<int>{50} << 1;
+        QTest::newRow("summary just misses") << 51 << QList<int>{51, 0} << 2;
         QTest::newRow("55 fill page 1, summary moves") << 55 << QList<int>{55, 0} << 2;
         QTest::newRow("56th on page 2") << 56 << QList<int>{55, 1} << 2;
         QTest::newRow("56 on later pages") << 112 << QList<int>{55, 56, 1} << 3;
@@ -155,6 +159,9 @@ private slots:
             QCOMPARE(textOf(page, "QRSysData1"), TPropostaReport::ReportTitle);
             QCOMPARE(count(page, "QRLabel7"), p == 0 ? 1 : 0);
             QCOMPARE(count(page, "QRLabel12"), static_cast<int>(p) + 1 == summaryPage ? 1 : 0);
+            // The total in words is part of the summary: the same rows fit.
+            QCOMPARE(count(page, "TotalExtensoLabel"),
+                     static_cast<int>(p) + 1 == summaryPage && rows > 0 ? 1 : 0);
         }
         // The summary directly below the last row, or below the header.
         const Page &last = pages[summaryPage - 1];
@@ -335,8 +342,9 @@ private slots:
         // Empty masked fields print nothing, not the mask's literals.
         for (const char *name : {"QRDBText2", "QRDBText7", "QRDBText12", "QRDBText13"})
             QCOMPARE(count(pages[0], name), 0);
-        // No priced item: the total prints nothing.
+        // No priced item: the total prints nothing, in figures or in words.
         QVERIFY(opsNamed(pages[0], "TotalLabel").empty());
+        QVERIFY(opsNamed(pages[0], "TotalExtensoLabel").empty());
         QCOMPARE(opsNamed(pages[0], "QRLabel12").front()->box.top(), FirstPageRowsTop);
     }
 
@@ -371,6 +379,206 @@ private slots:
         r->setClock([time] { return QDateTime(QDate(2026, 12, 17), time); });
         const QString text = textOf(r->layOutPages()[0], "sysDataHora");
         QVERIFY2(text == expected || text.startsWith(expected + u' '), qPrintable(text));
+    }
+
+    void landscapePagesKeepTheDesignPositions()
+    {
+        auto r = openReport(m_ws->writeProposal(proposal(pricedItems(112))));
+        r->setOrientation(QPageLayout::Landscape);
+        const auto pages = r->layOutPages();
+        // A4 turned: the footer area starts at 195.77 mm, so 34 rows fit on
+        // page 1 and 35 on later pages; the summary follows the last 8.
+        const QList<int> rowsPerPage{34, 35, 35, 8};
+        QCOMPARE(static_cast<int>(pages.size()), rowsPerPage.size());
+        const int footerTop = 21000 - 1000 - 423;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            const Page &page = pages[p];
+            QCOMPARE(page.width, 29700);
+            QCOMPARE(page.height, 21000);
+            const auto rows = opsNamed(page, "QRDBText3");
+            QCOMPARE(static_cast<int>(rows.size()), rowsPerPage[p]);
+            QCOMPARE(rows.front()->box.top(), p == 0 ? FirstPageRowsTop : LaterPageRowsTop);
+            QCOMPARE(opsNamed(page, "SysPag").front()->box.top(), footerTop);
+            // Bands keep their design width and texts their places.
+            QCOMPARE(opsNamed(page, "txtPKREF").front()->box.left(), 400 + 16536);
+            const QRect title = opsNamed(page, "QRSysData1").front()->box;
+            QVERIFY(qAbs(title.left() + title.width() / 2 - (400 + 10050)) <= 1);
+            for (const DrawOp &op : page.ops)
+                if (op.kind == DrawOp::Kind::Rule)
+                    QCOMPARE(op.box.width(), 20100);
+        }
+        QCOMPARE(count(pages.back(), "QRLabel12"), 1);
+    }
+
+    void numbersAndTaxNumbersArePrintedWhole_data()
+    {
+        QTest::addColumn<QString>("cnpj");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("qtde");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("valorTotal");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("alphanumeric CNPJ of the widest letters")
+            << "12.WWW.345/01MM-35"
+            << "1"
+            << "1"
+            << "2"
+            << "2" << QStringList{"QRDBText2", "QRDBText7"}
+            << QStringList{"12.WWW.345/01MM-35", "CNPJ: 12.WWW.345/01MM-35"};
+        QTest::newRow("huge quantity, unit price and line total")
+            << "11.222.333/0001-81"
+            << "1"
+            << "1234567890123456"
+            << "123456789012.5"
+            << "150000000000000000" << QStringList{"QRDBText8", "txtRefDesc", "txtPKREF"}
+            << QStringList{"1.234.567.890.123.456", "123.456.789.012,500",
+                           "150.000.000.000.000.000,000"};
+        QTest::newRow("huge item number and total")
+            << "11.222.333/0001-81"
+            << "2147483647"
+            << "1000000000"
+            << "1000000000000"
+            << "1" << QStringList{"QRDBText3", "TotalLabel"}
+            << QStringList{"2147483647", "1.000.000.000.000.000.000.000,000"};
+    }
+    void numbersAndTaxNumbersArePrintedWhole()
+    {
+        QFETCH(QString, cnpj);
+        QFETCH(QString, item);
+        QFETCH(QString, qtde);
+        QFETCH(QString, valor);
+        QFETCH(QString, valorTotal);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, texts);
+        ItemSpec i = testsupport::item(item.toStdString(), qtde.toStdString(), valor.toStdString(),
+                                       valorTotal.toStdString());
+        i.descBase64 = base64("Item").toStdString();
+        auto r = openReport(
+            m_ws->writeProposal(proposal({i}, {{"Tipo", "J"}, {"CNPJCPF", cnpj.toStdString()}})));
+        r->setMeasurerFactory({}); // the real fonts' widths
+        const Page page = r->layOutPages().front();
+        const QtTextMeasurer measurer;
+        for (int n = 0; n < names.size(); ++n) {
+            const auto ops = opsNamed(page, qPrintable(names[n]));
+            QCOMPARE(ops.size(), 1);
+            const DrawOp &op = *ops.front();
+            QCOMPARE(op.texts(), QStringList{texts[n]});
+            // Its glyphs stay inside its box...
+            const PlacedLine &line = op.lines.front();
+            const int inkWidth = static_cast<int>(measurer.width(op.font, line.text) * op.stretch);
+            QVERIFY2(line.x >= op.box.left() && line.x + inkWidth <= op.box.right() + 1,
+                     qPrintable(names[n]));
+            // ...and the box stays clear of the other texts on its line.
+            for (const DrawOp &other : page.ops)
+                if (&other != &op && other.kind == DrawOp::Kind::Text &&
+                    other.box.top() == op.box.top())
+                    QVERIFY2(!other.box.intersects(op.box),
+                             qPrintable(names[n] + " meets " + other.name));
+        }
+    }
+
+    void totalInWordsAboveTheSignatureLine_data()
+    {
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<bool>("narrower");
+        QTest::newRow("usual amount")
+            << "45320.5"
+            << "(quarenta e cinco mil, trezentos e vinte reais e cinquenta centavos)" << false;
+        QTest::newRow("one real") << "1"
+                                  << "(um real)" << false;
+        QTest::newRow("longest amount of a real proposal")
+            << "999999999.99"
+            << "(novecentos e noventa e nove milhões, novecentos e noventa e nove mil, "
+               "novecentos e noventa e nove reais e noventa e nove centavos)"
+            << false;
+        QTest::newRow("wider than the band: drawn narrower")
+            << "777777777777777"
+            << "(setecentos e setenta e sete trilhões, setecentos e setenta e sete bilhões, "
+               "setecentos e setenta e sete milhões, setecentos e setenta e sete mil, "
+               "setecentos e setenta e sete reais)"
+            << true;
+        QTest::newRow("no price, no total") << ""
+                                            << "" << false;
+    }
+    void totalInWordsAboveTheSignatureLine()
+    {
+        QFETCH(QString, valor);
+        QFETCH(QString, words);
+        QFETCH(bool, narrower);
+        ItemSpec i = testsupport::item("1", "1", valor.toStdString(), valor.toStdString());
+        i.descBase64 = base64("Item").toStdString();
+        auto r = openReport(m_ws->writeProposal(proposal({i}, {{"Tipo", "J"}})));
+        r->setMeasurerFactory({}); // the real fonts' widths
+        const auto pages = r->layOutPages();
+        QCOMPARE(pages.size(), 1);
+        const Page &page = pages.front();
+        const auto ops = opsNamed(page, "TotalExtensoLabel");
+        if (words.isEmpty()) {
+            QVERIFY(ops.empty());
+            return;
+        }
+        QCOMPARE(ops.size(), 1);
+        const DrawOp &op = *ops.front();
+        QCOMPARE(op.texts(), QStringList{words});
+        // Under the total's line, ending where the figures end...
+        const QRect label = opsNamed(page, "QRLabel12").front()->box;
+        const QRect total = opsNamed(page, "TotalLabel").front()->box;
+        QCOMPARE(op.box.top(), label.bottom() + 1);
+        QCOMPARE(op.box.right(), total.right());
+        // ...inside the summary band and above the signature line...
+        const QRect signature = std::find_if(page.ops.begin(), page.ops.end(), [](const DrawOp &o) {
+                                    return std::strcmp(o.name, "QRShape2") == 0;
+                                })->box;
+        QVERIFY(op.box.bottom() < signature.top());
+        QVERIFY(op.box.left() >= 400 && op.box.right() < 400 + 20100);
+        // ...on one line that is never cut: its glyphs stay in the box...
+        const QtTextMeasurer measurer;
+        QVERIFY(measurer.lineHeight(op.font) <= op.box.height());
+        const PlacedLine &line = op.lines.front();
+        const int ink = static_cast<int>(measurer.width(op.font, line.text) * op.stretch);
+        QVERIFY(line.x >= op.box.left() && line.x + ink <= op.box.right() + 1);
+        QCOMPARE(op.stretch < 1.0f, narrower);
+        // ...and clear of every other text.
+        for (const DrawOp &other : page.ops)
+            if (&other != &op && other.kind == DrawOp::Kind::Text)
+                QVERIFY2(!other.box.intersects(op.box), other.name);
+    }
+
+    void laterBoxesNeverCoverEarlierTexts()
+    {
+        ItemSpec i = pricedItem(1, "Descrição");
+        i.marca = "Acme";
+        auto r = openReport(m_ws->writeProposal(proposal({i}, {{"Microempresa", "S"}})), true);
+        r->setMeasurerFactory({});
+        const Page page = r->layOutPages().front();
+        // Each text's ink, painted alone, is still ink on the whole page.
+        constexpr double Dpi = 600;
+        const auto render = [&](const Page &p, const QRect &area) {
+            QImage image(area.width() * Dpi / 2540 + 1, area.height() * Dpi / 2540 + 1,
+                         QImage::Format_Grayscale8);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.translate(-area.left() * Dpi / 2540, -area.top() * Dpi / 2540);
+            paintPage(painter, p, Dpi, Dpi);
+            return image;
+        };
+        for (const DrawOp &op : page.ops) {
+            if (op.kind != DrawOp::Kind::Text)
+                continue;
+            Page alone = page;
+            alone.ops = {op};
+            const QImage own = render(alone, op.box);
+            const QImage all = render(page, op.box);
+            int covered = 0;
+            for (int y = 0; y < own.height(); ++y)
+                for (int x = 0; x < own.width(); ++x)
+                    if (qGray(own.pixel(x, y)) < 128 && qGray(all.pixel(x, y)) >= 128)
+                        ++covered;
+            QVERIFY2(covered == 0,
+                     qPrintable(QString("%1: %2 pixels covered").arg(op.name).arg(covered)));
+        }
     }
 
     void previewRunStreamsPagesFromAWorker()
@@ -413,13 +621,15 @@ private slots:
     {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("pages");
-        QTest::newRow("one page") << 3 << 1;
-        QTest::newRow("three pages") << 112 << 3;
+        QTest::addColumn<QString>("words");
+        QTest::newRow("one page") << 3 << 1 << "(seis reais)";
+        QTest::newRow("three pages") << 112 << 3 << "(duzentos e vinte e quatro reais)";
     }
     void toolWritesPdf()
     {
         QFETCH(int, rows);
         QFETCH(int, pages);
+        QFETCH(QString, words);
         const std::string file = m_ws->writeProposal(proposal(pricedItems(rows)), "tool.xml");
         const QString out = QString::fromStdString(m_ws->path("tool.pdf"));
         QProcess tool;
@@ -440,6 +650,12 @@ private slots:
             utf16 += static_cast<char>(c.unicode() & 0xff);
         }
         QVERIFY(pdf.contains("/Title") && (pdf.contains(utf16) || pdf.contains(title.toUtf8())));
+        // The text of the last page, read back by poppler, has the total in words.
+        QProcess text;
+        text.start("pdftotext", {"-f", QString::number(pages), out, "-"});
+        QVERIFY2(text.waitForFinished(60000) && text.exitCode() == 0,
+                 "pdftotext (poppler-utils) is needed");
+        QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).simplified().contains(words));
     }
 
     void toolRefusesBadInput_data()

@@ -1,5 +1,6 @@
 // Saving, closing and the remembered grid layout of the main window.
 #include "app/main_form.h"
+#include "proposal/cp1252.h"
 #include "proposal/field_names.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
@@ -178,18 +179,163 @@ private slots:
         QVERIFY(fileHas(path, "<Valor>4</Valor>"));
     }
 
-    void unwritableSettingsStopTheClickBeforeAnyQuestion()
+    void aWrongCpfOrCnpjIsNeverSaved_data()
     {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message"); // empty: saved
+        QTest::newRow("CNPJ, Salvar") << "J"
+                                      << "11.222.333/0001-80"
+                                      << "salvar"
+                                      << "CNPJ inválido";
+        QTest::newRow("CPF, closing with Yes") << "F"
+                                               << "123.456.789-00"
+                                               << "close"
+                                               << "CPF inválido";
+        QTest::newRow("no person type, loading another file with Yes") << ""
+                                                                       << "11.222.333/0001-80"
+                                                                       << "load"
+                                                                       << "CNPJ inválido";
+        QTest::newRow("a CPF for a company, printing with Yes") << "J"
+                                                                << "529.982.247-25"
+                                                                << "print"
+                                                                << "CNPJ inválido";
+        QTest::newRow("right CPF, Salvar") << "F"
+                                           << "529.982.247-25"
+                                           << "salvar"
+                                           << "";
+    }
+    void aWrongCpfOrCnpjIsNeverSaved()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, number);
+        QFETCH(QString, path);
+        QFETCH(QString, message);
         Install install;
-        install.writeProposal();
-        writeFile((install.dir.path() + "/config").toStdString(), "a file, not a folder");
+        const std::string original = install.writeProposal();
+        ScriptedDialogs dialogs;
+        auto *f = new TMainForm(install.env());
+        f->setAttribute(Qt::WA_DeleteOnClose, false);
+        load(*f, install.proposalPath());
+        // The supplier window closed by its close box leaves its edits in the record.
+        f->cdsLicitacao().setText(fields::Tipo, tipo.toStdString());
+        f->cdsLicitacao().setText(fields::CNPJCPF, number.toStdString());
+        f->cdsItens().setFloat(fields::Valor, 4);
+        // Should a preview open all the same, it is closed.
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (QWidget *w = QApplication::activeModalWidget())
+                w->close();
+        });
+        guard.start(500);
+        dialogs.answers << dialogs::Button::Yes << dialogs::Button::Ok;
+        if (path == "salvar") {
+            f->SalveBtnClick();
+        } else if (path == "close") {
+            QCOMPARE(f->close(), message.isEmpty());
+        } else if (path == "load") {
+            ItemSpec other = item("9", "1");
+            writeFile((install.dir.path() + "/b.xml").toStdString(),
+                      proposalFile(propostaXml({other})));
+            dialogs.files << install.dir.path() + "/b.xml";
+            f->BuscaBtnClick();
+            QCOMPARE(f->cdsItens().value(fields::Item).asInteger(), message.isEmpty() ? 9 : 1);
+        } else {
+            f->ImprimirbtnClick();
+        }
+        if (message.isEmpty()) {
+            QCOMPARE(dialogs.texts(), QStringList{"Confirma a GRAVAÇÃO?"});
+            QVERIFY(fileHas(install.proposalPath(), number.toStdString()));
+        } else {
+            // Salvar says it before its question; the others after Yes.
+            QCOMPARE(dialogs.shown.size(), path == "salvar" ? 1 : 2);
+            QCOMPARE(dialogs.shown.last().text, message);
+            QCOMPARE(dialogs.shown.last().caption, QString("ATENÇÃO"));
+            QCOMPARE(readFile(install.proposalPath()), original);
+            QVERIFY(f->tables().hasPendingChanges());
+        }
+        delete f;
+    }
+
+    void aConflictSaysWhichRecordAndWhatTheChangeWas_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("an item's price") << "price"
+                                         << "item 2: Valor 4,00; ValorTotal 12,00";
+        QTest::newRow("an item deleted") << "delete"
+                                         << "item 2: exclusão do item";
+        QTest::newRow("the supplier's name") << "name"
+                                             << "a proposta: Nome \"Nova Razão\"";
+    }
+    void aConflictSaysWhichRecordAndWhatTheChangeWas()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, line);
+        Install install;
+        const std::string original = install.writeProposal();
         ScriptedDialogs dialogs;
         TMainForm f(install.env());
         load(f, install.proposalPath());
-        f.cdsItens().setFloat(fields::Valor, 4);
+        if (change == "name") {
+            f.cdsLicitacao().setText(fields::Nome, utf8ToCp1252("Nova Razão"));
+        } else {
+            f.cdsItens().moveTo(1);
+            if (change == "price")
+                f.cdsItens().setFloat(fields::Valor, 4);
+            else
+                f.cdsItens().remove();
+        }
+        // Another program changes the same record meanwhile.
+        if (change == "name") {
+            std::string other = original;
+            other.replace(other.find("Prefeitura"), 10, "Prefeitura Municipal");
+            writeFile(install.proposalPath(), other);
+        } else {
+            install.writeProposal("Outra");
+        }
+        dialogs.answers << dialogs::Button::Yes;
         f.SalveBtnClick();
-        QCOMPARE(dialogs.texts(), QStringList{"Unable to write to orcavix.ini."});
+        QCOMPARE(dialogs.shown.size(), 2);
+        const QString text = dialogs.shown[1].text;
+        QVERIFY2(text.startsWith("Record not found or changed by another user.\n"),
+                 qPrintable(text));
+        QVERIFY2(text.contains("\n" + line), qPrintable(text));
         QVERIFY(f.tables().hasPendingChanges());
+    }
+
+    void unwritableSettingsOrLayoutAreReportedAndThePricesStillSave_data()
+    {
+        QTest::addColumn<QString>("blocked");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("settings file") << "settings"
+                                       << "Unable to write to orcavix.ini.";
+        QTest::newRow("dbgrid.cfg taken by a folder") << "layout"
+                                                      << "Cannot create file \"";
+    }
+    void unwritableSettingsOrLayoutAreReportedAndThePricesStillSave()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(QString, message);
+        Install install;
+        install.writeProposal();
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        load(f, install.proposalPath());
+        if (blocked == "settings")
+            writeFile((install.dir.path() + "/config").toStdString(), "a file, not a folder");
+        else
+            QDir().mkpath(install.exe("dbgrid.cfg"));
+        f.cdsItens().setFloat(fields::Valor, 4);
+        dialogs.answers << dialogs::Button::Ok << dialogs::Button::Yes;
+        f.SalveBtnClick();
+        QCOMPARE(dialogs.shown.size(), 2);
+        QVERIFY2(dialogs.shown[0].text.startsWith(message), qPrintable(dialogs.shown[0].text));
+        QCOMPARE(dialogs.shown[0].icon, dialogs::Icon::Error);
+        QCOMPARE(dialogs.shown[1].text, QString("Confirma a GRAVAÇÃO?"));
+        QVERIFY(!f.tables().hasPendingChanges());
+        QVERIFY(fileHas(install.proposalPath(), "<Valor>4</Valor>"));
     }
 
     void closingOffersToSavePendingWork_data()
@@ -199,6 +345,7 @@ private slots:
         QTest::addColumn<bool>("written");
         QTest::newRow("Yes saves and closes") << "yes" << true << true;
         QTest::newRow("No closes without saving") << "no" << true << false;
+        QTest::newRow("Cancel keeps the window and the work") << "cancel" << false << false;
         QTest::newRow("Yes with the file gone stays open") << "yes-moved" << false << false;
         QTest::newRow("Yes with a conflict shows it and closes") << "yes-conflict" << true << true;
     }
@@ -225,16 +372,22 @@ private slots:
             QFile::remove(QString::fromStdString(path));
         if (answer == "yes-conflict")
             install.writeProposal("Outra");
-        dialogs.answers << (answer == "no" ? dialogs::Button::No : dialogs::Button::Yes);
+        dialogs.answers << (answer == "no"       ? dialogs::Button::No
+                            : answer == "cancel" ? dialogs::Button::Cancel
+                                                 : dialogs::Button::Yes);
         const bool result = f->close();
         QCOMPARE(result, closed);
         QCOMPARE(dialogs.shown[0].text, QString("As Alterações não foram Salvas, Deseja Salvar?"));
+        const QList<dialogs::Button> yesNoCancel{dialogs::Button::Yes, dialogs::Button::No,
+                                                 dialogs::Button::Cancel};
+        QCOMPARE(dialogs.shown[0].buttons, yesNoCancel);
         QCOMPARE(fileHas(path, "<Marca>Boa</Marca>"), written);
         QCOMPARE(fileHas(path, "<Valor>7</Valor>"), written);
         if (answer == "yes-conflict") {
             QCOMPARE(dialogs.shown.size(), 2);
-            QCOMPARE(dialogs.shown[1].text,
-                     QString("Record not found or changed by another user."));
+            QVERIFY(
+                dialogs.shown[1].text.startsWith("Record not found or changed by another user."));
+            QVERIFY(dialogs.shown[1].text.contains("\nitem 2: Valor 9,00"));
         }
         if (!closed)
             QVERIFY(f->tables().hasPendingChanges());
@@ -286,10 +439,66 @@ private slots:
         QCOMPARE(cols[5].field, QString("Valor"));
         QCOMPARE(cols[1].width, 200);
         QCOMPARE(g.itemsGrid()->columnWidth(1), 200);
-        // Unit mode: the rule of position 4 now applies to ValorTotal.
-        g.ApplyValueMode();
-        QVERIFY(!cols[4].readOnly);
-        QVERIFY(cols[5].readOnly);
+        // Unit mode: the typed price is Valor, wherever it stands.
+        QVERIFY(g.itemsGrid()->isEditablePosition(5));
+        QVERIFY(cols[4].readOnly);
+    }
+
+    void pricingRulesFollowTheirFieldsWhereverTheColumnsStand()
+    {
+        Install install;
+        install.writeProposal();
+        ScriptedDialogs dialogs;
+        {
+            // Marca dragged to the front, so every column behind it moved on.
+            TMainForm f(install.env());
+            load(f, install.proposalPath());
+            f.itemsGrid()->horizontalHeader()->moveSection(6, 0);
+            f.SalveBtnClick();
+            QVERIFY(f.close());
+        }
+        // A layout file that says Quantidade is editable.
+        const QString cfg =
+            QString::fromStdString(readFile(install.exe("dbgrid.cfg").toStdString()));
+        const QString qtde = "Qtde\tQuantidade\t60\t#ffffe1\t";
+        QVERIFY(cfg.contains(qtde + "1"));
+        writeFile(install.exe("dbgrid.cfg").toStdString(),
+                  QString(cfg).replace(qtde + "1", qtde + "0").toStdString());
+
+        TMainForm g(install.env());
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        load(g, install.proposalPath());
+        ItemsModel *m = g.itemsModel();
+        ItemsGrid *grid = g.itemsGrid();
+        auto editable = [m, grid](const char *field) {
+            for (int p = 0; p < m->columnCount(); ++p)
+                if (m->columns()[p].field == field)
+                    return grid->isEditablePosition(p);
+            return false;
+        };
+        QCOMPARE(m->columns()[4].field, QString(fields::Qtde));
+        for (int mode : {0, 1}) {
+            g.setValueChoice(mode);
+            g.ApplyValueMode();
+            QVERIFY(!editable(fields::Qtde));
+            QCOMPARE(editable(fields::Valor), mode == 0);
+            QCOMPARE(editable(fields::ValorTotal), mode == 1);
+        }
+        // Item 1 asks for a brand, item 2 does not.
+        QVERIFY(editable(fields::Marca));
+        grid->setFocus();
+        grid->setCurrentIndex(m->index(1, 4));
+        QVERIFY(!editable(fields::Marca));
+        // Typing on the quantity changes nothing, and the layout saved now
+        // has it read-only again.
+        QTest::keyClick(QApplication::focusWidget(), '9');
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(g.cdsItens().asFloat(fields::Qtde), 3.0);
+        QVERIFY(!g.tables().hasPendingChanges());
+        g.SalveBtnClick();
+        QVERIFY(QString::fromStdString(readFile(install.exe("dbgrid.cfg").toStdString()))
+                    .contains(qtde + "1"));
     }
 
     void widthsGoByPositionAndHiddenColumnsKeepTheirs()

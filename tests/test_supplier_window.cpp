@@ -1,6 +1,7 @@
 // The supplier data window: person-type rules, required fields, check
 // digits and the save flows.
 #include "app/main_form.h"
+#include "proposal/cp1252.h"
 #include "proposal/field_masks.h"
 #include "proposal/field_names.h"
 #include "proposal/tax_ids.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QtTest>
 
@@ -41,6 +43,33 @@ struct Install : windowsupport::AppFolder
         }
         testsupport::writeFile(path(), proposalFile(p));
     }
+};
+
+// A proposal whose supplier fields hold `values`, loaded in the main window;
+// the dialogs are answered from a script.
+struct Session
+{
+    Install install;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TMainForm> main;
+    std::unique_ptr<TFornecedorForm> window;
+
+    explicit Session(const std::map<std::string, std::string> &values)
+    {
+        install.write(values);
+        main = std::make_unique<TMainForm>(install.env());
+        load(*main, install.path());
+    }
+    // Opens a new supplier window over the main window; false when it does
+    // not become active.
+    bool open()
+    {
+        window.reset();
+        window = std::make_unique<TFornecedorForm>(*main, main.get());
+        window->show();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+    std::string file() const { return readFile(install.path()); }
 };
 
 std::map<std::string, std::string> complete()
@@ -88,6 +117,8 @@ private slots:
         QTest::newRow("CPF incomplete") << "123.456.789-" << true << false;
         QTest::newRow("CNPJ") << "11.222.333/0001-81" << false << true;
         QTest::newRow("CNPJ wrong digit") << "11.222.333/0001-80" << false << false;
+        // Right check digits, but placeholders: no real number is one repeated digit.
+        QTest::newRow("CNPJ of zeros") << "00.000.000/0000-00" << false << false;
         QTest::newRow("CNPJ alphanumeric") << "12.ABC.345/01DE-35" << false << true;
         QTest::newRow("CNPJ alphanumeric wrong") << "12.ABC.345/01DE-53" << false << false;
         QTest::newRow("CNPJ letter in check digits") << "12.ABC.345/01DE-3A" << false << false;
@@ -120,17 +151,13 @@ private slots:
         QFETCH(QString, label);
         QFETCH(bool, enabled);
         QFETCH(QString, mask);
-        Install install;
-        install.write({{"Tipo", tipo.toStdString()}, {"IERG", "123"}});
-        ScriptedDialogs dialogs;
-        TMainForm f(install.env());
-        load(f, install.path());
+        Session s({{"Tipo", tipo.toStdString()}, {"IERG", "123"}});
+        TMainForm &f = *s.main;
         // The main window uses the CPF mask unless the type is "J".
         QCOMPARE(QString::fromStdString(f.cdsLicitacao().props(fields::CNPJCPF).editMask),
                  QString(tipo == "J" ? masks::Cnpj : masks::Cpf));
-        TFornecedorForm w(f, &f);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
         QCOMPARE(child<QLabel>(w, "TipoLabel")->text(), label);
         QCOMPARE(child<QLabel>(w, "IECILabel")->text(),
                  QString(enabled ? "Inscrição Estadual" : "RG"));
@@ -161,18 +188,14 @@ private slots:
     {
         QFETCH(QString, missing);
         QFETCH(QString, box);
-        Install install;
         auto values = complete();
         values.erase(missing.toStdString());
         if (missing == "Nome")
             values.erase("Cidade"); // a later missing field is not reached
-        install.write(values);
-        ScriptedDialogs dialogs;
-        TMainForm f(install.env());
-        load(f, install.path());
-        TFornecedorForm w(f, &f);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        Session s(values);
+        ScriptedDialogs &dialogs = s.dialogs;
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
         typeInto(child<QWidget>(w, "DBEdit4"), "Sala 2"); // a change, so there is something to save
         w.SalvarBtnClick();
         QCOMPARE(dialogs.shown.size(), 1);
@@ -205,17 +228,13 @@ private slots:
         QFETCH(QString, tipo);
         QFETCH(QString, number);
         QFETCH(QString, message);
-        Install install;
         auto values = complete();
         values["Tipo"] = tipo.toStdString();
         values["CNPJCPF"] = number.toStdString();
-        install.write(values);
-        ScriptedDialogs dialogs;
-        TMainForm f(install.env());
-        load(f, install.path());
-        TFornecedorForm w(f, &f);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        Session s(values);
+        ScriptedDialogs &dialogs = s.dialogs;
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
         typeInto(child<QWidget>(w, "DBEdit4"), "Sala 2");
         w.SalvarBtnClick();
         QCOMPARE(dialogs.texts(), QStringList{message});
@@ -233,20 +252,17 @@ private slots:
     void saveFlows()
     {
         QFETCH(QString, flow);
-        Install install;
         auto values = complete();
         values.erase("Microempresa");
         values.erase("CNPJCPF");
         if (flow == "name")
             values = complete();
-        install.write(values);
-        ScriptedDialogs dialogs;
-        TMainForm f(install.env());
-        load(f, install.path());
+        Session s(values);
+        TMainForm &f = *s.main;
+        ScriptedDialogs &dialogs = s.dialogs;
         QCOMPARE(child<QAbstractButton>(f, "SalveBtn")->isVisibleTo(&f), flow == "name");
-        TFornecedorForm w(f, &f);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
         if (flow == "name") {
             typeInto(child<QWidget>(w, "NomeEdit"), " Ltda");
         } else if (flow != "nothing") {
@@ -269,34 +285,259 @@ private slots:
         QCOMPARE(w.isVisible(), !saved);
         QCOMPARE(f.tables().hasPendingChanges(), flow == "no");
         if (flow == "yes") {
-            QVERIFY(readFile(install.path()).find("<CNPJCPF>11.222.333/0001-81</CNPJCPF>") !=
-                    std::string::npos);
+            QVERIFY(s.file().find("<CNPJCPF>11.222.333/0001-81</CNPJCPF>") != std::string::npos);
             QVERIFY(child<QAbstractButton>(f, "SalveBtn")->isVisibleTo(&f));
             QVERIFY(child<QAbstractButton>(f, "Imprimirbtn")->isVisibleTo(&f));
         }
         if (flow == "name")
-            QVERIFY(readFile(install.path()).find("<Nome>ACME Ltda</Nome>") != std::string::npos);
+            QVERIFY(s.file().find("<Nome>ACME Ltda</Nome>") != std::string::npos);
+    }
+
+    void emptiedMaskedBoxStoresAnEmptyText_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("old");
+        QTest::newRow("Telefone") << "Telefone"
+                                  << "DBEdit9"
+                                  << "(81)3456-7890";
+        QTest::newRow("Fax") << "Fax"
+                             << "DBEdit10"
+                             << "(81)3456-7890";
+        QTest::newRow("Celular") << "Celular"
+                                 << "DBEdit11"
+                                 << "(81)98765-4321";
+        QTest::newRow("Telefone do Contato") << "TelefoneContador"
+                                             << "FoneContadorEdit"
+                                             << "(81)3456-7890";
+        QTest::newRow("CEP, required") << "CEP"
+                                       << "DBEdit7"
+                                       << "50000-000";
+    }
+    void emptiedMaskedBoxStoresAnEmptyText()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, box);
+        QFETCH(QString, old);
+        auto values = complete();
+        values[field.toStdString()] = old.toStdString();
+        Session s(values);
+        TMainForm &f = *s.main;
+        ScriptedDialogs &dialogs = s.dialogs;
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
+        QWidget *b = child<QWidget>(w, box.toLatin1());
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(b, Qt::Key_Delete);
+        QTest::keyClick(b, Qt::Key_Tab);
+        QCOMPARE(dialogs.texts(), QStringList());
+        QVERIFY(!b->hasFocus());
+        QCOMPARE(f.cdsLicitacao().asString(field.toStdString()), std::string());
+
+        w.SalvarBtnClick();
+        if (field == "CEP") {
+            QCOMPARE(dialogs.texts(), QStringList{"Campo Obrigatório (CEP)"});
+            QVERIFY(w.isVisible());
+        } else {
+            QCOMPARE(dialogs.texts(), QStringList{"Confirma a GRAVAÇÃO?"});
+            QVERIFY(s.file().find(old.toStdString()) == std::string::npos);
+        }
+    }
+
+    void saveKeysRunTheSaveSteps_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("modifier");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("Ctrl+S in a text box") << "DBEdit8"
+                                              << "a@b.com" << int(Qt::ControlModifier) << "Email"
+                                              << "a@b.com";
+        QTest::newRow("Alt+S types no s") << "DBEdit8"
+                                          << "a@b.com" << int(Qt::AltModifier) << "Email"
+                                          << "a@b.com";
+        QTest::newRow("Ctrl+S in a masked box")
+            << "DBEdit9"
+            << "8134567890" << int(Qt::ControlModifier) << "Telefone"
+            << "(81) 3456-7890";
+        QTest::newRow("Ctrl+S in the combo box") << "DBComboBox1"
+                                                 << "sp" << int(Qt::ControlModifier) << "Estado"
+                                                 << "SP";
+    }
+    void saveKeysRunTheSaveSteps()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(int, modifier);
+        QFETCH(QString, field);
+        QFETCH(QString, stored);
+        Session s(complete());
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
+        QWidget *b = child<QWidget>(w, box.toLatin1());
+        b->setFocus(Qt::TabFocusReason); // as the user enters it: typing replaces
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        s.dialogs.answers << dialogs::Button::Yes;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::KeyboardModifiers(modifier));
+        QCOMPARE(s.dialogs.texts(), QStringList{"Confirma a GRAVAÇÃO?"});
+        QVERIFY(!w.isVisible());
+        const std::string element = field.toStdString();
+        QVERIFY(s.file().find("<" + element + ">" + stored.toStdString() + "</" + element + ">") !=
+                std::string::npos);
+        QVERIFY(child<QWidget>(w, "SalvarBtn")->toolTip().contains("Ctrl+S"));
+    }
+
+    void escOnlyRestores_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("text box, nothing to restore") << "NomeEdit"
+                                                      << ""
+                                                      << "ACME";
+        QTest::newRow("text box, twice") << "NomeEdit"
+                                         << "X"
+                                         << "ACME";
+        QTest::newRow("masked box, nothing to restore") << "DBEdit7"
+                                                        << ""
+                                                        << "50000-000";
+        QTest::newRow("masked box, twice") << "DBEdit7"
+                                           << "9"
+                                           << "50000-000";
+        QTest::newRow("combo box, nothing to restore") << "DBComboBox1"
+                                                       << ""
+                                                       << "PE";
+        QTest::newRow("combo box, twice") << "DBComboBox1"
+                                          << "x"
+                                          << "PE";
+        QTest::newRow("option group, twice") << "TipoGroup"
+                                             << "{LEFT}"
+                                             << "Jurídica";
+    }
+    void escOnlyRestores()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        Session s(complete());
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
+        QWidget *b = child<QWidget>(w, box.toLatin1());
+        auto *group = qobject_cast<datacontrols::DBRadioGroup *>(b);
+        if (group)
+            b = group->button(1);
+        b->setFocus();
+        if (typed == "{LEFT}")
+            QTest::keyClick(b, Qt::Key_Left);
+        else
+            QTest::keyClicks(b, typed);
+        // The focus stays in the window (a closed window has none).
+        for (int i = 0; i < 2; ++i)
+            QTest::keyClick(w.focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(w.isVisible());
+        QVERIFY(QApplication::focusWidget() == b || group);
+        if (auto *line = qobject_cast<QLineEdit *>(b))
+            QCOMPARE(line->text(), shown);
+        else if (auto *combo = qobject_cast<QComboBox *>(b))
+            QCOMPARE(combo->currentText(), shown);
+        else
+            QCOMPARE(group->button(group->chosenIndex())->text(), shown);
+        QVERIFY(!s.main->tables().hasPendingChanges());
+        QVERIFY(s.dialogs.shown.isEmpty());
+    }
+
+    void maskMessageLeavesNoOptionDrawnPressed()
+    {
+        Session s(complete());
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
+        // As under a window manager, the window is given back its activation
+        // only some time after the message box closes.
+        struct TakingActivation : ScriptedDialogs
+        {
+            QWidget elsewhere;
+            dialogs::Button message(QWidget *parent, const dialogs::Message &m) override
+            {
+                elsewhere.show();
+                elsewhere.activateWindow();
+                if (!QTest::qWaitForWindowActive(&elsewhere))
+                    qWarning("the other window did not become active");
+                return ScriptedDialogs::message(parent, m);
+            }
+        } dialogs;
+        QWidget *cnpj = child<QWidget>(w, "CnpjCpfEdit");
+        cnpj->setFocus();
+        QTest::keyClicks(cnpj, "123");
+        QAbstractButton *fisica = child<datacontrols::DBRadioGroup>(w, "TipoGroup")->button(0);
+        // The press moves the focus, which shows the message; the release goes
+        // to the message box.
+        QTest::mousePress(fisica, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs.texts(),
+                 QStringList{"Invalid input value.  Use escape key to abandon changes."});
+        QVERIFY(!fisica->isDown());
+        QVERIFY(!fisica->isChecked());
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(cnpj->hasFocus());
+    }
+
+    void boxWithoutFocusShowsTheStartOfALongValue()
+    {
+        const QString value = QStringLiteral("Rodovia BR-232 km 14 galpão 3");
+        auto values = complete();
+        values["Numero"] = value.toStdString();
+        Session s(values);
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
+        auto *numero = child<QLineEdit>(w, "DBEdit3");
+        auto firstShown = [numero] {
+            numero->repaint(); // the line edit scrolls when it paints
+            return numero->cursorPositionAt(
+                QPoint(numero->contentsRect().left() + 4, numero->height() / 2));
+        };
+        QVERIFY(numero->fontMetrics().horizontalAdvance(value) > numero->width());
+        QCOMPARE(firstShown(), 0);
+        typeInto(numero, " B");
+        QVERIFY(firstShown() > 0); // while typing, the end shows
+        QTest::keyClick(numero, Qt::Key_Tab);
+        QVERIFY(!numero->hasFocus());
+        QCOMPARE(firstShown(), 0);
+        QCOMPARE(
+            QString::fromStdString(cp1252ToUtf8(s.main->cdsLicitacao().asString(fields::Numero))),
+            value + " B");
+    }
+
+    void windowIsNeverSmallerThanItsDesign()
+    {
+        Session s(complete());
+        QVERIFY(s.open());
+        TFornecedorForm &w = *s.window;
+        w.resize(500, 200);
+        QCOMPARE(w.size(), QSize(783, 368));
+        w.resize(900, 400);
+        QCOMPARE(w.size(), QSize(900, 400));
+        QCOMPARE(child<QWidget>(w, "ExitBtn")->geometry().right(), 900 - 783 + 730 + 35);
     }
 
     void closingKeepsValidInputAndDropsRefusedInput()
     {
-        Install install;
-        install.write(complete());
-        ScriptedDialogs dialogs;
-        TMainForm f(install.env());
-        load(f, install.path());
+        Session s(complete());
+        TMainForm &f = *s.main;
+        ScriptedDialogs &dialogs = s.dialogs;
         {
-            TFornecedorForm w(f, &f);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowActive(&w));
+            QVERIFY(s.open());
+            TFornecedorForm &w = *s.window;
             typeInto(child<QWidget>(w, "DBEdit5"), "Boa Vista");
             w.ExitBtnClick();
         }
         QCOMPARE(f.cdsLicitacao().asString(fields::Bairro), std::string("Boa Vista"));
         {
-            TFornecedorForm w(f, &f);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowActive(&w));
+            QVERIFY(s.open());
+            TFornecedorForm &w = *s.window;
             QWidget *cep = child<QWidget>(w, "DBEdit7");
             cep->setFocus();
             QTest::keyClicks(cep, "123");

@@ -120,6 +120,8 @@ private slots:
     void formatFloatUsesTheGivenSeparators();
     void defaultFloatTextUsesFifteenDigits_data();
     void defaultFloatTextUsesFifteenDigits();
+    void typedFloatGroupsOnlyWholeThousands_data();
+    void typedFloatGroupsOnlyWholeThousands();
 };
 
 // glibc's iconv is an independent table for the 251 defined bytes.
@@ -763,6 +765,54 @@ void TestTextForms::defaultFloatTextUsesFifteenDigits()
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(utf8(defaultFloatText(value, kBrazil)), text);
+}
+
+void TestTextForms::typedFloatGroupsOnlyWholeThousands_data()
+{
+    QTest::addColumn<QString>("thousands");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value"); // NaN: refused
+    const double refused = kNaN;
+    QTest::newRow("2.5 is no 25") << "."
+                                  << "2.5" << refused;
+    QTest::newRow("group of two") << "."
+                                  << "1.23" << refused;
+    QTest::newRow("group of four") << "."
+                                   << "1.2345" << refused;
+    QTest::newRow("leading group of four") << "."
+                                           << "1234.567" << refused;
+    QTest::newRow("separator first") << "."
+                                     << ".123" << refused;
+    QTest::newRow("separator last") << "."
+                                    << "123." << refused;
+    QTest::newRow("separators together") << "."
+                                         << "1..234" << refused;
+    QTest::newRow("after the sign") << "."
+                                    << "-.123" << refused;
+    QTest::newRow("in the fraction") << "."
+                                     << "1,234.567" << refused;
+    QTest::newRow("whole thousands") << "."
+                                     << "1.234,56" << 1234.56;
+    QTest::newRow("two groups") << "."
+                                << "-12.345.678" << -12345678.0;
+    QTest::newRow("before the exponent") << "."
+                                         << "1.234e2" << 123400.0;
+    QTest::newRow("no grouping") << "."
+                                 << "1234567,5" << 1234567.5;
+    QTest::newRow("multi-byte") << QString(QChar(0x202F)) << QString("1\u202F234,5") << 1234.5;
+    QTest::newRow("multi-byte misplaced")
+        << QString(QChar(0x202F)) << QString("12\u202F34") << refused;
+}
+
+void TestTextForms::typedFloatGroupsOnlyWholeThousands()
+{
+    QFETCH(QString, thousands);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    const TypedNumber n = parseTypedFloat(typed.toStdString(), {thousands.toStdString(), ","});
+    QCOMPARE(n.valid, !std::isnan(value));
+    if (n.valid)
+        QCOMPARE(*n.value, value);
 }
 
 QTEST_APPLESS_MAIN(TestTextForms)

@@ -1,6 +1,7 @@
 // orcavix-tool end to end: the real binary run as a separate process on real
 // files, the way integrators and scripts run it.
 #include "tests/testsupport.h"
+#include "tests/tool_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,27 +32,8 @@ const QString kExample = ORCAVIX_EXAMPLES "/proposta_exemplo.xml";
 const QString kResources = ORCAVIX_EXAMPLES "/../resources";
 const QByteArray kConflict = "Record not found or changed by another user";
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runTool(const QStringList &args, const QString &program = ORCAVIX_TOOL)
-{
-    QProcess process;
-    process.start(program, args);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        run.err = "the tool did not finish: " + process.errorString().toUtf8();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
+using Run = testsupport::ToolRun;
+using testsupport::runTool;
 
 QByteArray readBytes(const QString &path)
 {

@@ -1,5 +1,6 @@
 // orcavix-tool: the proposal core without windows, for integrators, batch
 // work and end-to-end tests.
+#include "resources/program_info.h"
 #include "tools/tool_commands.h"
 
 #include <QCoreApplication>
@@ -9,8 +10,46 @@
 #include <cstring>
 #include <memory>
 
+namespace {
+
+constexpr char kHelp[] =
+    "Uso: orcavix-tool dump ARQUIVO\n"
+    "     orcavix-tool apply ARQUIVO EDIÇÕES.json\n"
+    "     orcavix-tool pdf ARQUIVO SAÍDA.pdf [--brand on|off|auto]\n"
+    "     orcavix-tool export ARQUIVO SAÍDA.csv [--proposal N]\n"
+    "     orcavix-tool import ARQUIVO PLANILHA.csv [--mode unit|total] [--proposal N]\n"
+    "     orcavix-tool check ARQUIVO\n"
+    "\n"
+    "Lê, altera e imprime em PDF arquivos de proposta com o mesmo núcleo do\n"
+    "programa orcavix, sem janelas.\n"
+    "\n"
+    "Comandos:\n"
+    "  dump    carrega o arquivo como o programa e o escreve em JSON\n"
+    "  apply   faz as edições pedidas em EDIÇÕES.json e salva o arquivo\n"
+    "  pdf     grava o formulário A4 da proposta em PDF; --brand diz se sai a\n"
+    "          coluna de marca (auto: quando algum item pede marca)\n"
+    "  export  grava os itens numa planilha CSV (\";\", vírgula decimal, UTF-8)\n"
+    "  import  lê preços e marcas de uma planilha CSV pelo número do item e\n"
+    "          salva; --mode diz se a planilha traz o valor unitário (unit, o\n"
+    "          padrão) ou o valor total (total) de cada item\n"
+    "  check   confere a proposta antes do envio e lista o que falta ou parece\n"
+    "          errado\n"
+    "\n"
+    "Opções:\n"
+    "  -h, --help      mostra esta ajuda e sai\n"
+    "  -v, --version   mostra a versão e sai\n"
+    "\n"
+    "Status de saída: 0 deu certo; 1 erro de arquivo ou de mapeamento (arquivo\n"
+    "intacto); 2 linha de comando errada ou edição recusada (nada gravado);\n"
+    "3 check listou algo.\n"
+    "Mais detalhes: man orcavix-tool\n";
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    if (const auto status = orcavix::answerInfoOption(argc, argv, "orcavix-tool", kHelp))
+        return *status;
     // Only the PDF command draws text; it runs without a display too.
     std::unique_ptr<QCoreApplication> app;
     if (argc > 1 && std::strcmp(argv[1], "pdf") == 0) {

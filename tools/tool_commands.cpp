@@ -9,6 +9,7 @@
 #include "proposal/pricing.h"
 #include "proposal/proposal_exchange.h"
 #include "proposal/text_forms.h"
+#include "tools/sheet_commands.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +41,10 @@ int usage()
 {
     printError("usage: orcavix-tool dump FILE\n"
                "       orcavix-tool apply FILE EDITS.json\n"
-               "       orcavix-tool pdf FILE OUT.pdf [--brand on|off|auto]");
+               "       orcavix-tool pdf FILE OUT.pdf [--brand on|off|auto]\n"
+               "       orcavix-tool export FILE OUT.csv [--proposal N]\n"
+               "       orcavix-tool import FILE IN.csv [--mode unit|total] [--proposal N]\n"
+               "       orcavix-tool check FILE");
     return ExitRefused;
 }
 
@@ -431,6 +435,8 @@ int run(const QStringList &arguments, const QString &executableDir)
             return apply(args[1], args[2], executableDir);
         if (!args.isEmpty() && args[0] == "pdf")
             return pdf(args, executableDir);
+        if (const auto status = runSheetCommand(args, executableDir))
+            return *status;
         return usage();
     } catch (const Error &e) {
         printError(e.what());

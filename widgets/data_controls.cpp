@@ -4,6 +4,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/stored_text.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -12,6 +13,7 @@
 #include <QGridLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 
 using orcavix::Error;
@@ -63,8 +65,14 @@ bool refuse(QWidget *control, FieldLink::Report how, const std::string &message,
         throw Error(message);
     if (refusing)
         *refusing = true;
+    // Where the focus was going. When a press on a button moved it, the
+    // release went to the message box, and the window may be inactive still
+    // when the focus comes back: the button would stay drawn pressed.
+    const QPointer<QWidget> taker = QApplication::focusWidget();
     dialogs::showError(control, message);
-    QTimer::singleShot(0, control, [control, refusing] {
+    QTimer::singleShot(0, control, [control, refusing, taker] {
+        if (auto *button = qobject_cast<QAbstractButton *>(taker.data()))
+            button->setDown(false);
         control->setFocus(Qt::OtherFocusReason);
         if (refusing)
             *refusing = false;
@@ -82,6 +90,34 @@ bool store(FieldLink &link, QWidget *control, FieldLink::Report how, const std::
         return refuse(control, how, e.what(), refusing);
     }
     return true;
+}
+
+// Pasted or dropped line breaks and tabs show at once as the spaces they are
+// stored as.
+void keepSingleLine(QLineEdit *edit)
+{
+    const QString text = edit->text();
+    const QString single = storedtext::singleLine(text);
+    if (single == text)
+        return;
+    const auto cursor = storedtext::singleLine(text.left(edit->cursorPosition())).size();
+    edit->setText(single);
+    edit->setCursorPosition(static_cast<int>(cursor));
+}
+
+// A box without the focus shows the start of a long value, not its end.
+void showStart(QLineEdit *edit)
+{
+    if (!edit->hasFocus())
+        edit->setCursorPosition(0);
+}
+
+// Entered by the program (the window opening, a check pointing at the box),
+// a box takes typing at the end of its value.
+void cursorToEndOnEntry(QLineEdit *edit, const QFocusEvent *e)
+{
+    if (e->reason() == Qt::OtherFocusReason && !edit->hasSelectedText())
+        edit->end(false);
 }
 
 bool isNavigationKey(int key)
@@ -160,6 +196,7 @@ FieldLink *focusedLink()
 DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textEdited, this, [this] {
+        keepSingleLine(this);
         m_modified = true;
         startEditing();
     });
@@ -169,10 +206,13 @@ bool DBEdit::handOver(Report how)
 {
     if (!m_modified || !isLive(*this))
         return true;
-    if (!store(*this, this, how, storedtext::fromQString(text())))
+    const QString entered = text();
+    if (!store(*this, this, how, storedtext::fromQString(entered)))
         return false;
     m_modified = false;
     refresh(); // shows the value as stored: cut to the width, trailing spaces gone
+    // Told with the stored value on the screen.
+    storedtext::tellUnstorable(this, entered);
     return true;
 }
 
@@ -189,13 +229,22 @@ void DBEdit::refresh()
     setMaxLength(width > 0 ? width : 32767);
     setReadOnly(!isLive(*this));
     setText(storedtext::toQString(storedOf(*this)));
+    showStart(this);
+}
+
+void DBEdit::focusInEvent(QFocusEvent *e)
+{
+    QLineEdit::focusInEvent(e);
+    cursorToEndOnEntry(this, e);
 }
 
 void DBEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    if (!isPassingFocusChange(e))
-        handOver();
+    if (isPassingFocusChange(e))
+        return;
+    handOver();
+    showStart(this);
 }
 
 void DBEdit::keyPressEvent(QKeyEvent *e)
@@ -219,6 +268,7 @@ DBMaskEdit::DBMaskEdit(QWidget *parent) : QLineEdit(parent)
             showEditor();
             return;
         }
+        keepSingleLine(this);
         m_plainModified = true;
         startEditing();
     });
@@ -243,6 +293,7 @@ void DBMaskEdit::showEditor()
         setCursorPosition(m_editor->cursor());
     } else {
         setText(storedtext::toQString(m_mask.displayText(m_stored)));
+        showStart(this);
     }
 }
 
@@ -250,6 +301,7 @@ bool DBMaskEdit::handOver(Report how)
 {
     if (!isInputModified() || !isLive(*this))
         return true;
+    QString entered;
     std::string value;
     if (masked()) {
         const bool complete = m_editor->finish();
@@ -258,11 +310,13 @@ bool DBMaskEdit::handOver(Report how)
             return refuse(this, how, IncompleteMask, &m_refusing);
         value = m_editor->storedValue();
     } else {
-        value = storedtext::fromQString(text());
+        entered = text();
+        value = storedtext::fromQString(entered);
     }
     if (!store(*this, this, how, value, &m_refusing))
         return false;
     refresh();
+    storedtext::tellUnstorable(this, entered);
     return true;
 }
 
@@ -287,6 +341,7 @@ void DBMaskEdit::refresh()
         setContextMenuPolicy(Qt::DefaultContextMenu);
         setAcceptDrops(true);
         setText(storedtext::toQString(m_stored));
+        showStart(this);
         return;
     }
     m_editor = std::make_unique<orcavix::MaskEditor>(m_mask, m_stored);
@@ -319,7 +374,7 @@ void DBMaskEdit::typeText(const QString &text)
     if (text.isEmpty())
         return;
     takeSelection();
-    for (QChar c : text) {
+    for (QChar c : text.normalized(QString::NormalizationForm_C)) {
         const std::string byte = storedtext::fromQString(QString(c));
         // A character Windows-1252 cannot hold is refused, not typed as "?".
         if (byte.size() != 1 || (byte[0] == '?' && c != u'?'))
@@ -424,8 +479,10 @@ void DBMaskEdit::focusInEvent(QFocusEvent *e)
     if (!isInputModified())
         refresh();
     QLineEdit::focusInEvent(e);
-    if (!masked())
+    if (!masked()) {
+        cursorToEndOnEntry(this, e);
         return;
+    }
     // Entered by keyboard or by the program, typing replaces the whole value;
     // a click places the cursor, and a refused input taken back stays as it is.
     const Qt::FocusReason r = e->reason();
@@ -446,6 +503,8 @@ void DBMaskEdit::focusOutEvent(QFocusEvent *e)
         handOver();
     else
         showEditor(); // back to the display text
+    if (!masked())
+        showStart(this);
 }
 
 void DBMaskEdit::mousePressEvent(QMouseEvent *e)
@@ -601,7 +660,10 @@ DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent)
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setCompletionMode(QCompleter::InlineCompletion);
     setCompleter(completer);
-    connect(lineEdit(), &QLineEdit::textEdited, this, &DBComboBox::userChanged);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        keepSingleLine(lineEdit());
+        userChanged();
+    });
     connect(this, &QComboBox::activated, this, &DBComboBox::userChanged);
     // Entries added after binding must not replace the value shown.
     connect(model(), &QAbstractItemModel::rowsInserted, this, [this] {
@@ -622,10 +684,15 @@ bool DBComboBox::handOver(Report how)
 {
     if (!m_modified || !isLive(*this))
         return true;
-    if (!store(*this, this, how, storedtext::fromQString(currentText())))
+    // A text the list holds, in whatever case it was typed or completed, is
+    // stored as listed ("sp" as "SP").
+    const int listed = findText(currentText(), Qt::MatchFixedString);
+    const QString text = listed >= 0 ? itemText(listed) : currentText();
+    if (!store(*this, this, how, storedtext::fromQString(text)))
         return false;
     m_modified = false;
     refresh();
+    storedtext::tellUnstorable(this, text);
     return true;
 }
 
@@ -641,6 +708,7 @@ void DBComboBox::refresh()
     const QString text = storedtext::toQString(storedOf(*this));
     setCurrentIndex(findText(text)); // exact, case counts
     setEditText(text);
+    showStart(lineEdit());
     lineEdit()->setReadOnly(!isLive(*this));
     m_refreshing = false;
     m_modified = false;
@@ -658,11 +726,13 @@ template <class Handler> void DBComboBox::keepingText(Handler run)
 
 void DBComboBox::focusOutEvent(QFocusEvent *e)
 {
-    // What the box holds is stored as it is, even when a list entry differs
-    // from it only in case.
+    // What is stored is handOver()'s decision, not the base class's swapping
+    // in a list entry.
     keepingText([&] { QComboBox::focusOutEvent(e); });
-    if (!isPassingFocusChange(e))
-        handOver();
+    if (isPassingFocusChange(e))
+        return;
+    handOver();
+    showStart(lineEdit());
 }
 
 void DBComboBox::keyPressEvent(QKeyEvent *e)

@@ -61,7 +61,8 @@ private:
     int m_hook = 0;
 };
 
-// A bound text box: input limited to the field's width.
+// A bound text box: input limited to the field's width; pasted line breaks
+// and tabs show as the spaces they are stored as.
 class DBEdit : public QLineEdit, public FieldLink
 {
     Q_OBJECT
@@ -73,6 +74,7 @@ public:
     void refresh() override;
 
 protected:
+    void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 
@@ -85,7 +87,8 @@ private:
 // blank character while editing, overwrite, literals skipped, Delete and
 // Backspace blank without shifting, Esc restores the stored value. A changed
 // input that is not complete is refused with "Invalid input value.  Use
-// escape key to abandon changes"; an untouched box is never tested.
+// escape key to abandon changes", except an input left wholly blank, which
+// stores an empty text; an untouched box is never tested.
 class DBMaskEdit : public QLineEdit, public FieldLink
 {
     Q_OBJECT
@@ -159,8 +162,9 @@ private:
 
 // A bound editable combo box: pick from the list or type any text; typing
 // proposes and completes the first entry that starts with the typed text,
-// ignoring case. Whatever the box holds is stored (cut to the width) when the
-// focus leaves it or the record is posted; there is no check against the list.
+// ignoring case. When the focus leaves the box or the record is posted, a
+// text matching a list entry but for case is stored as listed, any other text
+// as it is (cut to the width): there is no check against the list.
 class DBComboBox : public QComboBox, public FieldLink
 {
     Q_OBJECT

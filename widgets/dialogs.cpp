@@ -2,10 +2,12 @@
 
 #include "proposal/error.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 namespace dialogs {
 
@@ -26,6 +28,40 @@ QMessageBox::StandardButton standard(Button b)
     return QMessageBox::Ok;
 }
 
+// The words on the buttons: the program speaks Portuguese whatever
+// translations of the toolkit are installed.
+QString buttonText(Button b)
+{
+    switch (b) {
+    case Button::Ok:
+        return QStringLiteral("OK");
+    case Button::Cancel:
+        return QStringLiteral("Cancelar");
+    case Button::Yes:
+        return QStringLiteral("&Sim");
+    case Button::No:
+        return QStringLiteral("&Não");
+    }
+    return {};
+}
+
+QMessageBox::Icon boxIcon(Icon icon)
+{
+    switch (icon) {
+    case Icon::None:
+        return QMessageBox::NoIcon;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
 class RealDialogs : public Provider
 {
 public:
@@ -34,38 +70,19 @@ public:
         QMessageBox box(parent);
         box.setWindowTitle(m.caption);
         box.setText(m.text);
-        switch (m.icon) {
-        case Icon::None:
-            box.setIcon(QMessageBox::NoIcon);
-            break;
-        case Icon::Information:
-            box.setIcon(QMessageBox::Information);
-            break;
-        case Icon::Warning:
-            box.setIcon(QMessageBox::Warning);
-            break;
-        case Icon::Error:
-            box.setIcon(QMessageBox::Critical);
-            break;
-        case Icon::Question:
-            box.setIcon(QMessageBox::Question);
-            break;
-        }
-        QMessageBox::StandardButtons buttons;
+        box.setIcon(boxIcon(m.icon));
         for (Button b : m.buttons)
-            buttons |= standard(b);
-        box.setStandardButtons(buttons);
+            box.addButton(standard(b))->setText(buttonText(b));
         box.setDefaultButton(standard(m.defaultButton));
+        const Button escape = escapeAnswer(m);
+        box.setEscapeButton(box.button(standard(escape)));
         // Modal for the whole application, as every question of the program.
         box.setWindowModality(Qt::ApplicationModal);
         const int chosen = box.exec();
         for (Button b : m.buttons)
             if (chosen == standard(b))
                 return b;
-        // Closed by Esc or the close box: the escape answer.
-        return m.buttons.contains(Button::No)       ? Button::No
-               : m.buttons.contains(Button::Cancel) ? Button::Cancel
-                                                    : m.buttons.value(0, Button::Ok);
+        return escape;
     }
 
     QString openFile(QWidget *parent, const FileRequest &r) override
@@ -99,6 +116,16 @@ Provider *installed = nullptr;
 
 } // namespace
 
+BusyCursor::BusyCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyCursor::~BusyCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
 Provider &provider()
 {
     return installed ? *installed : realDialogs();
@@ -123,6 +150,24 @@ void showError(QWidget *parent, const std::string &utf8Message)
     provider().message(parent, m);
 }
 
+Button escapeAnswer(const Message &m)
+{
+    if (m.buttons.contains(Button::Cancel))
+        return Button::Cancel;
+    if (m.buttons.contains(Button::No))
+        return Button::No;
+    return m.buttons.value(0, Button::Ok);
+}
+
+void attention(QWidget *parent, const QString &text)
+{
+    Message m;
+    m.caption = QStringLiteral("ATENÇÃO");
+    m.text = text;
+    m.icon = Icon::None;
+    provider().message(parent, m);
+}
+
 bool confirm(QWidget *parent, const QString &question)
 {
     Message m;
@@ -132,6 +177,17 @@ bool confirm(QWidget *parent, const QString &question)
     m.buttons = {Button::Yes, Button::No};
     m.defaultButton = Button::Yes;
     return provider().message(parent, m) == Button::Yes;
+}
+
+Button askYesNoCancel(QWidget *parent, const QString &question)
+{
+    Message m;
+    m.caption = QStringLiteral("Confirme");
+    m.text = question;
+    m.icon = Icon::Question;
+    m.buttons = {Button::Yes, Button::No, Button::Cancel};
+    m.defaultButton = Button::Yes;
+    return provider().message(parent, m);
 }
 
 } // namespace dialogs

@@ -34,7 +34,8 @@ class Provider
 {
 public:
     virtual ~Provider() = default;
-    // Shows a modal message box; returns the button chosen.
+    // Shows a modal message box; returns the button chosen (escapeAnswer
+    // when the box was closed without a button).
     virtual Button message(QWidget *parent, const Message &m) = 0;
     // An existing file to open; empty when cancelled.
     virtual QString openFile(QWidget *parent, const FileRequest &r) = 0;
@@ -43,6 +44,17 @@ public:
     // The printer set-up dialog for `printer`: no printing to a file, no
     // selection, from-to pages limited to minPage..maxPage; true when confirmed.
     virtual bool print(QWidget *parent, QPrinter *printer, int minPage, int maxPage) = 0;
+};
+
+// The busy cursor for a long load or save, while it lives. End it before
+// showing a box: a question never comes with the busy cursor.
+class BusyCursor
+{
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
 // The provider in use: the real dialogs unless a test installed another.
@@ -56,7 +68,16 @@ QString applicationTitle();
 // The standard error box: the message with "." added by the rule, the
 // application title as caption, an error icon and OK.
 void showError(QWidget *parent, const std::string &utf8Message);
+// The answer of a box closed by Esc or its close box: Cancel when offered,
+// else No when offered, else the first button.
+Button escapeAnswer(const Message &m);
+
+// A warning about the supplier's data: caption "ATENÇÃO", no icon, OK.
+void attention(QWidget *parent, const QString &text);
 // A confirmation: caption "Confirme", question icon, Yes (default) and No.
 bool confirm(QWidget *parent, const QString &question);
+// A question that can be withdrawn: caption "Confirme", question icon, Yes
+// (default), No and Cancelar; Esc and the close box answer Cancel.
+Button askYesNoCancel(QWidget *parent, const QString &question);
 
 } // namespace dialogs

@@ -2,10 +2,14 @@
 #include "proposal/cp1252.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
+class QWidget;
+
 // The one bridge between the core's stored text (Windows-1252 bytes) and Qt's.
+// Every text field the user edits is single-line.
 namespace storedtext {
 
 inline QString toQString(const std::string &cp1252)
@@ -13,10 +17,16 @@ inline QString toQString(const std::string &cp1252)
     return QString::fromStdString(orcavix::cp1252ToUtf8(cp1252));
 }
 
-// Characters Windows-1252 cannot hold become "?".
-inline std::string fromQString(const QString &text)
-{
-    return orcavix::utf8ToCp1252(text.toStdString());
-}
+// Line breaks and tabs as one space each ("\r\n" is one line break).
+QString singleLine(const QString &text);
+// The text as a field stores it: composed to its precomposed form (a letter
+// and its combining accent pasted from elsewhere become one character),
+// single-line, and characters Windows-1252 cannot hold as "?".
+std::string fromQString(const QString &text);
+// The characters fromQString() stores as "?", each once, in order.
+QStringList unstorable(const QString &text);
+// When fromQString() stores some characters of the text as "?", tells the
+// user which, in one message. Call it once the text is stored.
+void tellUnstorable(QWidget *parent, const QString &text);
 
 } // namespace storedtext

@@ -1,0 +1,220 @@
+#include "proposal/csv_text.h"
+
+#include "proposal/cp1252.h"
+#include "proposal/error.h"
+#include "proposal/utf8.h"
+
+#include <cstdint>
+
+namespace orcavix {
+
+namespace {
+
+bool startsWith(std::string_view s, std::string_view prefix)
+{
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+// Length of the well-formed UTF-8 sequence at `s`, or 0.
+size_t utf8SequenceLength(std::string_view s)
+{
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = b(0);
+    if (c < 0x80)
+        return 1;
+    size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0)
+            low = 0xA0; // no overlong forms
+        if (c == 0xED)
+            high = 0x9F; // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0)
+            low = 0x90;
+        if (c == 0xF4)
+            high = 0x8F; // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (s.size() < n || b(1) < low || b(1) > high)
+        return 0;
+    for (size_t i = 2; i < n; ++i)
+        if (b(i) < 0x80 || b(i) > 0xBF)
+            return 0;
+    return n;
+}
+
+bool isValidUtf8(std::string_view s)
+{
+    while (!s.empty()) {
+        const size_t n = utf8SequenceLength(s);
+        if (n == 0)
+            return false;
+        s.remove_prefix(n);
+    }
+    return true;
+}
+
+// UTF-16 without its mark; unpaired surrogates and an odd last byte become U+FFFD.
+std::string utf16ToUtf8(std::string_view bytes, bool bigEndian)
+{
+    const auto unit = [&](size_t i) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<char16_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0);
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        const char16_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+            const char16_t next = unit(i + 2);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                appendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (next - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        appendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
+    }
+    if (i < bytes.size())
+        appendUtf8(out, 0xFFFD);
+    return out;
+}
+
+} // namespace
+
+DecodedText decodeTextFile(std::string_view bytes)
+{
+    // What users pick by mistake: the workbook itself instead of its CSV copy.
+    if (startsWith(bytes, "PK\x03\x04") || startsWith(bytes, "\xD0\xCF\x11\xE0"))
+        throw Error("O arquivo é uma pasta de trabalho de planilha (xlsx, xls ou ods), não um "
+                    "arquivo CSV: abra-o na planilha e use \"Salvar como\" com o tipo CSV");
+    DecodedText out;
+    if (startsWith(bytes, "\xEF\xBB\xBF")) {
+        out = {std::string(bytes.substr(3)), "UTF-8"};
+    } else if (startsWith(bytes, "\xFF\xFE")) {
+        out = {utf16ToUtf8(bytes.substr(2), false), "UTF-16LE"};
+    } else if (startsWith(bytes, "\xFE\xFF")) {
+        out = {utf16ToUtf8(bytes.substr(2), true), "UTF-16BE"};
+    } else if (isValidUtf8(bytes)) {
+        out = {std::string(bytes), "UTF-8"};
+    } else {
+        out = {cp1252ToUtf8(bytes), "Windows-1252"};
+    }
+    if (out.utf8.find('\0') != std::string::npos)
+        throw Error("O arquivo não é um texto CSV: contém dados binários");
+    return out;
+}
+
+char detectDelimiter(std::string_view text)
+{
+    bool semicolon = false, tab = false;
+    bool quoted = false;
+    int lines = 0;
+    for (char c : text) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == ';')
+            semicolon = true;
+        else if (c == '\t')
+            tab = true;
+        else if (c == '\n' && ++lines == 20)
+            break;
+    }
+    return semicolon ? ';' : tab ? '\t' : ',';
+}
+
+std::vector<CsvRecord> parseCsv(std::string_view text, char delimiter)
+{
+    std::vector<CsvRecord> records;
+    CsvRecord record;
+    std::string field;
+    bool quoted = false;      // inside a quoted stretch
+    bool lineHasText = false; // the record has at least one character
+    int line = 1;
+    int quoteLine = 0;
+    record.line = 1;
+
+    auto endField = [&] {
+        record.cells.push_back(std::move(field));
+        field.clear();
+    };
+    auto endRecord = [&] {
+        endField();
+        if (lineHasText)
+            records.push_back(std::move(record));
+        record = CsvRecord{};
+        lineHasText = false;
+    };
+
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < text.size() && text[i + 1] == '"') {
+                    field += '"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+                    ++line;
+                field += c;
+            }
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            endRecord();
+            record.line = ++line;
+            continue;
+        }
+        lineHasText = true;
+        if (c == delimiter) {
+            endField();
+        } else if (c == '"' && field.empty()) {
+            // A quote opens a quoted stretch at the start of a field; elsewhere
+            // it is an ordinary character, as spreadsheets read it.
+            quoted = true;
+            quoteLine = line;
+        } else {
+            field += c;
+        }
+    }
+    if (quoted)
+        throw Error("A planilha tem aspas abertas na linha " + std::to_string(quoteLine) +
+                    " que não se fecham");
+    if (lineHasText)
+        endRecord();
+    return records;
+}
+
+std::string csvField(std::string_view text, char delimiter)
+{
+    const bool needsQuotes =
+        text.find_first_of(std::string{delimiter, '"', '\r', '\n'}) != std::string_view::npos ||
+        (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+    if (!needsQuotes)
+        return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+} // namespace orcavix

@@ -1,0 +1,579 @@
+#include "proposal/price_sheet.h"
+
+#include "proposal/brand_rule.h"
+#include "proposal/cp1252.h"
+#include "proposal/error.h"
+#include "proposal/field_names.h"
+#include "proposal/row_values.h"
+#include "proposal/text_forms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace orcavix {
+
+namespace {
+
+constexpr char Delimiter = ';';
+
+std::string textOf(const Value &v)
+{
+    return v.kind() == Value::Kind::Bytes ? v.asBytes() : std::string();
+}
+
+bool looksLikeFormula(std::string_view utf8)
+{
+    return !utf8.empty() &&
+           std::string_view("=+-@\t\r").find(utf8.front()) != std::string_view::npos;
+}
+
+// A text cell: a spreadsheet must not take an entity's description for a formula.
+std::string textCell(const Value &v)
+{
+    std::string utf8 = cp1252ToUtf8(textOf(v));
+    return looksLikeFormula(utf8) ? "'" + utf8 : utf8;
+}
+
+std::string numberCell(const Value &v)
+{
+    if (v.kind() == Value::Kind::Integer)
+        return formatInteger(v.asInteger());
+    if (v.kind() == Value::Kind::Float && std::isfinite(v.asFloat()))
+        return sheetNumber(v.asFloat());
+    return {};
+}
+
+// Blanks around a cell, the no-break spaces spreadsheets put in currency too.
+std::string_view trimmed(std::string_view s)
+{
+    for (;;) {
+        if (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+            s.remove_prefix(1);
+        else if (s.starts_with("\xC2\xA0"))
+            s.remove_prefix(2);
+        else if (s.starts_with("\xE2\x80\xAF"))
+            s.remove_prefix(3);
+        else
+            break;
+    }
+    for (;;) {
+        if (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+            s.remove_suffix(1);
+        else if (s.ends_with("\xC2\xA0"))
+            s.remove_suffix(2);
+        else if (s.ends_with("\xE2\x80\xAF"))
+            s.remove_suffix(3);
+        else
+            break;
+    }
+    return s;
+}
+
+bool allDigits(std::string_view s)
+{
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The letter or digit a Windows-1252 character compares as in a header, or 0.
+char headerChar(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<char>(c - 'A' + 'a');
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        return static_cast<char>(c);
+    if (c >= 0xC0) {
+        // Both cases of the accented Latin letters share one row of 32.
+        static constexpr char folded[] = "aaaaaaaceeeeiiiidnooooo\0ouuuuyts";
+        return folded[c & 0x1F];
+    }
+    return 0;
+}
+
+// A header as it is compared: lower-case letters and digits without accents,
+// without "R$" and without a part in parentheses.
+std::string headerKey(std::string_view utf8)
+{
+    const std::string cp = utf8ToCp1252(utf8);
+    std::string key;
+    int depth = 0;
+    for (size_t i = 0; i < cp.size(); ++i) {
+        const auto c = static_cast<unsigned char>(cp[i]);
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            depth = depth > 0 ? depth - 1 : 0;
+        } else if (depth == 0) {
+            if ((c == 'R' || c == 'r') && i + 1 < cp.size() && cp[i + 1] == '$') {
+                ++i;
+                continue;
+            }
+            if (const char k = headerChar(c))
+                key += k;
+        }
+    }
+    return key;
+}
+
+enum class Column { None, Item, Valor, ValorTotal, Marca };
+
+Column columnOf(std::string_view header)
+{
+    const std::string key = headerKey(header);
+    if (key == "item")
+        return Column::Item;
+    if (key == "valor" || key == "valorunitario" || key == "preco" || key == "precounitario")
+        return Column::Valor;
+    if (key == "valortotal" || key == "precototal")
+        return Column::ValorTotal;
+    if (key == "marca")
+        return Column::Marca;
+    return Column::None;
+}
+
+const char *columnTitle(Column c)
+{
+    switch (c) {
+    case Column::Item:
+        return "Item";
+    case Column::Valor:
+        return "Valor Unitário";
+    case Column::ValorTotal:
+        return "Valor Total";
+    case Column::Marca:
+        return "Marca";
+    case Column::None:
+        break;
+    }
+    return "";
+}
+
+std::string cellAt(const CsvRecord &record, int column)
+{
+    if (column < 0 || static_cast<size_t>(column) >= record.cells.size())
+        return {};
+    return std::string(trimmed(record.cells[column]));
+}
+
+std::string quoted(std::string_view utf8)
+{
+    return "\"" + std::string(utf8) + "\"";
+}
+
+std::string linesText(const std::vector<int> &lines)
+{
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            out += i + 1 == lines.size() ? " e " : ", ";
+        out += std::to_string(lines[i]);
+    }
+    return out;
+}
+
+// Why a price cell cannot be taken, or empty when it can.
+std::string amountProblem(const SheetAmount &amount, std::string_view cell, bool dotDecimalSheet)
+{
+    using P = SheetAmount::Problem;
+    switch (amount.problem) {
+    case P::NotNumber:
+        return "o valor " + quoted(cell) + " não é um número";
+    case P::DotDecimal:
+        return "o valor " + quoted(cell) + " usa ponto como separador decimal; use vírgula";
+    case P::NotFinite:
+        return "o valor " + quoted(cell) + " é grande demais";
+    case P::Empty:
+    case P::None:
+        break;
+    }
+    if (amount.groupedWithoutDecimals && dotDecimalSheet)
+        return "o valor " + quoted(cell) +
+               " é ambíguo: a planilha usa ponto como separador decimal em outras linhas";
+    return {};
+}
+
+// One record below the header, read but not yet matched.
+struct SheetRow
+{
+    const CsvRecord *record = nullptr;
+    std::string itemCell, priceCell, brandCell;
+    std::optional<int> item;
+    SheetAmount price;
+};
+
+// Restores the display updates of a table on every way out.
+class ControlsDisabled
+{
+public:
+    explicit ControlsDisabled(Table &t) : m_table(t) { m_table.disableControls(); }
+    ~ControlsDisabled() { m_table.enableControls(); }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    Table &m_table;
+};
+
+// Grid positions of the current proposal's items by item number.
+std::map<int, std::vector<int>> rowsByItem(const Table &items)
+{
+    std::map<int, std::vector<int>> rows;
+    const int itemField = items.fieldIndex(fields::Item);
+    for (int r = 0; itemField >= 0 && r < items.recordCount(); ++r) {
+        const Value &v = valueAt(items.rowValues(r), itemField);
+        if (v.kind() == Value::Kind::Integer)
+            rows[v.asInteger()].push_back(r);
+    }
+    return rows;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- export
+
+std::string sheetNumber(double value)
+{
+    const DecimalDigits d = decimalDigits(value, 15);
+    std::string_view digits = d.digits;
+    const size_t last = digits.find_last_not_of('0');
+    if (last == std::string_view::npos)
+        return "0";
+    digits = digits.substr(0, last + 1);
+    return (d.negative ? "-" : "") + fixedNotation(digits, d.exponent, ",");
+}
+
+std::string exportPriceSheet(const Table &items)
+{
+    std::string out = "\xEF\xBB\xBF";
+    out += PriceSheetHeader;
+    out += "\r\n";
+    const int item = items.fieldIndex(fields::Item);
+    const int desc = items.fieldIndex(fields::DescProd);
+    const int un = items.fieldIndex(fields::Un);
+    const int qtde = items.fieldIndex(fields::Qtde);
+    const int valor = items.fieldIndex(fields::Valor);
+    const int valorTotal = items.fieldIndex(fields::ValorTotal);
+    const int informarMarca = items.fieldIndex(fields::InformarMarca);
+    const int marca = items.fieldIndex(fields::Marca);
+    for (int r = 0; r < items.recordCount(); ++r) {
+        const std::vector<Value> &row = items.rowValues(r);
+        const std::string cells[] = {
+            numberCell(valueAt(row, item)),
+            textCell(valueAt(row, desc)),
+            textCell(valueAt(row, un)),
+            numberCell(valueAt(row, qtde)),
+            numberCell(valueAt(row, valor)),
+            numberCell(valueAt(row, valorTotal)),
+            asksForBrand(valueAt(row, informarMarca)) ? "Sim" : "Não",
+            textCell(valueAt(row, marca)),
+        };
+        for (size_t c = 0; c < std::size(cells); ++c) {
+            if (c > 0)
+                out += Delimiter;
+            out += csvField(cells[c], Delimiter);
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- reading
+
+SheetAmount parseSheetAmount(std::string_view utf8)
+{
+    using P = SheetAmount::Problem;
+    SheetAmount out;
+    std::string_view s = trimmed(utf8);
+    if (s.empty())
+        return out;
+    out.problem = P::NotNumber;
+    bool negative = false;
+    if (s.size() >= 2 && s.front() == '(' && s.back() == ')') {
+        negative = true;
+        s = trimmed(s.substr(1, s.size() - 2));
+    }
+    bool signSeen = negative;
+    auto takeSign = [&] {
+        if (!signSeen && !s.empty() && (s.front() == '-' || s.front() == '+')) {
+            negative = s.front() == '-';
+            signSeen = true;
+            s = trimmed(s.substr(1));
+        }
+    };
+    takeSign();
+    if (s.starts_with("R$"))
+        s = trimmed(s.substr(2));
+    takeSign();
+
+    const size_t comma = s.find(',');
+    const std::string_view whole = s.substr(0, comma);
+    const std::string_view fraction =
+        comma == std::string_view::npos ? std::string_view() : s.substr(comma + 1);
+    if (comma != std::string_view::npos && !allDigits(fraction))
+        return out;
+    std::string digits;
+    if (whole.find('.') == std::string_view::npos) {
+        if (!whole.empty() && !allDigits(whole))
+            return out;
+        digits = whole;
+    } else {
+        // Valid grouping only: 1 to 3 digits, then groups of exactly 3.
+        bool grouped = true;
+        size_t start = 0;
+        for (bool first = true;; first = false) {
+            const size_t dot = whole.find('.', start);
+            const std::string_view group = whole.substr(start, dot - start);
+            if (!allDigits(group) || (first ? group.size() > 3 : group.size() != 3))
+                grouped = false;
+            digits += group;
+            if (dot == std::string_view::npos)
+                break;
+            start = dot + 1;
+        }
+        if (!grouped) {
+            const size_t dot = whole.find('.');
+            if (comma == std::string_view::npos && whole.find('.', dot + 1) == std::string::npos &&
+                allDigits(whole.substr(0, dot)) && allDigits(whole.substr(dot + 1)))
+                out.problem = P::DotDecimal;
+            return out;
+        }
+        out.groupedWithoutDecimals = comma == std::string_view::npos;
+    }
+    if (digits.empty() && fraction.empty())
+        return out;
+    std::string text = digits.empty() ? "0" : digits;
+    if (!fraction.empty())
+        text += "." + std::string(fraction);
+    const std::optional<double> value = parseDecimalText(text);
+    if (!value || !std::isfinite(*value)) {
+        out.problem = P::NotFinite;
+        return out;
+    }
+    out.problem = P::None;
+    out.value = negative ? -*value : *value;
+    return out;
+}
+
+PriceSheet readPriceSheet(std::string_view bytes)
+{
+    // Far beyond any proposal's sheet; refuses what is plainly no price list.
+    constexpr size_t MaxBytes = 64u << 20;
+    if (bytes.size() > MaxBytes)
+        throw Error("A planilha é grande demais (mais de 64 MB)");
+    DecodedText text = decodeTextFile(bytes);
+    PriceSheet sheet;
+    sheet.encoding = text.encoding;
+    sheet.delimiter = detectDelimiter(text.utf8);
+    std::vector<CsvRecord> records = parseCsv(text.utf8, sheet.delimiter);
+    if (records.empty())
+        throw Error("A planilha está vazia");
+
+    size_t header = 0;
+    while (header < records.size()) {
+        const auto &cells = records[header].cells;
+        if (std::any_of(cells.begin(), cells.end(),
+                        [](const std::string &c) { return columnOf(c) == Column::Item; }))
+            break;
+        ++header;
+    }
+    if (header == records.size())
+        throw Error("A planilha não tem a coluna \"Item\" (o número do item no edital)");
+    sheet.headerLine = records[header].line;
+    const auto &titles = records[header].cells;
+    for (size_t c = 0; c < titles.size(); ++c) {
+        const Column column = columnOf(titles[c]);
+        int *place = column == Column::Item         ? &sheet.itemColumn
+                     : column == Column::Valor      ? &sheet.valorColumn
+                     : column == Column::ValorTotal ? &sheet.valorTotalColumn
+                     : column == Column::Marca      ? &sheet.marcaColumn
+                                                    : nullptr;
+        if (!place)
+            continue;
+        if (*place >= 0)
+            throw Error(std::string("A coluna \"") + columnTitle(column) +
+                        "\" aparece mais de uma vez na planilha (colunas " +
+                        std::to_string(*place + 1) + " e " + std::to_string(c + 1) + ")");
+        *place = static_cast<int>(c);
+    }
+    if (sheet.valorColumn < 0 && sheet.valorTotalColumn < 0 && sheet.marcaColumn < 0)
+        throw Error("A planilha não tem coluna de preço (\"Valor\", \"Valor Unitário\" ou "
+                    "\"Valor Total\") nem de marca (\"Marca\")");
+    sheet.rows.assign(std::make_move_iterator(records.begin() + header + 1),
+                      std::make_move_iterator(records.end()));
+    return sheet;
+}
+
+// ---------------------------------------------------------------- plan
+
+int ImportPlan::changingRows() const
+{
+    return static_cast<int>(
+        std::count_if(rows.begin(), rows.end(), [](const PlannedRow &r) { return r.changes(); }));
+}
+
+ImportPlan planPriceImport(const Table &items, const PriceSheet &sheet, ValueMode mode)
+{
+    ImportPlan plan;
+    plan.mode = mode;
+    const bool typedIsUnit = mode == ValueMode::Unit;
+    const int priceColumn = typedIsUnit ? sheet.valorColumn : sheet.valorTotalColumn;
+    if (priceColumn < 0 && (sheet.valorColumn >= 0 || sheet.valorTotalColumn >= 0))
+        throw Error(typedIsUnit
+                        ? "A planilha não tem a coluna \"Valor Unitário\" (ou \"Valor\"), de onde "
+                          "vêm os preços quando se informa o valor unitário"
+                        : "A planilha não tem a coluna \"Valor Total\", de onde vêm os preços "
+                          "quando se informa o valor total");
+    if (priceColumn >= 0)
+        plan.priceField = typedIsUnit ? fields::Valor : fields::ValorTotal;
+    const int priceField = priceColumn >= 0 ? items.fieldIndex(plan.priceField) : -1;
+    const int otherField = items.fieldIndex(typedIsUnit ? fields::ValorTotal : fields::Valor);
+    const int qtdeField = items.fieldIndex(fields::Qtde);
+    const int marcaField = items.fieldIndex(fields::Marca);
+    const int informarField = items.fieldIndex(fields::InformarMarca);
+    const size_t brandWidth = marcaField >= 0 ? items.fields()[marcaField].width : 0;
+
+    // Read every row first: duplicates and the sheet's decimal habit need all of them.
+    std::vector<SheetRow> read;
+    std::map<int, std::vector<int>> sheetLines;
+    bool dotDecimalSheet = false;
+    for (const CsvRecord &record : sheet.rows) {
+        SheetRow r;
+        r.record = &record;
+        r.itemCell = cellAt(record, sheet.itemColumn);
+        r.priceCell = cellAt(record, priceColumn);
+        r.brandCell = cellAt(record, sheet.marcaColumn);
+        if (r.itemCell.empty() && r.priceCell.empty() && r.brandCell.empty())
+            continue;
+        r.price = parseSheetAmount(r.priceCell);
+        dotDecimalSheet |= r.price.problem == SheetAmount::Problem::DotDecimal;
+        if (allDigits(r.itemCell) && r.itemCell.size() <= 9) {
+            r.item = std::stoi(r.itemCell);
+            sheetLines[*r.item].push_back(record.line);
+        }
+        read.push_back(std::move(r));
+    }
+
+    const auto proposalRows = rowsByItem(items);
+    for (const SheetRow &r : read) {
+        const int line = r.record->line;
+        auto refuse = [&](std::string reason) {
+            plan.refused.push_back({line, r.item, std::move(reason)});
+        };
+        if (r.itemCell.empty()) {
+            refuse("a linha não tem número de item");
+            continue;
+        }
+        if (!r.item) {
+            refuse("o item " + quoted(r.itemCell) + " não é um número de item");
+            continue;
+        }
+        const int item = *r.item;
+        if (const auto &lines = sheetLines[item]; lines.size() > 1) {
+            refuse("o item " + std::to_string(item) + " está em mais de uma linha da planilha (" +
+                   linesText(lines) + ")");
+            continue;
+        }
+        const auto found = proposalRows.find(item);
+        if (found == proposalRows.end()) {
+            plan.notFound.push_back(
+                {line, item, "a proposta não tem o item " + std::to_string(item)});
+            continue;
+        }
+        if (found->second.size() > 1) {
+            refuse("a proposta tem mais de um item " + std::to_string(item));
+            continue;
+        }
+        if (std::string problem = amountProblem(r.price, r.priceCell, dotDecimalSheet);
+            !problem.empty()) {
+            refuse(std::move(problem));
+            continue;
+        }
+
+        PlannedRow p;
+        p.line = line;
+        p.item = item;
+        p.row = found->second.front();
+        const std::vector<Value> &values = items.rowValues(p.row);
+        p.oldPrice = valueAt(values, priceField).asNumber();
+        p.oldOther = valueAt(values, otherField).asNumber();
+        p.newOther = p.oldOther;
+        if (r.price.value) {
+            p.newPrice = r.price.value;
+            p.priceChanges = !p.oldPrice || sheetNumber(*p.oldPrice) != sheetNumber(*p.newPrice);
+            // A negative price already in the file is no change; a new one is refused.
+            if (p.priceChanges && *p.newPrice < 0) {
+                refuse("o valor " + quoted(r.priceCell) + " é negativo");
+                continue;
+            }
+            if (p.priceChanges) {
+                if (auto other = derivedPrice(mode, typedIsUnit, p.newPrice,
+                                              valueAt(values, qtdeField).asNumber(), true))
+                    p.newOther = other;
+            }
+        }
+
+        p.oldBrand = textOf(valueAt(values, marcaField));
+        while (!p.oldBrand.empty() && p.oldBrand.back() == ' ')
+            p.oldBrand.pop_back();
+        if (!r.brandCell.empty()) {
+            std::string_view brand = r.brandCell;
+            // The export's guard against formulas comes back off.
+            if (brand.size() > 1 && brand.front() == '\'' && looksLikeFormula(brand.substr(1)))
+                brand.remove_prefix(1);
+            const std::string cp = utf8ToCp1252(brand);
+            if (cp1252ToUtf8(cp) != brand) {
+                refuse("a marca " + quoted(brand) +
+                       " tem caracteres que o arquivo da proposta não guarda");
+                continue;
+            }
+            if (marcaField < 0) {
+                refuse("a proposta não tem campo de marca");
+                continue;
+            }
+            if (brandWidth > 0 && cp.size() > brandWidth) {
+                refuse("a marca " + quoted(brand) + " passa de " + std::to_string(brandWidth) +
+                       " caracteres");
+                continue;
+            }
+            p.brandChanges = cp != p.oldBrand;
+            if (p.brandChanges && !asksForBrand(valueAt(values, informarField))) {
+                refuse("o órgão não pede marca no item " + std::to_string(item));
+                continue;
+            }
+            p.newBrand = cp;
+        }
+        plan.rows.push_back(std::move(p));
+    }
+    return plan;
+}
+
+int applyImportPlan(Table &items, const ImportPlan &plan)
+{
+    const auto proposalRows = rowsByItem(items);
+    std::vector<std::pair<int, const PlannedRow *>> work;
+    for (const PlannedRow &p : plan.rows) {
+        if (!p.changes())
+            continue;
+        const auto found = proposalRows.find(p.item);
+        if (found == proposalRows.end() || found->second.size() != 1)
+            throw Error("O item " + std::to_string(p.item) +
+                        " mudou na proposta depois da conferência da planilha; nada foi alterado");
+        work.emplace_back(found->second.front(), &p);
+    }
+    if (work.empty())
+        return 0;
+    ControlsDisabled quiet(items);
+    const int home = items.recNo();
+    for (const auto &[row, p] : work) {
+        items.moveTo(row);
+        if (p->priceChanges)
+            items.setValue(plan.priceField, Value::number(*p->newPrice));
+        if (p->brandChanges)
+            items.setValue(fields::Marca, Value::bytes(*p->newBrand));
+        items.post();
+    }
+    items.moveTo(home);
+    return static_cast<int>(work.size());
+}
+
+} // namespace orcavix

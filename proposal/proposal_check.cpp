@@ -1,0 +1,253 @@
+#include "proposal/proposal_check.h"
+
+#include "proposal/brand_rule.h"
+#include "proposal/cp1252.h"
+#include "proposal/display_format.h"
+#include "proposal/field_names.h"
+#include "proposal/row_values.h"
+#include "proposal/tax_ids.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace orcavix {
+
+namespace {
+
+const NumberSeparators Brazilian{".", ","};
+
+std::string money(double v)
+{
+    return formatFloat(v, "###,###,##0.00##", Brazilian);
+}
+
+// Text without blanks and control characters around it.
+std::string stripped(const Value &v)
+{
+    if (v.kind() != Value::Kind::Bytes)
+        return {};
+    const std::string &s = v.asBytes();
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    const auto first = std::find_if_not(s.begin(), s.end(), blank);
+    const auto last = std::find_if_not(s.rbegin(), s.rend(), blank).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+bool isFilled(const Value &v)
+{
+    if (v.kind() == Value::Kind::Integer)
+        return v.asInteger() != 0;
+    if (v.kind() == Value::Kind::Float)
+        return v.asFloat() != 0;
+    return !stripped(v).empty();
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isLetterOrDigit(char c)
+{
+    return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+size_t countIf(const std::string &s, bool (*pred)(char))
+{
+    return static_cast<size_t>(std::count_if(s.begin(), s.end(), pred));
+}
+
+std::string quotedText(const std::string &cp1252)
+{
+    return "\"" + cp1252ToUtf8(cp1252) + "\"";
+}
+
+class Checker
+{
+public:
+    Checker(const TablePair &pair, ValueMode mode)
+        : m_header(pair.header()), m_items(pair.items()),
+          m_priceField(mode == ValueMode::Unit ? fields::Valor : fields::ValorTotal)
+    {
+    }
+
+    std::vector<Finding> run()
+    {
+        if (m_header.recNo() >= 0) {
+            checkSupplier();
+            checkItems();
+        }
+        return std::move(m_findings);
+    }
+
+private:
+    void supplier(FindingKind kind, const char *field, std::string text)
+    {
+        m_findings.push_back(
+            {kind, Severity::Reject, -1, std::nullopt, field, "Fornecedor: " + std::move(text)});
+    }
+
+    void item(FindingKind kind, Severity severity, int row, int number, const char *field,
+              const std::string &text)
+    {
+        m_findings.push_back(
+            {kind, severity, row, number, field, "Item " + std::to_string(number) + ": " + text});
+    }
+
+    const Value &headerValue(const char *field) const
+    {
+        const int i = m_header.fieldIndex(field);
+        return valueAt(m_header.rowValues(m_header.recNo()), i);
+    }
+
+    void checkSupplier()
+    {
+        const std::string tipo = stripped(headerValue(fields::Tipo));
+        const char *taxLabel = tipo == "F" ? "CPF" : "CNPJ";
+        // The supplier window's required fields, in the order it checks them.
+        const std::pair<const char *, const char *> required[] = {
+            {fields::Nome, "Nome"},         {fields::Microempresa, "Microempresa"},
+            {fields::Endereco, "Endereço"}, {fields::Numero, "Número"},
+            {fields::Cidade, "Cidade"},     {fields::Estado, "UF"},
+            {fields::CNPJCPF, taxLabel},    {fields::CEP, "CEP"},
+            {fields::Tipo, "Pessoa"},
+        };
+        for (const auto &[field, label] : required) {
+            const Value &v = headerValue(field);
+            if (!isFilled(v)) {
+                supplier(FindingKind::SupplierFieldMissing, field,
+                         std::string("campo obrigatório \"") + label + "\" vazio");
+                continue;
+            }
+            const std::string text = stripped(v);
+            if (std::string_view(field) == fields::CNPJCPF && (tipo == "F" || tipo == "J"))
+                checkTaxId(text, tipo == "F");
+            else if (std::string_view(field) == fields::CEP && countIf(text, isDigit) != 8)
+                supplier(FindingKind::SupplierFieldInvalid, field,
+                         "CEP incompleto (" + quotedText(text) + ")");
+            else if (std::string_view(field) == fields::Tipo && tipo != "F" && tipo != "J")
+                supplier(FindingKind::SupplierFieldInvalid, field,
+                         "\"Pessoa\" deve ser Física ou Jurídica (" + quotedText(text) + ")");
+        }
+    }
+
+    void checkTaxId(const std::string &text, bool cpf)
+    {
+        const char *label = cpf ? "CPF" : "CNPJ";
+        const size_t wanted = cpf ? 11 : 14;
+        const size_t have = cpf ? countIf(text, isDigit) : countIf(text, isLetterOrDigit);
+        if (have != wanted)
+            supplier(FindingKind::SupplierFieldInvalid, fields::CNPJCPF,
+                     std::string(label) + " incompleto (" + quotedText(text) + ")");
+        else if (!(cpf ? isValidCpf(text) : isValidCnpj(text)))
+            supplier(FindingKind::SupplierFieldInvalid, fields::CNPJCPF,
+                     std::string(label) + " com dígitos verificadores errados (" +
+                         quotedText(text) + ")");
+    }
+
+    struct Priced
+    {
+        double price;
+        int row;
+    };
+
+    void checkItems()
+    {
+        const int itemField = m_items.fieldIndex(fields::Item);
+        const int valorField = m_items.fieldIndex(fields::Valor);
+        const int totalField = m_items.fieldIndex(fields::ValorTotal);
+        const int qtdeField = m_items.fieldIndex(fields::Qtde);
+        const int unField = m_items.fieldIndex(fields::Un);
+        const int askField = m_items.fieldIndex(fields::InformarMarca);
+        const int brandField = m_items.fieldIndex(fields::Marca);
+
+        const auto outliers = outlierTexts(valorField, unField);
+        for (int r = 0; r < m_items.recordCount(); ++r) {
+            const std::vector<Value> &row = m_items.rowValues(r);
+            const Value &number = valueAt(row, itemField);
+            const int n = number.kind() == Value::Kind::Integer ? number.asInteger() : 0;
+            const std::optional<double> valor = valueAt(row, valorField).asNumber();
+            if (!valor)
+                item(FindingKind::PriceMissing, Severity::Reject, r, n, m_priceField,
+                     "sem preço unitário");
+            else if (*valor == 0)
+                item(FindingKind::PriceNotPositive, Severity::Reject, r, n, m_priceField,
+                     "preço unitário zero");
+            else if (*valor < 0)
+                item(FindingKind::PriceNotPositive, Severity::Reject, r, n, m_priceField,
+                     "preço unitário negativo (" + money(*valor) + ")");
+            if (auto o = outliers.find(r); o != outliers.end())
+                item(FindingKind::PriceOutlier, Severity::Question, r, n, m_priceField, o->second);
+            const std::optional<double> total = valueAt(row, totalField).asNumber();
+            const std::optional<double> qtde = valueAt(row, qtdeField).asNumber();
+            // A price not above 0 makes the pricing rule set the total to 0:
+            // that item is listed above already.
+            if (valor && *valor > 0 && total && qtde && std::fabs(*valor * *qtde - *total) >= 0.005)
+                item(FindingKind::TotalMismatch, Severity::Question, r, n, m_priceField,
+                     "valor total " + money(*total) + " não confere com " +
+                         formatFloat(*qtde, "###,###,##0.####", Brazilian) + " × " + money(*valor) +
+                         " = " + money(*valor * *qtde));
+            if (asksForBrand(valueAt(row, askField)) && stripped(valueAt(row, brandField)).empty())
+                item(FindingKind::BrandMissing, Severity::Reject, r, n, fields::Marca,
+                     "falta a marca, que o órgão pede");
+        }
+    }
+
+    // The outlier texts by row: each price against the median of the other
+    // priced items of its unit, from a sorted list of the unit's prices.
+    std::map<int, std::string> outlierTexts(int valorField, int unField) const
+    {
+        std::map<std::string, std::vector<Priced>> byUnit;
+        for (int r = 0; r < m_items.recordCount(); ++r) {
+            const std::vector<Value> &row = m_items.rowValues(r);
+            const std::optional<double> valor = valueAt(row, valorField).asNumber();
+            if (!valor || !(*valor > 0) || !std::isfinite(*valor))
+                continue;
+            std::string unit = stripped(valueAt(row, unField));
+            std::transform(unit.begin(), unit.end(), unit.begin(),
+                           [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
+            byUnit[unit].push_back({*valor, r});
+        }
+        std::map<int, std::string> out;
+        for (auto &[unit, priced] : byUnit) {
+            const size_t others = priced.size() - 1;
+            if (others < static_cast<size_t>(OutlierPeers))
+                continue;
+            std::sort(priced.begin(), priced.end(),
+                      [](const Priced &a, const Priced &b) { return a.price < b.price; });
+            for (size_t k = 0; k < priced.size(); ++k) {
+                // The others are the sorted list without position k.
+                const auto other = [&](size_t j) { return priced[j < k ? j : j + 1].price; };
+                const double median = (other((others - 1) / 2) + other(others / 2)) / 2;
+                const double price = priced[k].price;
+                const bool high = price >= median * OutlierFactor;
+                const bool low = price * OutlierFactor <= median;
+                if (!high && !low)
+                    continue;
+                const double times = high ? price / median : median / price;
+                out[priced[k].row] = "preço unitário " + money(price) + " é " +
+                                     formatFloat(std::floor(times), "###,###,##0", Brazilian) +
+                                     " vezes " + (high ? "maior" : "menor") + " que a mediana (" +
+                                     money(median) + ") dos outros itens em " +
+                                     (unit.empty() ? "unidade vazia" : cp1252ToUtf8(unit)) +
+                                     "; confira se não houve erro de digitação";
+            }
+        }
+        return out;
+    }
+
+    const Table &m_header;
+    const Table &m_items;
+    const char *m_priceField;
+    std::vector<Finding> m_findings;
+};
+
+} // namespace
+
+std::vector<Finding> checkProposal(const TablePair &pair, ValueMode priceMode)
+{
+    return Checker(pair, priceMode).run();
+}
+
+} // namespace orcavix

@@ -1,0 +1,50 @@
+#include "proposal/supplier_profile.h"
+
+#include "proposal/table_pair.h"
+
+#include <algorithm>
+
+namespace orcavix {
+
+namespace {
+
+bool blank(const std::string &s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
+}
+
+} // namespace
+
+SupplierProfile supplierProfileOf(const Table &header)
+{
+    SupplierProfile profile;
+    for (const char *field : SupplierWindowFields)
+        if (header.fieldIndex(field) >= 0)
+            profile.emplace_back(field, header.asString(field));
+    return profile;
+}
+
+bool isBlank(const SupplierProfile &profile)
+{
+    return std::all_of(profile.begin(), profile.end(),
+                       [](const auto &entry) { return blank(entry.second); });
+}
+
+bool supplierFieldsEmpty(const Table &header)
+{
+    return isBlank(supplierProfileOf(header));
+}
+
+int fillSupplierFields(Table &header, const SupplierProfile &profile)
+{
+    int filled = 0;
+    for (const auto &[field, value] : profile) {
+        if (blank(value) || header.fieldIndex(field) < 0 || !blank(header.asString(field)))
+            continue;
+        header.setText(field, value);
+        ++filled;
+    }
+    return filled;
+}
+
+} // namespace orcavix

@@ -1,0 +1,280 @@
+// orcavix-tool export, import and check end to end: the real binary on real
+// files, with sheets as LibreOffice and Excel write them.
+#include "tests/testsupport.h"
+#include "tests/tool_run.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+using Run = testsupport::ToolRun;
+using testsupport::runTool;
+
+QString sheetFixture(const QString &name)
+{
+    return QString::fromStdString(testsupport::fixture("sheet/" + name.toStdString()));
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    return QByteArray::fromStdString(testsupport::readFile(path.toStdString()));
+}
+
+// A copy of a fixture in `dir`, which the tool may change.
+QString copyOf(const QTemporaryDir &dir, const QString &fixturePath, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    testsupport::writeFile(path.toStdString(), bytesOf(fixturePath).toStdString());
+    return path;
+}
+
+QJsonArray itemsOf(const QString &file, int proposal = 0)
+{
+    const Run run = runTool({"dump", file});
+    if (run.exitCode != 0)
+        qWarning("dump failed: %s", run.err.constData());
+    return QJsonDocument::fromJson(run.out)["proposals"][proposal]["Itens"].toArray();
+}
+
+// Valor, ValorTotal and Marca of each item, in file order.
+QJsonArray pricesOf(const QString &file, int proposal = 0)
+{
+    QJsonArray out;
+    for (const QJsonValue &item : itemsOf(file, proposal))
+        out.append(QJsonArray{item["Valor"], item["ValorTotal"], item["Marca"]});
+    return out;
+}
+
+QJsonArray row(const QJsonValue &valor, const QJsonValue &total, const QString &marca = "")
+{
+    return {valor, total, marca};
+}
+
+} // namespace
+
+class TestSheet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exportsItemsForSpreadsheets();
+    void importsWhatSpreadsheetsWrite_data();
+    void importsWhatSpreadsheetsWrite();
+    void importRefusesBadRowsAndWritesNothing();
+    void importOfAnUntouchedExportWritesNothing();
+    void importsIntoTheChosenProposal();
+    void failsWithoutTouchingTheFile_data();
+    void failsWithoutTouchingTheFile();
+    void checkListsWhatAnOfficerWouldQuestion();
+    void checkOfACompleteProposalIsSilent();
+    void checkNamesTheProposalWhenThereAreSeveral();
+};
+
+void TestSheet::exportsItemsForSpreadsheets()
+{
+    QTemporaryDir dir;
+    const QString file = copyOf(dir, sheetFixture("proposta.xml"), "proposta.xml");
+    const QByteArray before = bytesOf(file);
+    const Run run = runTool({"export", file, dir.filePath("itens.csv")});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(run.out, QByteArray("4 itens exportados.\n"));
+    QCOMPARE(bytesOf(dir.filePath("itens.csv")),
+             QByteArray("\xEF\xBB\xBF"
+                        "Item;Descrição;Unidade;Quantidade;Valor Unitário;Valor Total;"
+                        "Marca Solicitada;Marca\r\n"
+                        "1;\"Caneta esferográfica \"\"azul\"\"; ponta média\r\nCaixa com 50\";"
+                        "UN;12;;;Sim;\r\n"
+                        "2;Papel sulfite A4;CX;3;5;15;Não;\r\n"
+                        "3;\"'=HIPERLINK(\"\"x\"\")\";RESMA;400;;;Sim;\r\n"
+                        "4;Café em pó;KG;2,5;;;Não;\r\n"));
+    QCOMPARE(bytesOf(file), before);
+}
+
+void TestSheet::importsWhatSpreadsheetsWrite_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QJsonArray>("prices");
+    const QJsonValue null;
+    // Quoted fields with ";", "" and a line break, a BOM, grouped decimals,
+    // currency, and a brand the export guarded as a formula.
+    QTest::newRow("UTF-8 with BOM, as LibreOffice writes")
+        << "precos_bom.csv"
+        << "unit"
+        << QJsonArray{row(1234.5, 14814, "Bic; Cristal"), row(12.5, 37.5),
+                      row(0.333, 133.2, "=Marca"), row(null, null)};
+    QTest::newRow("Windows-1252, columns in another order, as Excel writes")
+        << "precos_cp1252.csv"
+        << "unit"
+        << QJsonArray{row(7.25, 87, "Açaí & Cia"), row(5, 15), row(null, null), row(1000, 2500)};
+    // The file keeps 16 significant digits of the derived 100 / 3.
+    QTest::newRow("line totals in the total mode")
+        << "precos_total.csv"
+        << "total"
+        << QJsonArray{row(100, 1200), row(33.33333333333334, 100), row(null, null),
+                      row(null, null)};
+}
+
+void TestSheet::importsWhatSpreadsheetsWrite()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QString, mode);
+    QFETCH(QJsonArray, prices);
+    QTemporaryDir dir;
+    const QString file = copyOf(dir, sheetFixture("proposta.xml"), "proposta.xml");
+    const Run run = runTool({"import", file, sheetFixture(sheet), "--mode", mode});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(pricesOf(file), prices);
+}
+
+void TestSheet::importRefusesBadRowsAndWritesNothing()
+{
+    QTemporaryDir dir;
+    const QString file = copyOf(dir, sheetFixture("proposta.xml"), "proposta.xml");
+    const QByteArray before = bytesOf(file);
+    const Run run = runTool({"import", file, sheetFixture("precos_ruins.csv")});
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(QString::fromUtf8(run.err),
+             QString("linha 2: o valor \"abc\" não é um número\n"
+                     "linha 3: o valor \"-5,00\" é negativo\n"
+                     "linha 4: o valor \"2.5\" usa ponto como separador decimal; use vírgula\n"
+                     "linha 6: a proposta não tem o item 99\n"
+                     "linha 8: o item \"Total\" não é um número de item\n"
+                     "Nada foi gravado: 4 linha(s) recusada(s), 1 item(ns) que a proposta "
+                     "não tem.\n"));
+    QCOMPARE(bytesOf(file), before);
+}
+
+void TestSheet::importOfAnUntouchedExportWritesNothing()
+{
+    QTemporaryDir dir;
+    const QString file = copyOf(dir, sheetFixture("proposta_problemas.xml"), "proposta.xml");
+    const QByteArray before = bytesOf(file);
+    const QString sheet = dir.filePath("itens.csv");
+    QCOMPARE(runTool({"export", file, sheet}).exitCode, 0);
+    const Run run = runTool({"import", file, sheet});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(run.out, QByteArray("0 itens alterados, 8 sem alteração.\n"));
+    QCOMPARE(bytesOf(file), before);
+}
+
+void TestSheet::importsIntoTheChosenProposal()
+{
+    QTemporaryDir dir;
+    const QString file = copyOf(
+        dir, QString::fromStdString(testsupport::fixture("tool/three_proposals.xml")), "tres.xml");
+    const QJsonArray first = pricesOf(file, 0);
+    const QString sheet = dir.filePath("precos.csv");
+    testsupport::writeFile(sheet.toStdString(), "Item;Valor\r\n5;7,5\r\n");
+    const Run run = runTool({"import", file, sheet, "--proposal", "2"});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(pricesOf(file, 2), (QJsonArray{row(7.5, 15)}));
+    QCOMPARE(pricesOf(file, 0), first);
+}
+
+void TestSheet::failsWithoutTouchingTheFile_data()
+{
+    QTest::addColumn<QStringList>("args"); // after the command and the proposal file
+    QTest::addColumn<QByteArray>("sheet"); // written to precos.csv; empty: none
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    const QByteArray prices = "Item;Valor\n1;2\n";
+    QTest::newRow("sheet missing") << QStringList{"import", "falta.csv"} << QByteArray() << 1
+                                   << "Não foi possível ler a planilha";
+    QTest::newRow("workbook instead of CSV")
+        << QStringList{"import", "precos.csv"} << QByteArray("PK\x03\x04\x14\0", 6) << 1
+        << "Salvar como";
+    QTest::newRow("no item column") << QStringList{"import", "precos.csv"}
+                                    << QByteArray("Produto;Valor\n1;2\n") << 1 << "coluna \"Item\"";
+    QTest::newRow("total mode, unit prices only")
+        << QStringList{"import", "precos.csv", "--mode", "total"} << prices << 1
+        << "coluna \"Valor Total\"";
+    QTest::newRow("quote left open") << QStringList{"import", "precos.csv"}
+                                     << QByteArray("Item;Valor\n1;\"2\n") << 1 << "linha 2";
+    QTest::newRow("no such proposal") << QStringList{"import", "precos.csv", "--proposal", "3"}
+                                      << prices << 2 << "não tem a proposta 3";
+    QTest::newRow("unknown mode") << QStringList{"import", "precos.csv", "--mode", "half"} << prices
+                                  << 2 << "usage:";
+    QTest::newRow("option without value")
+        << QStringList{"import", "precos.csv", "--mode"} << prices << 2 << "usage:";
+    QTest::newRow("unknown option")
+        << QStringList{"export", "saida.csv", "--mode", "unit"} << prices << 2 << "usage:";
+    QTest::newRow("check takes no sheet")
+        << QStringList{"check", "precos.csv"} << prices << 2 << "usage:";
+    QTest::newRow("export into a missing folder")
+        << QStringList{"export", "falta/saida.csv"} << QByteArray() << 1
+        << "Não foi possível gravar a planilha";
+}
+
+void TestSheet::failsWithoutTouchingTheFile()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, sheet);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString file = copyOf(dir, sheetFixture("proposta.xml"), "proposta.xml");
+    const QByteArray before = bytesOf(file);
+    if (!sheet.isEmpty())
+        testsupport::writeFile(dir.filePath("precos.csv").toStdString(), sheet.toStdString());
+    QStringList command{args[0], file};
+    for (const QString &a : args.mid(1))
+        command << (a.endsWith(".csv") ? dir.filePath(a) : a);
+    const Run run = runTool(command);
+    QCOMPARE(run.exitCode, status);
+    QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
+    QCOMPARE(bytesOf(file), before);
+}
+
+void TestSheet::checkListsWhatAnOfficerWouldQuestion()
+{
+    const Run run = runTool({"check", sheetFixture("proposta_problemas.xml")});
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts),
+             QStringList({
+                 "Fornecedor: campo obrigatório \"Nome\" vazio",
+                 "Fornecedor: CNPJ com dígitos verificadores errados (\"11.222.333/0001-82\")",
+                 "Fornecedor: CEP incompleto (\"13480-\")",
+                 "Item 1: falta a marca, que o órgão pede",
+                 "Item 2: sem preço unitário",
+                 "Item 3: preço unitário zero",
+                 "Item 4: preço unitário negativo (-3,00)",
+                 "Item 7: preço unitário 300,00 é 114 vezes maior que a mediana (2,625) dos "
+                 "outros itens em UN; confira se não houve erro de digitação",
+                 "Item 8: valor total 99,00 não confere com 10 × 2,75 = 27,50",
+             }));
+}
+
+void TestSheet::checkOfACompleteProposalIsSilent()
+{
+    const Run run = runTool({"check", sheetFixture("proposta_em_ordem.xml")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err, QByteArray());
+}
+
+void TestSheet::checkNamesTheProposalWhenThereAreSeveral()
+{
+    const Run run = runTool(
+        {"check", QString::fromStdString(testsupport::fixture("tool/three_proposals.xml"))});
+    QCOMPARE(run.exitCode, 3);
+    const QStringList lines = QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.contains("proposta 0: Item 2: sem preço unitário"));
+    QVERIFY(lines.contains("proposta 2: Item 5: preço unitário zero"));
+    QVERIFY(lines.contains("proposta 1: Fornecedor: campo obrigatório \"Nome\" vazio"));
+    QVERIFY(std::all_of(lines.begin(), lines.end(),
+                        [](const QString &l) { return l.startsWith("proposta "); }));
+}
+
+QTEST_GUILESS_MAIN(TestSheet)
+#include "test_sheet.moc"

@@ -1,0 +1,147 @@
+// The supplier's data kept between proposals: stored from one proposal,
+// read back from the file, filled into another as pending changes.
+#include "proposal/cp1252.h"
+#include "proposal/error.h"
+#include "proposal/field_names.h"
+#include "proposal/supplier_profile.h"
+#include "tests/testsupport.h"
+#include "widgets/supplier_defaults.h"
+
+#include <QtTest>
+
+using namespace orcavix;
+
+namespace {
+
+struct Opened
+{
+    testsupport::Workspace ws;
+    TablePair pair;
+    std::string file;
+};
+
+std::unique_ptr<Opened> openProposal()
+{
+    auto o = std::make_unique<Opened>();
+    o->file = o->ws.writeProposal(
+        testsupport::proposalFile(testsupport::propostaXml({testsupport::item("1")})));
+    o->ws.provider.open(o->pair);
+    return o;
+}
+
+// A value for every field of the supplier window, some with accents and
+// leading blanks.
+SupplierProfile fullProfile()
+{
+    SupplierProfile p;
+    for (const char *field : SupplierWindowFields)
+        p.emplace_back(field, utf8ToCp1252(std::string(field) + " Açaí; \"x\""));
+    p[0].second = utf8ToCp1252("Papelaria São João");
+    p[3].second = "  120";
+    return p;
+}
+
+} // namespace
+
+class TestSupplierDefaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void storesOneProposalsDataAndFillsAnother();
+    void fillingNeverReplacesWhatIsThere();
+    void emptinessIgnoresBlanks();
+    void nothingKeptGivesNothing();
+    void unwritablePlaceFailsWithMessage();
+};
+
+void TestSupplierDefaults::storesOneProposalsDataAndFillsAnother()
+{
+    QTemporaryDir config;
+    const QString path = config.filePath("orcavix/fornecedor.ini");
+    const auto source = openProposal();
+    Table &from = source->pair.header();
+    for (const auto &[field, value] : fullProfile())
+        from.setText(field, value);
+    from.setText(fields::Banco, "001"); // not in the supplier window: not kept
+    saveSupplierDefaults(supplierProfileOf(from), path);
+
+    // What is on disk is plain UTF-8 text a user could read.
+    const QString onDisk = QString::fromUtf8(testsupport::readFile(path.toStdString()));
+    QVERIFY2(onDisk.contains("[Fornecedor]"), qPrintable(onDisk));
+    QVERIFY2(onDisk.contains("Papelaria São João"), qPrintable(onDisk));
+    QVERIFY2(!onDisk.contains("Banco"), qPrintable(onDisk));
+
+    const std::optional<SupplierProfile> kept = loadSupplierDefaults(path);
+    QVERIFY(kept);
+    QCOMPARE(*kept, fullProfile());
+
+    const auto target = openProposal();
+    Table &to = target->pair.header();
+    const std::string before = testsupport::readFile(target->file);
+    QVERIFY(supplierFieldsEmpty(to));
+    QVERIFY(!target->pair.hasPendingChanges());
+    QCOMPARE(fillSupplierFields(to, *kept), int(SupplierWindowFields.size()));
+    QCOMPARE(supplierProfileOf(to), fullProfile());
+    QCOMPARE(to.asString(fields::Banco), std::string());
+    // Ordinary pending changes: nothing written until a save.
+    QVERIFY(to.isModified());
+    QVERIFY(target->pair.hasPendingChanges());
+    QCOMPARE(testsupport::readFile(target->file), before);
+}
+
+void TestSupplierDefaults::fillingNeverReplacesWhatIsThere()
+{
+    const auto o = openProposal();
+    Table &header = o->pair.header();
+    header.setText(fields::Nome, "Outro Fornecedor");
+    header.post();
+    QVERIFY(!supplierFieldsEmpty(header));
+    QCOMPARE(fillSupplierFields(header, fullProfile()), int(SupplierWindowFields.size()) - 1);
+    QCOMPARE(header.asString(fields::Nome), std::string("Outro Fornecedor"));
+    QCOMPARE(header.asString(fields::Cidade), fullProfile()[6].second);
+}
+
+void TestSupplierDefaults::emptinessIgnoresBlanks()
+{
+    const auto o = openProposal();
+    Table &header = o->pair.header();
+    header.setText(fields::Complemento, "   ");
+    QVERIFY(supplierFieldsEmpty(header));
+    header.setText(fields::Microempresa, "F");
+    QVERIFY(!supplierFieldsEmpty(header));
+    // Fields the window does not show do not count.
+    header.setText(fields::Microempresa, "");
+    header.setText(fields::Conta, "12345-6");
+    QVERIFY(supplierFieldsEmpty(header));
+}
+
+void TestSupplierDefaults::nothingKeptGivesNothing()
+{
+    QTemporaryDir config;
+    const QString path = config.filePath("fornecedor.ini");
+    QVERIFY(!loadSupplierDefaults(path));
+    SupplierProfile blank;
+    for (const char *field : SupplierWindowFields)
+        blank.emplace_back(field, field == std::string(fields::Nome) ? "  " : "");
+    saveSupplierDefaults(blank, path);
+    QVERIFY(QFileInfo::exists(path));
+    QVERIFY(!loadSupplierDefaults(path));
+}
+
+void TestSupplierDefaults::unwritablePlaceFailsWithMessage()
+{
+    QTemporaryDir config;
+    // A file where the folder should be: fails even for the superuser.
+    testsupport::writeFile(config.filePath("orcavix").toStdString(), "not a folder");
+    const QString path = config.filePath("orcavix/fornecedor.ini");
+    try {
+        saveSupplierDefaults(fullProfile(), path);
+        QFAIL("no error");
+    } catch (const Error &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains("fornecedor.ini"), e.what());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSupplierDefaults)
+#include "test_supplier_defaults.moc"

@@ -1,0 +1,210 @@
+#include "tools/sheet_commands.h"
+
+#include "proposal/error.h"
+#include "proposal/price_sheet.h"
+#include "proposal/proposal_check.h"
+#include "proposal/proposal_exchange.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+
+namespace orcavix::tool {
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitRefused = 2;
+
+std::string local(const QString &s)
+{
+    return QFile::encodeName(s).toStdString();
+}
+
+// A command line split into its words and its "--name value" options.
+struct CommandLine
+{
+    QStringList words;
+    std::map<QString, QString> options;
+};
+
+// Nothing when an option lacks its value or is not one of `known`.
+std::optional<CommandLine> split(const QStringList &args, const QStringList &known)
+{
+    CommandLine line;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (!args[i].startsWith("--")) {
+            line.words << args[i];
+            continue;
+        }
+        if (!known.contains(args[i]) || i + 1 >= args.size() || line.options.count(args[i]))
+            return std::nullopt;
+        line.options[args[i]] = args[i + 1];
+        ++i;
+    }
+    return line;
+}
+
+// A table pair opened on FILE, as the program opens it.
+class OpenedProposal
+{
+public:
+    OpenedProposal(const QString &file, const QString &executableDir)
+    {
+        XMLTransformProvider::ensureMappingDocuments(local(executableDir));
+        m_provider.configure(local(QDir::toNativeSeparators(executableDir)),
+                             local(QFileInfo(file).absoluteFilePath()));
+        m_provider.open(m_pair);
+    }
+
+    TablePair &pair() { return m_pair; }
+    const XMLTransformProvider &provider() const { return m_provider; }
+
+    // Makes proposal `index` current; false when the file has no such proposal.
+    bool select(int index)
+    {
+        if (index < 0 || index >= m_pair.header().recordCount()) {
+            std::cerr << "O arquivo não tem a proposta " << index << " (tem "
+                      << m_pair.header().recordCount() << ", contadas a partir de 0)." << std::endl;
+            return false;
+        }
+        m_pair.header().moveTo(index);
+        return true;
+    }
+
+private:
+    XMLTransformProvider m_provider;
+    TablePair m_pair;
+};
+
+std::optional<int> proposalOption(const CommandLine &line)
+{
+    const auto it = line.options.find("--proposal");
+    if (it == line.options.end())
+        return 0;
+    bool ok = false;
+    const int index = it->second.toInt(&ok);
+    return ok && index >= 0 ? std::optional<int>(index) : std::nullopt;
+}
+
+std::optional<ValueMode> modeOption(const CommandLine &line)
+{
+    const auto it = line.options.find("--mode");
+    if (it == line.options.end() || it->second == "unit")
+        return ValueMode::Unit;
+    if (it->second == "total")
+        return ValueMode::Total;
+    return std::nullopt;
+}
+
+std::string readWholeFile(const QString &path, const char *what)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(std::string("Não foi possível ler ") + what + " \"" + local(path) +
+                    "\": " + f.errorString().toStdString());
+    return f.readAll().toStdString();
+}
+
+void writeWholeFile(const QString &path, const std::string &bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()) ||
+        !f.commit())
+        throw Error("Não foi possível gravar a planilha \"" + local(path) +
+                    "\": " + f.errorString().toStdString());
+}
+
+int exportSheet(const CommandLine &line, int proposal, const QString &executableDir)
+{
+    OpenedProposal opened(line.words[1], executableDir);
+    if (!opened.select(proposal))
+        return ExitRefused;
+    const Table &items = opened.pair().items();
+    writeWholeFile(line.words[2], exportPriceSheet(items));
+    std::cout << items.recordCount() << " itens exportados." << std::endl;
+    return ExitOk;
+}
+
+int importSheet(const CommandLine &line, int proposal, ValueMode mode, const QString &executableDir)
+{
+    const PriceSheet sheet = readPriceSheet(readWholeFile(line.words[2], "a planilha"));
+    OpenedProposal opened(line.words[1], executableDir);
+    if (!opened.select(proposal))
+        return ExitRefused;
+    TablePair &pair = opened.pair();
+    attachPricingRules(pair, [mode] { return mode; });
+    const ImportPlan plan = planPriceImport(pair.items(), sheet, mode);
+    if (plan.hasProblems()) {
+        // All or nothing: a script cannot look at a preview.
+        std::vector<SheetRowProblem> problems = plan.refused;
+        problems.insert(problems.end(), plan.notFound.begin(), plan.notFound.end());
+        std::stable_sort(problems.begin(), problems.end(),
+                         [](const auto &a, const auto &b) { return a.line < b.line; });
+        for (const SheetRowProblem &p : problems)
+            std::cerr << "linha " << p.line << ": " << p.reason << std::endl;
+        std::cerr << "Nada foi gravado: " << plan.refused.size() << " linha(s) recusada(s), "
+                  << plan.notFound.size() << " item(ns) que a proposta não tem." << std::endl;
+        return ExitRefused;
+    }
+    const int changed = applyImportPlan(pair.items(), plan);
+    if (pair.header().isEditing())
+        pair.header().post();
+    const SaveResult result = opened.provider().applyUpdates(pair);
+    for (const ReconcileFailure &f : result.failures)
+        std::cerr << f.tableName << ": " << f.message << std::endl;
+    std::cout << changed << " itens alterados, " << plan.rows.size() - changed << " sem alteração."
+              << std::endl;
+    return ExitOk;
+}
+
+int check(const CommandLine &line, const QString &executableDir)
+{
+    OpenedProposal opened(line.words[1], executableDir);
+    TablePair &pair = opened.pair();
+    const int proposals = pair.header().recordCount();
+    bool listed = false;
+    for (int p = 0; p < proposals; ++p) {
+        pair.header().moveTo(p);
+        const std::string prefix = proposals > 1 ? "proposta " + std::to_string(p) + ": " : "";
+        const std::vector<Finding> findings = checkProposal(pair);
+        for (const Finding &f : findings)
+            std::cout << prefix << f.text << std::endl;
+        listed |= !findings.empty();
+    }
+    return listed ? ExitFindings : ExitOk;
+}
+
+} // namespace
+
+std::optional<int> runSheetCommand(const QStringList &args, const QString &executableDir)
+{
+    if (args.isEmpty())
+        return std::nullopt;
+    const QString &command = args[0];
+    if (command == "export" || command == "import") {
+        const QStringList known =
+            command == "export" ? QStringList{"--proposal"} : QStringList{"--proposal", "--mode"};
+        const auto line = split(args, known);
+        if (!line || line->words.size() != 3)
+            return std::nullopt;
+        const auto proposal = proposalOption(*line);
+        const auto mode = modeOption(*line);
+        if (!proposal || !mode)
+            return std::nullopt;
+        return command == "export" ? exportSheet(*line, *proposal, executableDir)
+                                   : importSheet(*line, *proposal, *mode, executableDir);
+    }
+    if (command == "check" && args.size() == 2)
+        return check(*split(args, {}), executableDir);
+    return std::nullopt;
+}
+
+} // namespace orcavix::tool
