@@ -3,7 +3,7 @@
 #include "proposal/pricing.h"
 #include "proposal/proposal_check.h"
 #include "proposal/proposal_exchange.h"
-#include "proposal/proposal_record.h"
+#include "proposal/table_pair.h"
 #include "supplier/fornecedor_form.h"
 
 #include <QMainWindow>

@@ -11,6 +11,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/fonts.h"
 #include "widgets/stored_text.h"
+#include "words/amount_in_words.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,12 +73,7 @@ double rowNumber(const orcavix::Table &table, int row, int field)
     const std::vector<orcavix::Value> &values = table.rowValues(row);
     if (static_cast<size_t>(field) >= values.size())
         return 0;
-    const orcavix::Value &v = values[field];
-    if (v.kind() == orcavix::Value::Kind::Float)
-        return v.asFloat();
-    if (v.kind() == orcavix::Value::Kind::Integer)
-        return v.asInteger();
-    return 0;
+    return values[field].asNumber().value_or(0);
 }
 
 // The desktop's long time format without a time zone: a printed form
@@ -276,6 +272,18 @@ void TPropostaReport::TotalLabelPrint(const PropostaData &d, QString &text)
                    : QString();
 }
 
+void TPropostaReport::TotalExtensoLabelPrint(const PropostaData &d, QString &text)
+{
+    // The words library writes UTF-8; no total, no words.
+    try {
+        text = QString::fromStdString(orcavix::totalInWordsLine(d.total));
+    } catch (const orcavix::Error &) {
+        // Number words that cannot be had (ICU without its data) print
+        // nothing, as an unreadable field does; the run goes on.
+        text.clear();
+    }
+}
+
 void TPropostaReport::QRDBText7Print(const PropostaData &d, QString &text)
 {
     text = (d.tipo == u"J" ? QStringLiteral("CNPJ: ") : QStringLiteral("CPF: ")) + text;
@@ -357,16 +365,19 @@ Band detailBand(bool brand, const std::shared_ptr<const PropostaData> &data)
     return band;
 }
 
-// QRBand5, the total and the signature block.
+// QRBand5, the total and the signature block. The total in words sits in
+// the free space between the total and the signature line, ending under the
+// figures; a long one grows to the left and is never cut.
 Band summaryBand(const HeaderTexts &h, const std::shared_ptr<const PropostaData> &data)
 {
     Band band{.name = "QRBand5", .kind = BandKind::Summary, .height = mm(21.17), .ruleTop = true};
     band.texts = {
-        {.name = "QRLabel12",  .kind = Label,    .left = mm(103.19), .top = mm(0),     .width = mm(38.89),  .height = mm(4.50), .font = arial(10, true), .sizing = ToText,   .align = Left,   .content = fixed("TOTAL DA PROPOSTA:")},
-        {.name = "TotalLabel", .kind = Label,    .left = mm(165.36), .top = mm(0),     .width = mm(34.40),  .height = mm(4.50), .font = arial(10),       .sizing = FixedBox, .align = Right,  .whole = true, .content = fixed("TotalLabel"), .onPrint = withData<TPropostaReport::TotalLabelPrint>(data)},
-        {.name = "QRShape2",   .kind = Line,     .left = mm(25.40),  .top = mm(10.05), .width = mm(106.10), .height = mm(1.85), .sizing = FixedBox},
-        {.name = "QRDBText5",  .kind = DataText, .left = mm(25.40),  .top = mm(11.91), .width = mm(106.10), .height = mm(4.50), .font = arial(10),       .sizing = FixedBox, .align = Center, .content = fixed(h.nome)},
-        {.name = "QRDBText7",  .kind = DataText, .left = mm(25.40),  .top = mm(16.40), .width = mm(106.10), .height = mm(4.50), .font = arial(10),       .sizing = FixedBox, .align = Center, .whole = true, .content = fixed(h.cnpjCpf), .onPrint = withData<TPropostaReport::QRDBText7Print>(data)},
+        {.name = "QRLabel12",         .kind = Label,    .left = mm(103.19), .top = mm(0),     .width = mm(38.89),  .height = mm(4.50), .font = arial(10, true), .sizing = ToText,   .align = Left,   .content = fixed("TOTAL DA PROPOSTA:")},
+        {.name = "TotalLabel",        .kind = Label,    .left = mm(165.36), .top = mm(0),     .width = mm(34.40),  .height = mm(4.50), .font = arial(10),       .sizing = FixedBox, .align = Right,  .whole = true, .content = fixed("TotalLabel"), .onPrint = withData<TPropostaReport::TotalLabelPrint>(data)},
+        {.name = "TotalExtensoLabel", .kind = Label,    .left = mm(103.19), .top = mm(4.50),  .width = mm(96.57),  .height = mm(4.50), .font = arial(9),        .sizing = FixedBox, .align = Right,  .whole = true, .content = fixed("TotalExtensoLabel"), .onPrint = withData<TPropostaReport::TotalExtensoLabelPrint>(data)},
+        {.name = "QRShape2",          .kind = Line,     .left = mm(25.40),  .top = mm(10.05), .width = mm(106.10), .height = mm(1.85), .sizing = FixedBox},
+        {.name = "QRDBText5",         .kind = DataText, .left = mm(25.40),  .top = mm(11.91), .width = mm(106.10), .height = mm(4.50), .font = arial(10),       .sizing = FixedBox, .align = Center, .content = fixed(h.nome)},
+        {.name = "QRDBText7",         .kind = DataText, .left = mm(25.40),  .top = mm(16.40), .width = mm(106.10), .height = mm(4.50), .font = arial(10),       .sizing = FixedBox, .align = Center, .whole = true, .content = fixed(h.cnpjCpf), .onPrint = withData<TPropostaReport::QRDBText7Print>(data)},
     };
     return band;
 }

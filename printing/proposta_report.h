@@ -3,7 +3,7 @@
 #include "printing/rendered_pages.h"
 #include "printing/report_layout.h"
 #include "proposal/proposal_exchange.h"
-#include "proposal/proposal_record.h"
+#include "proposal/table_pair.h"
 
 #include <QObject>
 #include <QPageLayout>
@@ -122,6 +122,7 @@ public:
     static void EppLabelPrint(const PropostaData &d, QString &text);
     static bool QRBand3BeforePrint(const PropostaData &d, int row);
     static void TotalLabelPrint(const PropostaData &d, QString &text);
+    static void TotalExtensoLabelPrint(const PropostaData &d, QString &text);
     static void QRDBText7Print(const PropostaData &d, QString &text);
 
 signals:

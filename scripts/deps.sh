@@ -7,7 +7,8 @@
 # that and what the tests need: CUPS with the cups-pdf printer and poppler's
 # pdfinfo let them print for real and read what arrived, clang-format checks the
 # formatting, lintian, AppStream, desktop-file-utils and man-db check the package
-# and the files it installs.
+# and the files it installs. Given package names instead of a mode, it installs
+# those (the Windows build's own list).
 set -euo pipefail
 
 packages=(
@@ -18,9 +19,11 @@ packages=(
     xvfb xauth
 )
 case "${1:-}" in
+"") ;;
 package) packages+=(dpkg-dev file) ;;
 test) packages+=(dpkg-dev file cups printer-driver-cups-pdf poppler-utils clang-format
                  lintian appstream desktop-file-utils man-db) ;;
+*) packages=("$@") ;;
 esac
 
 missing=()

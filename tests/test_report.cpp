@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace report;
@@ -132,6 +133,8 @@ private slots:
         QTest::addColumn<int>("summaryPage");
         QTest::newRow("none") << 0 << QList<int>{0} << 1;
         QTest::newRow("summary fits") << 10 << QList<int>{10} << 1;
+        QTest::newRow("summary just fits") << 50 << QList<int>{50} << 1;
+        QTest::newRow("summary just misses") << 51 << QList<int>{51, 0} << 2;
         QTest::newRow("55 fill page 1, summary moves") << 55 << QList<int>{55, 0} << 2;
         QTest::newRow("56th on page 2") << 56 << QList<int>{55, 1} << 2;
         QTest::newRow("56 on later pages") << 112 << QList<int>{55, 56, 1} << 3;
@@ -156,6 +159,9 @@ private slots:
             QCOMPARE(textOf(page, "QRSysData1"), TPropostaReport::ReportTitle);
             QCOMPARE(count(page, "QRLabel7"), p == 0 ? 1 : 0);
             QCOMPARE(count(page, "QRLabel12"), static_cast<int>(p) + 1 == summaryPage ? 1 : 0);
+            // The total in words is part of the summary: the same rows fit.
+            QCOMPARE(count(page, "TotalExtensoLabel"),
+                     static_cast<int>(p) + 1 == summaryPage && rows > 0 ? 1 : 0);
         }
         // The summary directly below the last row, or below the header.
         const Page &last = pages[summaryPage - 1];
@@ -336,8 +342,9 @@ private slots:
         // Empty masked fields print nothing, not the mask's literals.
         for (const char *name : {"QRDBText2", "QRDBText7", "QRDBText12", "QRDBText13"})
             QCOMPARE(count(pages[0], name), 0);
-        // No priced item: the total prints nothing.
+        // No priced item: the total prints nothing, in figures or in words.
         QVERIFY(opsNamed(pages[0], "TotalLabel").empty());
+        QVERIFY(opsNamed(pages[0], "TotalExtensoLabel").empty());
         QCOMPARE(opsNamed(pages[0], "QRLabel12").front()->box.top(), FirstPageRowsTop);
     }
 
@@ -471,6 +478,74 @@ private slots:
         }
     }
 
+    void totalInWordsAboveTheSignatureLine_data()
+    {
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<bool>("narrower");
+        QTest::newRow("usual amount")
+            << "45320.5"
+            << "(quarenta e cinco mil, trezentos e vinte reais e cinquenta centavos)" << false;
+        QTest::newRow("one real") << "1"
+                                  << "(um real)" << false;
+        QTest::newRow("longest amount of a real proposal")
+            << "999999999.99"
+            << "(novecentos e noventa e nove milhões, novecentos e noventa e nove mil, "
+               "novecentos e noventa e nove reais e noventa e nove centavos)"
+            << false;
+        QTest::newRow("wider than the band: drawn narrower")
+            << "777777777777777"
+            << "(setecentos e setenta e sete trilhões, setecentos e setenta e sete bilhões, "
+               "setecentos e setenta e sete milhões, setecentos e setenta e sete mil, "
+               "setecentos e setenta e sete reais)"
+            << true;
+        QTest::newRow("no price, no total") << ""
+                                            << "" << false;
+    }
+    void totalInWordsAboveTheSignatureLine()
+    {
+        QFETCH(QString, valor);
+        QFETCH(QString, words);
+        QFETCH(bool, narrower);
+        ItemSpec i = testsupport::item("1", "1", valor.toStdString(), valor.toStdString());
+        i.descBase64 = base64("Item").toStdString();
+        auto r = openReport(m_ws->writeProposal(proposal({i}, {{"Tipo", "J"}})));
+        r->setMeasurerFactory({}); // the real fonts' widths
+        const auto pages = r->layOutPages();
+        QCOMPARE(pages.size(), 1);
+        const Page &page = pages.front();
+        const auto ops = opsNamed(page, "TotalExtensoLabel");
+        if (words.isEmpty()) {
+            QVERIFY(ops.empty());
+            return;
+        }
+        QCOMPARE(ops.size(), 1);
+        const DrawOp &op = *ops.front();
+        QCOMPARE(op.texts(), QStringList{words});
+        // Under the total's line, ending where the figures end...
+        const QRect label = opsNamed(page, "QRLabel12").front()->box;
+        const QRect total = opsNamed(page, "TotalLabel").front()->box;
+        QCOMPARE(op.box.top(), label.bottom() + 1);
+        QCOMPARE(op.box.right(), total.right());
+        // ...inside the summary band and above the signature line...
+        const QRect signature = std::find_if(page.ops.begin(), page.ops.end(), [](const DrawOp &o) {
+                                    return std::strcmp(o.name, "QRShape2") == 0;
+                                })->box;
+        QVERIFY(op.box.bottom() < signature.top());
+        QVERIFY(op.box.left() >= 400 && op.box.right() < 400 + 20100);
+        // ...on one line that is never cut: its glyphs stay in the box...
+        const QtTextMeasurer measurer;
+        QVERIFY(measurer.lineHeight(op.font) <= op.box.height());
+        const PlacedLine &line = op.lines.front();
+        const int ink = static_cast<int>(measurer.width(op.font, line.text) * op.stretch);
+        QVERIFY(line.x >= op.box.left() && line.x + ink <= op.box.right() + 1);
+        QCOMPARE(op.stretch < 1.0f, narrower);
+        // ...and clear of every other text.
+        for (const DrawOp &other : page.ops)
+            if (&other != &op && other.kind == DrawOp::Kind::Text)
+                QVERIFY2(!other.box.intersects(op.box), other.name);
+    }
+
     void laterBoxesNeverCoverEarlierTexts()
     {
         ItemSpec i = pricedItem(1, "Descrição");
@@ -546,13 +621,15 @@ private slots:
     {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("pages");
-        QTest::newRow("one page") << 3 << 1;
-        QTest::newRow("three pages") << 112 << 3;
+        QTest::addColumn<QString>("words");
+        QTest::newRow("one page") << 3 << 1 << "(seis reais)";
+        QTest::newRow("three pages") << 112 << 3 << "(duzentos e vinte e quatro reais)";
     }
     void toolWritesPdf()
     {
         QFETCH(int, rows);
         QFETCH(int, pages);
+        QFETCH(QString, words);
         const std::string file = m_ws->writeProposal(proposal(pricedItems(rows)), "tool.xml");
         const QString out = QString::fromStdString(m_ws->path("tool.pdf"));
         QProcess tool;
@@ -573,6 +650,12 @@ private slots:
             utf16 += static_cast<char>(c.unicode() & 0xff);
         }
         QVERIFY(pdf.contains("/Title") && (pdf.contains(utf16) || pdf.contains(title.toUtf8())));
+        // The text of the last page, read back by poppler, has the total in words.
+        QProcess text;
+        text.start("pdftotext", {"-f", QString::number(pages), out, "-"});
+        QVERIFY2(text.waitForFinished(60000) && text.exitCode() == 0,
+                 "pdftotext (poppler-utils) is needed");
+        QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).simplified().contains(words));
     }
 
     void toolRefusesBadInput_data()

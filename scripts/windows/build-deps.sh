@@ -1,0 +1,247 @@
+#!/usr/bin/env bash
+# Builds the Windows (x86_64, MinGW-w64) libraries Orcavix links against,
+# from Debian's own sources: Qt's base module and libxml2. They go into a
+# cache folder outside the repository and are built only once: a stamp file
+# written at the end marks a complete build, and a later run that finds it
+# rebuilds nothing.
+#
+#   ORCAVIX_WINDOWS_CACHE  the cache folder (default ~/.cache/orcavix-windows)
+#   ORCAVIX_WINDOWS_JOBS   parallel compile jobs (default: all cores)
+#   ORCAVIX_WINDOWS_KEEP_WORK=1 keeps sources and build trees after success
+#
+# Layout of the cache:
+#   prefix/      Qt and libxml2 for Windows (bin/*.dll, lib/cmake/..., plugins/)
+#   work/        sources and build trees while building (removed afterwards)
+#   stamp        what was built, from which Debian source versions
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+cache="${ORCAVIX_WINDOWS_CACHE:-$HOME/.cache/orcavix-windows}"
+prefix="$cache/prefix"
+work="$cache/work"
+stamp="$cache/stamp"
+jobs="${ORCAVIX_WINDOWS_JOBS:-$(nproc)}"
+toolchain="$here/toolchain.cmake"
+
+qt_version=6.4.2
+libxml2_version=2.9.14
+# Bump when the build options change, so old caches are rebuilt.
+recipe=1
+stamp_head="orcavix-windows-deps recipe=$recipe qtbase=$qt_version libxml2=$libxml2_version"
+
+packages=(
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    cmake ninja-build perl python3 dpkg-dev
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+    wine wine64 nsis xvfb xauth
+)
+
+log() { printf '[build-deps] %s\n' "$*"; }
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+has_deb_src() {
+    grep -Eqs '^[[:space:]]*deb-src[[:space:]]' /etc/apt/sources.list /etc/apt/sources.list.d/*.list && return 0
+    grep -Eqs '^Types:.*deb-src' /etc/apt/sources.list.d/*.sources && return 0
+    return 1
+}
+
+# Writes deb-src entries mirroring the machine's own entries for this
+# release (same addresses, suites and components), so that apt-get source
+# reaches the very sources of the installed packages.
+add_deb_src() {
+    local codename out
+    # shellcheck source=/dev/null
+    codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
+    out="$(mktemp)"
+    local f
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        # deb822 stanzas: keep those of type deb whose suites belong to
+        # this release; continuation lines (leading blank) stay as they are.
+        awk -v rel="$codename" '
+            function flush() {
+                if (n > 0 && isdeb && ours) {
+                    for (i = 1; i <= n; i++) print lines[i]
+                    print ""
+                }
+                n = 0; isdeb = 0; ours = 0
+            }
+            /^[[:space:]]*$/ { flush(); next }
+            /^#/ { next }
+            /^Types:/ {
+                if ($0 ~ /[[:space:]]deb([[:space:]]|$)/) isdeb = 1
+                lines[++n] = "Types: deb-src"; next
+            }
+            /^Suites:/ {
+                for (i = 2; i <= NF; i++)
+                    if ($i == rel || index($i, rel "-") == 1) ours = 1
+            }
+            { lines[++n] = $0 }
+            END { flush() }
+        ' "$f" >>"$out"
+    done
+    if [ -f /etc/apt/sources.list ]; then
+        # One-line form: deb [options] URI suite components...
+        awk -v rel="$codename" '
+            $1 == "deb" {
+                suite = 3
+                if ($2 ~ /^\[/)
+                    for (i = 2; i <= NF; i++) if ($i ~ /\]$/) { suite = i + 2; break }
+                if ($suite == rel || index($suite, rel "-") == 1) { $1 = "deb-src"; print }
+            }
+        ' /etc/apt/sources.list >"$out.list"
+    fi
+    if [ ! -s "$out" ] && [ ! -s "$out.list" ]; then
+        rm -f "$out" "$out.list"
+        echo "No apt source entry for '$codename' found to make a deb-src entry from." >&2
+        exit 1
+    fi
+    if [ -s "$out" ]; then
+        log "adding /etc/apt/sources.list.d/orcavix-deb-src.sources"
+        as_root install -m 0644 "$out" /etc/apt/sources.list.d/orcavix-deb-src.sources
+    fi
+    if [ -s "$out.list" ]; then
+        log "adding /etc/apt/sources.list.d/orcavix-deb-src.list"
+        as_root install -m 0644 "$out.list" /etc/apt/sources.list.d/orcavix-deb-src.list
+    fi
+    rm -f "$out" "$out.list"
+}
+
+fetch_sources() {
+    mkdir -p "$work/src"
+    if source_dir qt6-base "$qt_version" >/dev/null 2>&1 &&
+        source_dir libxml2 "$libxml2_version" >/dev/null 2>&1; then
+        return
+    fi
+    if ! has_deb_src; then add_deb_src; fi
+    as_root apt-get update -qq
+    log "fetching Debian sources of qt6-base and libxml2"
+    (cd "$work/src" && apt-get source -qq qt6-base libxml2)
+}
+
+# The unpacked source tree of package $1 at upstream version $2.
+source_dir() {
+    local d
+    for d in "$work/src/$1-$2"*/; do
+        if [ -d "$d" ]; then
+            echo "${d%/}"
+            return 0
+        fi
+    done
+    echo "No Debian source of $1 $2 in $work/src (is the release's version another?)." >&2
+    return 1
+}
+
+# Debian version (with revision) of an unpacked source tree.
+debian_version() {
+    dpkg-parsechangelog -l "$1/debian/changelog" -S Version
+}
+
+# Options every cross build shares.
+cross_cmake_args=(
+    -G Ninja
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+    -DORCAVIX_WINDOWS_PREFIX="$prefix"
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_INSTALL_PREFIX="$prefix"
+    -DCMAKE_INSTALL_MESSAGE=NEVER
+    -DBUILD_SHARED_LIBS=ON
+)
+
+build_libxml2() {
+    local src="$1" build="$work/build-libxml2"
+    log "building libxml2 from $(basename "$src")"
+    cmake -S "$src" -B "$build" "${cross_cmake_args[@]}" \
+        -DLIBXML2_WITH_ICONV=OFF \
+        -DLIBXML2_WITH_ICU=OFF \
+        -DLIBXML2_WITH_LZMA=OFF \
+        -DLIBXML2_WITH_ZLIB=OFF \
+        -DLIBXML2_WITH_PYTHON=OFF \
+        -DLIBXML2_WITH_HTTP=OFF \
+        -DLIBXML2_WITH_FTP=OFF \
+        -DLIBXML2_WITH_MODULES=OFF \
+        -DLIBXML2_WITH_TESTS=OFF \
+        -DLIBXML2_WITH_PROGRAMS=ON
+    cmake --build "$build" -j"$jobs"
+    cmake --install "$build"
+}
+
+build_qtbase() {
+    local src="$1" build="$work/build-qtbase"
+    # Host CMake packages of Qt's tools (moc, rcc, uic) live in Debian's
+    # multiarch folder.
+    local host_cmake_dir
+    host_cmake_dir="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake"
+    log "building Qt from $(basename "$src")"
+    # Only what the program, its tool and its tests use: Core, Gui, Widgets,
+    # PrintSupport, Test and the windows platform plugin. Third-party
+    # libraries come from Qt's own copies, as MinGW has none of them.
+    # OpenGL stays on (dynamic): the 6.4 windows plugin needs it to compile.
+    # Debian's source lacks wintab.h, hence no tablet events.
+    cmake -S "$src" -B "$build" "${cross_cmake_args[@]}" \
+        -DQT_HOST_PATH=/usr \
+        -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
+        -DQT_BUILD_EXAMPLES=OFF \
+        -DQT_BUILD_TESTS=OFF \
+        -DQT_BUILD_BENCHMARKS=OFF \
+        -DQT_BUILD_MANUAL_TESTS=OFF \
+        -DFEATURE_system_zlib=OFF \
+        -DFEATURE_system_pcre2=OFF \
+        -DFEATURE_system_doubleconversion=OFF \
+        -DFEATURE_system_harfbuzz=OFF \
+        -DFEATURE_system_freetype=OFF \
+        -DFEATURE_system_png=OFF \
+        -DFEATURE_system_jpeg=OFF \
+        -DFEATURE_system_textmarkdownreader=OFF \
+        -DFEATURE_sql=OFF \
+        -DFEATURE_dbus=OFF \
+        -DFEATURE_network=OFF \
+        -DFEATURE_concurrent=OFF \
+        -DFEATURE_xml=OFF \
+        -DFEATURE_vulkan=OFF \
+        -DFEATURE_tabletevent=OFF \
+        -DFEATURE_zstd=OFF \
+        -DFEATURE_icu=OFF \
+        -DFEATURE_glib=OFF
+    cmake --build "$build" -j"$jobs"
+    cmake --install "$build"
+}
+
+# A complete build has its stamp and the files later steps depend on.
+cache_complete() {
+    [ -f "$stamp" ] && [ "$(head -n1 "$stamp")" = "$stamp_head" ] &&
+        [ -f "$prefix/lib/cmake/Qt6/Qt6Config.cmake" ] &&
+        [ -f "$prefix/bin/Qt6Widgets.dll" ] &&
+        [ -f "$prefix/plugins/platforms/qwindows.dll" ] &&
+        ls "$prefix"/bin/libxml2*.dll >/dev/null 2>&1
+}
+
+main() {
+    "$here/../deps.sh" "${packages[@]}"
+    if cache_complete; then
+        log "reusing $cache ($(sed -n 2p "$stamp"))"
+        return
+    fi
+    local start=$SECONDS
+    rm -rf "$prefix" "$stamp"
+    fetch_sources
+    local qt_src xml_src
+    qt_src="$(source_dir qt6-base "$qt_version")"
+    xml_src="$(source_dir libxml2 "$libxml2_version")"
+    build_libxml2 "$xml_src"
+    build_qtbase "$qt_src"
+    {
+        echo "$stamp_head"
+        echo "debian: qt6-base $(debian_version "$qt_src"), libxml2 $(debian_version "$xml_src")"
+        echo "compiler: g++-mingw-w64-x86-64-posix $(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)"
+        echo "built: $(date -u +%Y-%m-%dT%H:%M:%SZ) in $((SECONDS - start)) s"
+    } >"$stamp.tmp"
+    mv "$stamp.tmp" "$stamp"
+    if [ "${ORCAVIX_WINDOWS_KEEP_WORK:-0}" != 1 ]; then rm -rf "$work"; fi
+    log "done in $((SECONDS - start)) s: $cache"
+}
+
+main "$@"
