@@ -2,7 +2,7 @@
 #include "app/items_grid.h"
 #include "proposal/pricing.h"
 #include "proposal/proposal_exchange.h"
-#include "proposal/proposal_record.h"
+#include "proposal/table_pair.h"
 #include "supplier/fornecedor_form.h"
 
 #include <QMainWindow>

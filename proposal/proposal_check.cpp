@@ -167,7 +167,7 @@ private:
             const std::vector<Value> &row = m_items.rowValues(r);
             const Value &number = valueAt(row, itemField);
             const int n = number.kind() == Value::Kind::Integer ? number.asInteger() : 0;
-            const std::optional<double> valor = numberOf(valueAt(row, valorField));
+            const std::optional<double> valor = valueAt(row, valorField).asNumber();
             if (!valor)
                 item(FindingKind::PriceMissing, Severity::Reject, r, n, m_priceField,
                      "sem preço unitário");
@@ -179,8 +179,8 @@ private:
                      "preço unitário negativo (" + money(*valor) + ")");
             if (auto o = outliers.find(r); o != outliers.end())
                 item(FindingKind::PriceOutlier, Severity::Question, r, n, m_priceField, o->second);
-            const std::optional<double> total = numberOf(valueAt(row, totalField));
-            const std::optional<double> qtde = numberOf(valueAt(row, qtdeField));
+            const std::optional<double> total = valueAt(row, totalField).asNumber();
+            const std::optional<double> qtde = valueAt(row, qtdeField).asNumber();
             // A price not above 0 makes the pricing rule set the total to 0:
             // that item is listed above already.
             if (valor && *valor > 0 && total && qtde && std::fabs(*valor * *qtde - *total) >= 0.005)
@@ -201,7 +201,7 @@ private:
         std::map<std::string, std::vector<Priced>> byUnit;
         for (int r = 0; r < m_items.recordCount(); ++r) {
             const std::vector<Value> &row = m_items.rowValues(r);
-            const std::optional<double> valor = numberOf(valueAt(row, valorField));
+            const std::optional<double> valor = valueAt(row, valorField).asNumber();
             if (!valor || !(*valor > 0) || !std::isfinite(*valor))
                 continue;
             std::string unit = stripped(valueAt(row, unField));

@@ -1,6 +1,6 @@
 #include "proposal/supplier_profile.h"
 
-#include "proposal/proposal_record.h"
+#include "proposal/table_pair.h"
 
 #include <algorithm>
 
