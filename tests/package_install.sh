@@ -58,11 +58,11 @@ cleanup() {
 trap cleanup EXIT
 
 # Runs a command as the ordinary user, with a clean environment of its own.
-as_user() {
-    setpriv --reuid="$uid" --regid="$gid" --clear-groups \
-        env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="$home/run" \
-        ${DISPLAY:+DISPLAY="$DISPLAY"} "$@"
-}
+# setpriv and env replace themselves with the command, so a command started in
+# the background with "${as_user[@]}" ... & is the process whose id $! holds.
+as_user=(setpriv --reuid="$uid" --regid="$gid" --clear-groups
+    env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="$home/run")
+as_user() { "${as_user[@]}" ${DISPLAY:+DISPLAY="$DISPLAY"} "$@"; }
 # Every file and folder under /usr: with its size, time and mode when $1 is "full".
 usr_listing() {
     if [ "${1:-}" = full ]; then
@@ -124,13 +124,13 @@ chown "$uid:$gid" "$home/proposta.xml" "$home/fornecedor.json"
 as_user orcavix-tool apply "$home/proposta.xml" "$home/fornecedor.json" ||
     fail "orcavix-tool apply of the supplier's data failed"
 exec 3>"$work/display"
-as_user Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+"${as_user[@]}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
 export DISPLAY=":$(cat "$work/display")"
-as_user orcavix "$home/proposta.xml" >"$work/orcavix.log" 2>&1 &
+"${as_user[@]}" DISPLAY="$DISPLAY" orcavix "$home/proposta.xml" >"$work/orcavix.log" 2>&1 &
 program=$!
 windows() { as_user xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null || true; }
 window="$(as_user timeout 60 xdotool search --sync --onlyvisible --name '^ORCAVIX' | head -n 1)" ||
