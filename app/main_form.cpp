@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include "app/about_box.h"
 #include "app/grid_layout.h"
 #include "app/import_preview_dialog.h"
 #include "app/main_rules.h"
@@ -22,6 +23,7 @@
 #include "widgets/desktop_locale.h"
 #include "widgets/dialogs.h"
 #include "widgets/icons.h"
+#include "widgets/program_files.h"
 #include "widgets/stored_text.h"
 #include "widgets/supplier_defaults.h"
 
@@ -33,6 +35,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QShortcut>
 
 using namespace orcavix;
 
@@ -48,8 +51,10 @@ constexpr int CommandButtonMinWidth = 90;
 
 MainFormEnvironment MainFormEnvironment::standard()
 {
-    return MainFormEnvironment{QCoreApplication::applicationDirPath(), SettingsFile::defaultPath(),
-                               ::supplierDefaultsPath()};
+    MainFormEnvironment env(programfiles::standardMappingDirectory(),
+                            programfiles::standardLayoutDirectory(), SettingsFile::defaultPath());
+    env.supplierDefaultsPath = ::supplierDefaultsPath();
+    return env;
 }
 
 TMainForm::TMainForm(MainFormEnvironment env, QWidget *parent)
@@ -152,6 +157,8 @@ void TMainForm::connectControls()
     connect(ui->SalveBtn, &QToolButton::clicked, this, &TMainForm::SalveBtnClick);
     connect(ui->FornecedorBtn, &QToolButton::clicked, this, &TMainForm::FornecedorBtnClick);
     connect(ui->Imprimirbtn, &QToolButton::clicked, this, &TMainForm::ImprimirbtnClick);
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [this] { aboutbox::show(this); });
     connect(m_decimais, &QButtonGroup::idClicked, this, &TMainForm::ApplyDecimalPlaces);
     connect(m_valor, &QButtonGroup::idClicked, this, &TMainForm::ApplyValueMode);
     connect(m_exportAction, &QAction::triggered, this, &TMainForm::ExportarPlanilhaClick);
@@ -207,13 +214,13 @@ void TMainForm::FormCreate()
     // A failing step stops the later ones; the window opens all the same.
     try {
         XMLTransformProvider::ensureMappingDocuments(
-            QDir::toNativeSeparators(m_env.executableDir).toStdString());
+            QDir::toNativeSeparators(m_env.mappingDir).toStdString());
         const ProposalSettings s = SettingsFile(m_env.settingsPath).read();
         setDecimalChoice(clampChoice(s.decimais, 3));
         setValueChoice(clampChoice(s.tipoValor, 2));
         ApplyDecimalPlaces();
         ApplyValueMode();
-        GridConfigFile = QDir(m_env.executableDir).filePath(QStringLiteral("dbgrid.cfg"));
+        GridConfigFile = QDir(m_env.layoutDir).filePath(QStringLiteral("dbgrid.cfg"));
         // The saved layout brings back the order, colours and visibility;
         // the widths of "grids.ini" go on top.
         if (QFile::exists(GridConfigFile)) {
@@ -317,6 +324,13 @@ void TMainForm::BuscaBtnClick()
     loadPathBox(before);
 }
 
+void TMainForm::openProposalFile(const QString &path)
+{
+    const QString before = ui->PropostaEdit->text();
+    ui->PropostaEdit->setText(QDir::toNativeSeparators(path));
+    loadPathBox(before);
+}
+
 void TMainForm::PropostaEditReturnPressed()
 {
     if (!ui->PropostaEdit->text().isEmpty())
@@ -383,7 +397,7 @@ void TMainForm::LoadProposal()
 {
     try {
         const dialogs::BusyCursor busy;
-        XMLTransformProvider.configure(QDir::toNativeSeparators(m_env.executableDir).toStdString(),
+        XMLTransformProvider.configure(QDir::toNativeSeparators(m_env.mappingDir).toStdString(),
                                        ui->PropostaEdit->text().toStdString());
         XMLTransformProvider.open(m_pair);
     } catch (const Error &e) {
@@ -557,7 +571,7 @@ bool TMainForm::showingErrors(const std::function<void()> &step)
 
 QString TMainForm::gridsIniPath() const
 {
-    return QDir(m_env.executableDir).filePath(QStringLiteral("grids.ini"));
+    return QDir(m_env.layoutDir).filePath(QStringLiteral("grids.ini"));
 }
 
 void TMainForm::SalveBtnClick()
@@ -609,7 +623,7 @@ void TMainForm::ImprimirbtnClick()
     const TableCurrentProposal current(cdsLicitacao());
     TRelatorioForm form(this);
     form.ProposalFile = ui->PropostaEdit->text();
-    form.setMappingDirectory(m_env.executableDir);
+    form.setMappingDirectory(m_env.mappingDir);
     form.setCurrentProposal(&current);
     form.setBrandRequested([this] { return BrandRequested; });
     form.exec();

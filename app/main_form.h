@@ -26,10 +26,23 @@ class TMainForm;
 // Where the main window keeps its files; tests point it at a folder of their own.
 struct MainFormEnvironment
 {
-    QString executableDir; // mapping documents, dbgrid.cfg, grids.ini
-    QString settingsPath;  // <executable base name>.ini
+    QString mappingDir;   // the two mapping documents
+    QString layoutDir;    // dbgrid.cfg, grids.ini
+    QString settingsPath; // <executable base name>.ini
     // The supplier's data kept by "Guardar como padrão"; none kept when empty.
     QString supplierDefaultsPath;
+
+    // A program run from its own folder: mapping documents and layout files there.
+    MainFormEnvironment(const QString &executableDir, QString settings)
+        : mappingDir(executableDir), layoutDir(executableDir), settingsPath(std::move(settings))
+    {
+    }
+    MainFormEnvironment(QString mapping, QString layout, QString settings)
+        : mappingDir(std::move(mapping)), layoutDir(std::move(layout)),
+          settingsPath(std::move(settings))
+    {
+    }
+    // The running program's (widgets/program_files.h).
     static MainFormEnvironment standard();
 };
 
@@ -57,6 +70,9 @@ public:
 
     // Loads the file named in PropostaEdit.
     void LoadProposal();
+    // Puts `path` into the path box and loads it, as choosing it with "..." does
+    // (the file named on the command line).
+    void openProposalFile(const QString &path);
     // Offers saving and printing only when CNPJCPF and Microempresa are filled.
     void UpdateActionButtons() override;
     void ApplyValueMode();
@@ -75,7 +91,7 @@ public:
     void setDecimalChoice(int index);
     void setValueChoice(int index);
 
-    // The path of "grids.ini" beside the executable.
+    // The path of "grids.ini" in the layout folder.
     QString gridsIniPath() const;
 
 public slots:

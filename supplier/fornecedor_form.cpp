@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QShortcut>
 
 using namespace orcavix;
@@ -39,6 +40,8 @@ TFornecedorForm::TFornecedorForm(SupplierHost &host, QWidget *parent)
     ui->TipoGroup->setEntries({QStringLiteral("Física"), QStringLiteral("Jurídica")},
                               {QStringLiteral("F"), QStringLiteral("J")}, 2);
     ui->DBComboBox1->addItems(States);
+    // The box typed into inside the combo box is announced by the same label.
+    ui->DBComboBox1->lineEdit()->setAccessibleName(ui->Label7->text());
 
     Table &t = m_host.supplierTables().header();
     const std::pair<datacontrols::FieldLink *, const char *> bindings[] = {

@@ -217,7 +217,7 @@ private slots:
         testsupport::writeFile(settings.toStdString(), "[Proposta]\nDecimais=2\n");
         ScriptedDialogs dialogs;
         // The executable's folder is a file: the mapping documents cannot be written.
-        TMainForm f(MainFormEnvironment{dir.path() + "/file", settings, QString()});
+        TMainForm f(MainFormEnvironment{dir.path() + "/file", settings});
         QCOMPARE(dialogs.shown.size(), 1);
         QVERIFY(dialogs.shown[0].text.startsWith("Cannot create file \""));
         QCOMPARE(dialogs.shown[0].caption, QString("Sistema de Digitação de Propostas"));

@@ -17,7 +17,9 @@ struct AppFolder
     AppFolder() { QDir().mkpath(dir.path() + "/exe"); }
     MainFormEnvironment env() const
     {
-        return {dir.path() + "/exe", settingsPath(), supplierDefaultsPath()};
+        MainFormEnvironment e(dir.path() + "/exe", settingsPath());
+        e.supplierDefaultsPath = supplierDefaultsPath();
+        return e;
     }
     QString exe(const QString &name) const { return dir.path() + "/exe/" + name; }
     QString settingsPath() const { return dir.path() + "/config/orcavix.ini"; }
