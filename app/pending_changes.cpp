@@ -64,11 +64,11 @@ struct Lines
     void add(std::string line) { lines.push_back(std::move(line)); }
 };
 
-void describeItems(const TablePair &pair, const HeaderData &h, Lines &out)
+void describeItems(const TablePair &pair, const ProposalRecord &h, Lines &out)
 {
-    const PairData &d = pair.data();
+    const ProposalContent &d = pair.data();
     const std::vector<Value> none(d.itemFields.size());
-    for (const RowData &item : h.items) {
+    for (const ItemRow &item : h.items) {
         if (item.status == RowStatus::Modified)
             out.add(itemName(d.itemFields, item.values) + ": " +
                     changedFields(pair.items(), d.itemFields, item.oldValues(), item.values,
@@ -77,7 +77,7 @@ void describeItems(const TablePair &pair, const HeaderData &h, Lines &out)
             out.add(itemName(d.itemFields, item.values) + " (novo): " +
                     changedFields(pair.items(), d.itemFields, none, item.values, pair.separators));
     }
-    for (const RowData &item : h.deletedItems)
+    for (const ItemRow &item : h.deletedItems)
         out.add(itemName(d.itemFields, item.oldValues()) + ": exclusão do item");
 }
 
@@ -85,11 +85,11 @@ void describeItems(const TablePair &pair, const HeaderData &h, Lines &out)
 
 std::string describePendingChanges(const TablePair &pair, int limit)
 {
-    const PairData &d = pair.data();
+    const ProposalContent &d = pair.data();
     Lines out;
-    const bool several = d.headers.size() + d.deletedHeaders.size() > 1;
-    for (size_t i = 0; i < d.headers.size(); ++i) {
-        const HeaderData &h = d.headers[i];
+    const bool several = d.records.size() + d.deletedRecords.size() > 1;
+    for (size_t i = 0; i < d.records.size(); ++i) {
+        const ProposalRecord &h = d.records[i];
         const std::string name = several ? "a proposta " + std::to_string(i + 1) : "a proposta";
         if (h.status == RowStatus::Modified || h.status == RowStatus::Inserted)
             out.add(name + ": " +
@@ -99,7 +99,7 @@ std::string describePendingChanges(const TablePair &pair, int limit)
                                   h.values, pair.separators));
         describeItems(pair, h, out);
     }
-    for (size_t i = 0; i < d.deletedHeaders.size(); ++i)
+    for (size_t i = 0; i < d.deletedRecords.size(); ++i)
         out.add("uma proposta: exclusão da proposta");
 
     std::string text;

@@ -1,5 +1,5 @@
 #pragma once
-#include "proposal/proposal_record.h"
+#include "proposal/table_pair.h"
 
 #include <string>
 

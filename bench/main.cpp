@@ -3,6 +3,7 @@
 #include "bench/heap_counter.h"
 #include "bench/proposal_generator.h"
 
+#include "proposal/error.h"
 #include "proposal/pricing.h"
 #include "proposal/proposal_exchange.h"
 
@@ -216,7 +217,7 @@ ExpectedPrices repriceThroughTable(orcavix::TablePair &pair, int rows)
     return expected;
 }
 
-size_t itemField(const orcavix::PairData &data, const char *name)
+size_t itemField(const orcavix::ProposalContent &data, const char *name)
 {
     for (size_t i = 0; i < data.itemFields.size(); ++i)
         if (data.itemFields[i].name == name)
@@ -227,17 +228,18 @@ size_t itemField(const orcavix::PairData &data, const char *name)
 // The change log repriceThroughTable leaves for every item, written straight
 // into freshly read rows: posting an item row does work in proportion to the
 // whole grid, so typing every price of a large file takes too long to repeat.
-ExpectedPrices repriceInLog(orcavix::PairData &data)
+ExpectedPrices repriceInLog(orcavix::ProposalContent &data)
 {
     const size_t item = itemField(data, "Item"), qtde = itemField(data, "Qtde"),
                  valor = itemField(data, "Valor"), total = itemField(data, "ValorTotal");
     ExpectedPrices expected;
-    for (orcavix::RowData &row : data.headers.at(0).items) {
+    for (orcavix::ItemRow &row : data.records.at(0).items) {
         const double price = newPrice(row.values[valor].asFloat());
         const double q = row.values[qtde].asFloat();
         check(q > 0, "generated quantities are positive");
-        row.original = std::make_unique<std::vector<orcavix::Value>>(row.values);
-        row.status = orcavix::RowStatus::Modified;
+        std::vector<orcavix::Value> changed = row.values;
+        row.logModification();
+        row.values = std::move(changed);
         row.values[valor] = orcavix::Value::number(price);
         // What the pricing rule stores for a unit price typed in Unit mode.
         row.values[total] = orcavix::Value::number(price * q);
@@ -248,13 +250,13 @@ ExpectedPrices repriceInLog(orcavix::PairData &data)
 
 void verifySaved(const Proposal &p, const ExpectedPrices &expected)
 {
-    orcavix::PairData data = providerFor(p).read();
-    check(data.headers.size() == 1 && data.headers[0].items.size() == size_t(p.items),
+    orcavix::ProposalContent data = providerFor(p).read();
+    check(data.records.size() == 1 && data.records[0].items.size() == size_t(p.items),
           "the saved file lost items");
     const size_t item = itemField(data, "Item"), qtde = itemField(data, "Qtde"),
                  valor = itemField(data, "Valor"), total = itemField(data, "ValorTotal");
     size_t found = 0;
-    for (const orcavix::RowData &row : data.headers[0].items) {
+    for (const orcavix::ItemRow &row : data.records[0].items) {
         auto it = expected.find(row.values[item].asInteger());
         if (it == expected.end())
             continue;
@@ -291,7 +293,7 @@ SaveRun saveOnce(const Proposal &p, Edit edit, bool verify, bool keepSaved)
     ExpectedPrices expected;
     SaveRun run;
     if (edit == Edit::EveryItemInLog) {
-        orcavix::PairData data = provider.read();
+        orcavix::ProposalContent data = provider.read();
         Stopwatch editWatch;
         expected = repriceInLog(data);
         pair.open(std::move(data));
@@ -485,6 +487,87 @@ void printGoals(const std::vector<SizeResult> &results)
               1.5, "floor", noBig);
 }
 
+// ---------------------------------------------------------------- hostile and long inputs
+
+// A file the load must refuse (or, for a long text, accept) quickly and
+// within bounded memory, whatever libxml2's lifted size limits allow.
+struct Hostile
+{
+    const char *what;
+    std::string bytes;
+    bool loads;
+};
+
+// Ten levels of ten references each, around `use`'s reference to the last.
+std::string entityBomb(const std::string &innermost, const std::string &use)
+{
+    std::string dtd = "<!DOCTYPE Licitacao [\n<!ENTITY e0 \"" + innermost + "\">\n";
+    for (int level = 1; level <= 10; ++level) {
+        dtd += "<!ENTITY e" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i)
+            dtd += "&e" + std::to_string(level - 1) + ";";
+        dtd += "\">\n";
+    }
+    return "<?xml version=\"1.0\"?>\n" + dtd + "]>\n" + use + "\n";
+}
+
+std::vector<Hostile> hostileInputs()
+{
+    std::string deep = "<Licitacao><Proposta><Fornecedor><Nome>";
+    for (int i = 0; i < 1'000'000; ++i)
+        deep += "<b>";
+    std::string text(12'000'000, 'Q');
+    std::string longText = "<Licitacao><Proposta><Itens><prod><DescProd>" + text +
+                           "</DescProd></prod></Itens></Proposta></Licitacao>\n";
+    return {
+        {"entity bomb in a text",
+         entityBomb("lol", "<Licitacao><Proposta><Fornecedor><Nome>&e10;"
+                           "</Nome></Fornecedor></Proposta></Licitacao>"),
+         false},
+        {"entity bomb in an attribute",
+         entityBomb("lol", "<Licitacao><Proposta Entidade=\"&e10;\"/></Licitacao>"), false},
+        {"entity bomb of elements",
+         entityBomb("<b>lol</b>", "<Licitacao><Proposta><Fornecedor><Nome>&e10;</Nome>"
+                                  "</Fornecedor></Proposta></Licitacao>"),
+         false},
+        {"1,000,000 nested elements", deep, false},
+        {"a 12 MB description", longText, true},
+    };
+}
+
+// Goals: refused (or loaded) within a second and 64 MiB of heap.
+constexpr double HostileMsGoal = 1000;
+constexpr double HostileMiBGoal = 64;
+
+void runHostile(const Workspace &ws)
+{
+    std::printf("\nhostile and long inputs: time and peak heap of one load\n");
+    std::printf("  %-30s %10s %10s %10s\n", "input", "result", "time ms", "peak MiB");
+    bool allMet = true;
+    for (const Hostile &h : hostileInputs()) {
+        Proposal p;
+        p.dir = ws.dir();
+        p.path = ws.path("hostile.xml");
+        writeBytes(p.path, h.bytes);
+        bool loaded = false;
+        Phase phase;
+        Stopwatch watch;
+        try {
+            orcavix::TablePair pair;
+            providerFor(p).open(pair);
+            loaded = true;
+        } catch (const orcavix::Error &) {
+        }
+        const double ms = watch.ms();
+        const double mib = phase.peakAboveStart() / MiB;
+        check(loaded == h.loads, std::string(h.what) + (h.loads ? " did not load" : " loaded"));
+        std::printf("  %-30s %10s %10.1f %10.1f\n", h.what, loaded ? "loaded" : "refused", ms, mib);
+        allMet = allMet && ms <= HostileMsGoal && mib <= HostileMiBGoal;
+    }
+    std::printf("%s each within %.0f ms and %.0f MiB\n", allMet ? "PASS" : "MISS", HostileMsGoal,
+                HostileMiBGoal);
+}
+
 std::vector<int> sizesFrom(int argc, char **argv)
 {
     std::vector<int> sizes;
@@ -534,6 +617,7 @@ int main(int argc, char **argv)
         for (const SizeResult &r : results)
             printSummary(r);
         printGoals(results);
+        runHostile(ws);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "orcavix-bench: %s\n", e.what());
         return 1;

@@ -73,12 +73,7 @@ double rowNumber(const orcavix::Table &table, int row, int field)
     const std::vector<orcavix::Value> &values = table.rowValues(row);
     if (static_cast<size_t>(field) >= values.size())
         return 0;
-    const orcavix::Value &v = values[field];
-    if (v.kind() == orcavix::Value::Kind::Float)
-        return v.asFloat();
-    if (v.kind() == orcavix::Value::Kind::Integer)
-        return v.asInteger();
-    return 0;
+    return values[field].asNumber().value_or(0);
 }
 
 // The desktop's long time format without a time zone: a printed form

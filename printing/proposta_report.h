@@ -3,7 +3,7 @@
 #include "printing/rendered_pages.h"
 #include "printing/report_layout.h"
 #include "proposal/proposal_exchange.h"
-#include "proposal/proposal_record.h"
+#include "proposal/table_pair.h"
 
 #include <QObject>
 #include <QPageLayout>

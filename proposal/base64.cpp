@@ -1,6 +1,5 @@
 #include "proposal/base64.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -11,7 +10,6 @@ namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr int8_t kOther = -1;
 constexpr int8_t kPad = -2;
-constexpr size_t kPieceLength = 76;
 
 constexpr std::array<int8_t, 256> makeValues()
 {
@@ -78,31 +76,24 @@ std::string base64Decode(std::string_view text)
     // Every 4 characters give at most 3 bytes; the unused tail is cut at the end.
     std::string out(text.size() / 4 * 3 + 2, '\0');
     char *o = out.data();
-    const size_t n = text.size();
-    size_t pos = 0;
-    while (pos < n) {
-        while (pos < n && valueOf(text[pos]) == kOther)
-            ++pos;
-        const size_t end = pos + std::min(kPieceLength, n - pos);
-        uint32_t group = 0;
-        int count = 0;
-        for (; pos < end; ++pos) {
-            const int8_t v = valueOf(text[pos]);
-            if (v >= 0) {
-                group = group << 6 | static_cast<uint32_t>(v);
-                if (++count == 4) {
-                    *o++ = static_cast<char>(group >> 16);
-                    *o++ = static_cast<char>((group >> 8) & 0xFF);
-                    *o++ = static_cast<char>(group & 0xFF);
-                    group = 0;
-                    count = 0;
-                }
-            } else if (v == kPad) {
-                o = flush(o, group, count);
+    uint32_t group = 0;
+    int count = 0;
+    for (char c : text) {
+        const int8_t v = valueOf(c);
+        if (v >= 0) {
+            group = group << 6 | static_cast<uint32_t>(v);
+            if (++count == 4) {
+                *o++ = static_cast<char>(group >> 16);
+                *o++ = static_cast<char>((group >> 8) & 0xFF);
+                *o++ = static_cast<char>(group & 0xFF);
+                group = 0;
+                count = 0;
             }
+        } else if (v == kPad) {
+            o = flush(o, group, count);
         }
-        o = flush(o, group, count);
     }
+    o = flush(o, group, count);
     out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }

@@ -1,7 +1,7 @@
 #include "proposal/brand_rule.h"
 
 #include "proposal/field_names.h"
-#include "proposal/proposal_record.h"
+#include "proposal/table_pair.h"
 
 namespace orcavix {
 

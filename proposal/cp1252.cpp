@@ -1,5 +1,7 @@
 #include "proposal/cp1252.h"
 
+#include "proposal/utf8.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -31,21 +33,6 @@ size_t asciiPrefixLength(std::string_view s)
     return i;
 }
 
-// Every code point reaching here is below U+10000 (the table is in the BMP).
-void appendUtf8(std::string &out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 char cp1252Byte(char32_t cp)
 {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
@@ -59,6 +46,15 @@ char cp1252Byte(char32_t cp)
 }
 
 } // namespace
+
+int windows1252Byte(char32_t cp)
+{
+    const auto b = static_cast<unsigned char>(cp1252Byte(cp));
+    const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+    if ((b == '?' && cp != '?') || undefined)
+        return -1;
+    return b;
+}
 
 std::string cp1252ToUtf8(std::string_view cp1252)
 {

@@ -14,4 +14,9 @@ std::string cp1252ToUtf8(std::string_view cp1252);
 // A malformed sequence gives one "?" per maximal ill-formed subpart.
 std::string utf8ToCp1252(std::string_view utf8);
 
+// The byte of a code point in a file declared Windows-1252; -1 when the code
+// page has none. The undefined bytes are not given out: in a file they stand
+// for no character, so those code points are written as references.
+int windows1252Byte(char32_t cp);
+
 } // namespace orcavix

@@ -63,14 +63,8 @@ Value convertValue(const FieldDef &def, const std::string_view *text)
     if (!text)
         return {};
     switch (def.type) {
-    case FieldType::Text: {
-        std::string v = utf8ToCp1252(*text);
-        if (def.width > 0 && v.size() > static_cast<size_t>(def.width))
-            v.resize(def.width);
-        while (!v.empty() && v.back() == ' ')
-            v.pop_back();
-        return Value::bytes(std::move(v));
-    }
+    case FieldType::Text:
+        return Value::bytes(fitToField(def, utf8ToCp1252(*text)));
     case FieldType::Integer:
         if (auto i = parseIntegerText(*text))
             return Value::integer(*i);
@@ -100,17 +94,9 @@ std::vector<Value> convertRow(const std::vector<FieldDef> &defs, const ElementNo
 
 std::string attributeText(const FieldDef &def, const Value &v)
 {
-    switch (v.kind()) {
-    case Value::Kind::Null:
-        return {};
-    case Value::Kind::Integer:
-        return formatInteger(v.asInteger());
-    case Value::Kind::Float:
-        return formatDecimal(v.asFloat());
-    case Value::Kind::Bytes:
-        return def.type == FieldType::Memo ? base64Encode(v.asBytes()) : cp1252ToUtf8(v.asBytes());
-    }
-    return {};
+    if (v.kind() != Value::Kind::Bytes)
+        return valueText(v);
+    return def.type == FieldType::Memo ? base64Encode(v.asBytes()) : cp1252ToUtf8(v.asBytes());
 }
 
 void writeRowAttributes(ElementTree &doc, ElementNode *node, const std::vector<FieldDef> &defs,
@@ -155,7 +141,7 @@ void writeFieldDefs(ElementTree &doc, ElementNode *parent, const std::vector<Fie
 
 } // namespace
 
-PairData readPacket(const ElementTree &packet)
+ProposalContent readPacket(const ElementTree &packet)
 {
     const ElementNode *root = packet.root();
     if (!root)
@@ -167,7 +153,7 @@ PairData readPacket(const ElementTree &packet)
     if (defs.empty())
         throw Error(invalidPacket("não define campos"));
 
-    PairData data;
+    ProposalContent data;
     for (auto &def : defs) {
         if (def.type == FieldType::Nested) {
             if (!data.nestedFieldName.empty())
@@ -186,25 +172,22 @@ PairData readPacket(const ElementTree &packet)
     for (const ElementNode *row = rowdata->firstChild; row; row = row->next) {
         if (row->name != "ROW")
             continue;
-        HeaderData h;
+        ProposalRecord &h = data.records.emplace_back();
         h.values = convertRow(data.headerFields, row);
         if (!data.nestedFieldName.empty()) {
             if (const ElementNode *nested = row->firstChildNamed(data.nestedFieldName)) {
                 for (const ElementNode *item = nested->firstChild; item; item = item->next) {
                     if (item->name != itemRowName)
                         continue;
-                    RowData r;
-                    r.values = convertRow(data.itemFields, item);
-                    h.items.push_back(std::move(r));
+                    h.items.emplace_back().values = convertRow(data.itemFields, item);
                 }
             }
         }
-        data.headers.push_back(std::move(h));
     }
     return data;
 }
 
-ElementTree writePacket(const PairData &data)
+ElementTree writePacket(const ProposalContent &data)
 {
     ElementTree doc;
     ElementNode *root = doc.createElement("DATAPACKET");
@@ -220,7 +203,7 @@ ElementTree writePacket(const PairData &data)
     ElementNode *rowdata = doc.createElement("ROWDATA");
     doc.appendChild(root, rowdata);
     const std::string itemRowName = "ROW" + data.nestedFieldName;
-    for (const HeaderData &h : data.headers) {
+    for (const ProposalRecord &h : data.records) {
         ElementNode *row = doc.createElement("ROW");
         doc.appendChild(rowdata, row);
         writeRowAttributes(doc, row, data.headerFields, h.values);
@@ -228,7 +211,7 @@ ElementTree writePacket(const PairData &data)
             continue;
         ElementNode *nested = doc.createElement(data.nestedFieldName);
         doc.appendChild(row, nested);
-        for (const RowData &item : h.items) {
+        for (const ItemRow &item : h.items) {
             ElementNode *r = doc.createElement(itemRowName);
             doc.appendChild(nested, r);
             writeRowAttributes(doc, r, data.itemFields, item.values);

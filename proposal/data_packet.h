@@ -6,8 +6,8 @@ namespace orcavix {
 
 // The table engine's side: fields from the first METADATA, records from the
 // first ROWDATA, each value converted by the file's reading rules.
-PairData readPacket(const ElementTree &packet);
+ProposalContent readPacket(const ElementTree &packet);
 // A table pair's content as a data packet (null values have no attribute).
-ElementTree writePacket(const PairData &data);
+ElementTree writePacket(const ProposalContent &data);
 
 } // namespace orcavix

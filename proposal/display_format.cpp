@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace orcavix {
 
@@ -169,25 +170,18 @@ std::string defaultFloatText(double value, const NumberSeparators &seps)
     return out;
 }
 
-TypedNumber parseTypedFloat(std::string_view utf8, const NumberSeparators &seps)
+namespace {
+
+// The typed text in the C form: grouping out of the integer part, the
+// desktop's decimal separator to "."; nothing when the grouping is wrong.
+std::optional<std::string> cNumberForm(std::string_view utf8, const NumberSeparators &seps)
 {
-    TypedNumber out;
-    while (!utf8.empty() && utf8.front() == ' ')
-        utf8.remove_prefix(1);
-    while (!utf8.empty() && utf8.back() == ' ')
-        utf8.remove_suffix(1);
-    if (utf8.empty()) {
-        out.valid = true;
-        return out;
-    }
-    // Bring the text to the C form: grouping out of the integer part, the
-    // desktop's decimal separator to ".".
     std::string c;
     size_t decimalAt = seps.decimal.empty() ? std::string_view::npos : utf8.find(seps.decimal);
     size_t exponentAt = utf8.find_first_of("eE");
     size_t integerEnd = std::min(decimalAt, exponentAt);
     if (!groupsWholeThousands(utf8.substr(0, std::min(integerEnd, utf8.size())), seps.thousands))
-        return out;
+        return std::nullopt;
     for (size_t i = 0; i < utf8.size();) {
         if (i < integerEnd && !seps.thousands.empty() &&
             utf8.substr(i).starts_with(seps.thousands)) {
@@ -201,13 +195,13 @@ TypedNumber parseTypedFloat(std::string_view utf8, const NumberSeparators &seps)
         }
         c += utf8[i++];
     }
-    bool negative = false;
-    std::string_view v = c;
-    if (!v.empty() && (v.front() == '+' || v.front() == '-')) {
-        negative = v.front() == '-';
-        v.remove_prefix(1);
-    }
-    // Strict grammar: digits, an optional fraction, an optional exponent.
+    return c;
+}
+
+// Strict grammar: digits, an optional fraction, an optional exponent, nothing
+// else (the sign already taken off).
+bool isStrictNumber(std::string_view v)
+{
     size_t i = 0, digits = 0;
     while (i < v.size() && v[i] >= '0' && v[i] <= '9')
         ++i, ++digits;
@@ -217,7 +211,7 @@ TypedNumber parseTypedFloat(std::string_view utf8, const NumberSeparators &seps)
             ++i, ++digits;
     }
     if (digits == 0)
-        return out;
+        return false;
     if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
         ++i;
         if (i < v.size() && (v[i] == '+' || v[i] == '-'))
@@ -226,9 +220,34 @@ TypedNumber parseTypedFloat(std::string_view utf8, const NumberSeparators &seps)
         while (i < v.size() && v[i] >= '0' && v[i] <= '9')
             ++i, ++expDigits;
         if (expDigits == 0)
-            return out;
+            return false;
     }
-    if (i != v.size())
+    return i == v.size();
+}
+
+} // namespace
+
+TypedNumber parseTypedFloat(std::string_view utf8, const NumberSeparators &seps)
+{
+    TypedNumber out;
+    while (!utf8.empty() && utf8.front() == ' ')
+        utf8.remove_prefix(1);
+    while (!utf8.empty() && utf8.back() == ' ')
+        utf8.remove_suffix(1);
+    if (utf8.empty()) {
+        out.valid = true;
+        return out;
+    }
+    const std::optional<std::string> c = cNumberForm(utf8, seps);
+    if (!c)
+        return out;
+    bool negative = false;
+    std::string_view v = *c;
+    if (!v.empty() && (v.front() == '+' || v.front() == '-')) {
+        negative = v.front() == '-';
+        v.remove_prefix(1);
+    }
+    if (!isStrictNumber(v))
         return out;
     double d = 0;
     std::string number(v);

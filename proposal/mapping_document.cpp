@@ -1,6 +1,7 @@
 #include "proposal/mapping_document.h"
 
 #include "proposal/error.h"
+#include "proposal/text_forms.h"
 
 #include <libxml/tree.h>
 
@@ -149,7 +150,15 @@ struct XmlSource
     {
         return xml::attribute(n, attr).value_or(std::string());
     }
-    static std::string text(Node n) { return xml::textContent(n); }
+    // An element's text without the white space an indenting writer puts around it.
+    static std::string text(Node n)
+    {
+        std::string all = xml::textContent(n);
+        const std::string_view kept = withoutLayoutSpace(all);
+        if (kept.size() == all.size())
+            return all;
+        return std::string(kept);
+    }
     static Node nextNamed(Node n, std::string_view wanted)
     {
         for (Node s = n->next; s; s = s->next)

@@ -279,6 +279,28 @@ std::string exportPriceSheet(const Table &items)
 
 // ---------------------------------------------------------------- reading
 
+namespace {
+
+// The digits of an integer part grouped with dots; nothing unless the
+// grouping is valid: 1 to 3 digits, then groups of exactly 3.
+std::optional<std::string> groupedDigits(std::string_view whole)
+{
+    std::string digits;
+    size_t start = 0;
+    for (bool first = true;; first = false) {
+        const size_t dot = whole.find('.', start);
+        const std::string_view group = whole.substr(start, dot - start);
+        if (!allDigits(group) || (first ? group.size() > 3 : group.size() != 3))
+            return std::nullopt;
+        digits += group;
+        if (dot == std::string_view::npos)
+            return digits;
+        start = dot + 1;
+    }
+}
+
+} // namespace
+
 SheetAmount parseSheetAmount(std::string_view utf8)
 {
     using P = SheetAmount::Problem;
@@ -317,26 +339,15 @@ SheetAmount parseSheetAmount(std::string_view utf8)
             return out;
         digits = whole;
     } else {
-        // Valid grouping only: 1 to 3 digits, then groups of exactly 3.
-        bool grouped = true;
-        size_t start = 0;
-        for (bool first = true;; first = false) {
-            const size_t dot = whole.find('.', start);
-            const std::string_view group = whole.substr(start, dot - start);
-            if (!allDigits(group) || (first ? group.size() > 3 : group.size() != 3))
-                grouped = false;
-            digits += group;
-            if (dot == std::string_view::npos)
-                break;
-            start = dot + 1;
-        }
-        if (!grouped) {
+        std::optional<std::string> ungrouped = groupedDigits(whole);
+        if (!ungrouped) {
             const size_t dot = whole.find('.');
             if (comma == std::string_view::npos && whole.find('.', dot + 1) == std::string::npos &&
                 allDigits(whole.substr(0, dot)) && allDigits(whole.substr(dot + 1)))
                 out.problem = P::DotDecimal;
             return out;
         }
+        digits = std::move(*ungrouped);
         out.groupedWithoutDecimals = comma == std::string_view::npos;
     }
     if (digits.empty() && fraction.empty())
@@ -411,10 +422,12 @@ int ImportPlan::changingRows() const
         std::count_if(rows.begin(), rows.end(), [](const PlannedRow &r) { return r.changes(); }));
 }
 
-ImportPlan planPriceImport(const Table &items, const PriceSheet &sheet, ValueMode mode)
+namespace {
+
+// The column the typed prices come from, by the mode; -1 when the sheet
+// brings brands only. Throws when it has prices, but not of that kind.
+int priceColumnFor(const PriceSheet &sheet, ValueMode mode)
 {
-    ImportPlan plan;
-    plan.mode = mode;
     const bool typedIsUnit = mode == ValueMode::Unit;
     const int priceColumn = typedIsUnit ? sheet.valorColumn : sheet.valorTotalColumn;
     if (priceColumn < 0 && (sheet.valorColumn >= 0 || sheet.valorTotalColumn >= 0))
@@ -423,128 +436,171 @@ ImportPlan planPriceImport(const Table &items, const PriceSheet &sheet, ValueMod
                           "vêm os preços quando se informa o valor unitário"
                         : "A planilha não tem a coluna \"Valor Total\", de onde vêm os preços "
                           "quando se informa o valor total");
-    if (priceColumn >= 0)
-        plan.priceField = typedIsUnit ? fields::Valor : fields::ValorTotal;
-    const int priceField = priceColumn >= 0 ? items.fieldIndex(plan.priceField) : -1;
-    const int otherField = items.fieldIndex(typedIsUnit ? fields::ValorTotal : fields::Valor);
-    const int qtdeField = items.fieldIndex(fields::Qtde);
-    const int marcaField = items.fieldIndex(fields::Marca);
-    const int informarField = items.fieldIndex(fields::InformarMarca);
-    const size_t brandWidth = marcaField >= 0 ? items.fields()[marcaField].width : 0;
+    return priceColumn;
+}
 
-    // Read every row first: duplicates and the sheet's decimal habit need all of them.
-    std::vector<SheetRow> read;
-    std::map<int, std::vector<int>> sheetLines;
-    bool dotDecimalSheet = false;
-    for (const CsvRecord &record : sheet.rows) {
-        SheetRow r;
-        r.record = &record;
-        r.itemCell = cellAt(record, sheet.itemColumn);
-        r.priceCell = cellAt(record, priceColumn);
-        r.brandCell = cellAt(record, sheet.marcaColumn);
-        if (r.itemCell.empty() && r.priceCell.empty() && r.brandCell.empty())
-            continue;
-        r.price = parseSheetAmount(r.priceCell);
-        dotDecimalSheet |= r.price.problem == SheetAmount::Problem::DotDecimal;
-        if (allDigits(r.itemCell) && r.itemCell.size() <= 9) {
-            r.item = std::stoi(r.itemCell);
-            sheetLines[*r.item].push_back(record.line);
-        }
-        read.push_back(std::move(r));
+// Plans a sheet's rows against the proposal's items, row by row.
+class ImportPlanner
+{
+public:
+    ImportPlanner(const Table &items, const PriceSheet &sheet, ValueMode mode)
+        : m_items(items), m_sheet(sheet), m_mode(mode), m_priceColumn(priceColumnFor(sheet, mode))
+    {
+        const bool typedIsUnit = mode == ValueMode::Unit;
+        m_plan.mode = mode;
+        if (m_priceColumn >= 0)
+            m_plan.priceField = typedIsUnit ? fields::Valor : fields::ValorTotal;
+        m_priceField = m_priceColumn >= 0 ? items.fieldIndex(m_plan.priceField) : -1;
+        m_otherField = items.fieldIndex(typedIsUnit ? fields::ValorTotal : fields::Valor);
+        m_qtdeField = items.fieldIndex(fields::Qtde);
+        m_marcaField = items.fieldIndex(fields::Marca);
+        m_informarField = items.fieldIndex(fields::InformarMarca);
+        m_brandWidth = m_marcaField >= 0 ? items.fields()[m_marcaField].width : 0;
     }
 
-    const auto proposalRows = rowsByItem(items);
-    for (const SheetRow &r : read) {
-        const int line = r.record->line;
-        auto refuse = [&](std::string reason) {
-            plan.refused.push_back({line, r.item, std::move(reason)});
-        };
-        if (r.itemCell.empty()) {
-            refuse("a linha não tem número de item");
-            continue;
+    ImportPlan plan()
+    {
+        const std::vector<SheetRow> read = readRows();
+        const auto proposalRows = rowsByItem(m_items);
+        for (const SheetRow &r : read) {
+            PlannedRow p;
+            std::string refusal = placeRow(r, proposalRows, p);
+            if (refusal.empty())
+                refusal = planPrice(r, p);
+            if (refusal.empty())
+                refusal = planBrand(r, p);
+            if (!refusal.empty())
+                m_plan.refused.push_back({r.record->line, r.item, std::move(refusal)});
+            else if (p.row >= 0)
+                m_plan.rows.push_back(std::move(p));
         }
-        if (!r.item) {
-            refuse("o item " + quoted(r.itemCell) + " não é um número de item");
-            continue;
+        return std::move(m_plan);
+    }
+
+private:
+    // Every row first: duplicates and the sheet's decimal habit need all of them.
+    std::vector<SheetRow> readRows()
+    {
+        std::vector<SheetRow> read;
+        for (const CsvRecord &record : m_sheet.rows) {
+            SheetRow r;
+            r.record = &record;
+            r.itemCell = cellAt(record, m_sheet.itemColumn);
+            r.priceCell = cellAt(record, m_priceColumn);
+            r.brandCell = cellAt(record, m_sheet.marcaColumn);
+            if (r.itemCell.empty() && r.priceCell.empty() && r.brandCell.empty())
+                continue;
+            r.price = parseSheetAmount(r.priceCell);
+            m_dotDecimalSheet |= r.price.problem == SheetAmount::Problem::DotDecimal;
+            if (allDigits(r.itemCell) && r.itemCell.size() <= 9) {
+                r.item = std::stoi(r.itemCell);
+                m_sheetLines[*r.item].push_back(record.line);
+            }
+            read.push_back(std::move(r));
         }
+        return read;
+    }
+
+    // The proposal row the sheet row stands for; a refusal, or nothing with
+    // p.row left at -1 when the proposal has no such item (not found).
+    std::string placeRow(const SheetRow &r, const std::map<int, std::vector<int>> &proposalRows,
+                         PlannedRow &p)
+    {
+        if (r.itemCell.empty())
+            return "a linha não tem número de item";
+        if (!r.item)
+            return "o item " + quoted(r.itemCell) + " não é um número de item";
         const int item = *r.item;
-        if (const auto &lines = sheetLines[item]; lines.size() > 1) {
-            refuse("o item " + std::to_string(item) + " está em mais de uma linha da planilha (" +
-                   linesText(lines) + ")");
-            continue;
-        }
+        if (const auto &lines = m_sheetLines[item]; lines.size() > 1)
+            return "o item " + std::to_string(item) + " está em mais de uma linha da planilha (" +
+                   linesText(lines) + ")";
         const auto found = proposalRows.find(item);
         if (found == proposalRows.end()) {
-            plan.notFound.push_back(
-                {line, item, "a proposta não tem o item " + std::to_string(item)});
-            continue;
+            m_plan.notFound.push_back(
+                {r.record->line, item, "a proposta não tem o item " + std::to_string(item)});
+            return {};
         }
-        if (found->second.size() > 1) {
-            refuse("a proposta tem mais de um item " + std::to_string(item));
-            continue;
-        }
-        if (std::string problem = amountProblem(r.price, r.priceCell, dotDecimalSheet);
-            !problem.empty()) {
-            refuse(std::move(problem));
-            continue;
-        }
-
-        PlannedRow p;
-        p.line = line;
+        if (found->second.size() > 1)
+            return "a proposta tem mais de um item " + std::to_string(item);
+        if (std::string problem = amountProblem(r.price, r.priceCell, m_dotDecimalSheet);
+            !problem.empty())
+            return problem;
+        p.line = r.record->line;
         p.item = item;
         p.row = found->second.front();
-        const std::vector<Value> &values = items.rowValues(p.row);
-        p.oldPrice = numberOf(valueAt(values, priceField));
-        p.oldOther = numberOf(valueAt(values, otherField));
-        p.newOther = p.oldOther;
-        if (r.price.value) {
-            p.newPrice = r.price.value;
-            p.priceChanges = !p.oldPrice || sheetNumber(*p.oldPrice) != sheetNumber(*p.newPrice);
-            // A negative price already in the file is no change; a new one is refused.
-            if (p.priceChanges && *p.newPrice < 0) {
-                refuse("o valor " + quoted(r.priceCell) + " é negativo");
-                continue;
-            }
-            if (p.priceChanges) {
-                if (auto other = derivedPrice(mode, typedIsUnit, p.newPrice,
-                                              numberOf(valueAt(values, qtdeField)), true))
-                    p.newOther = other;
-            }
-        }
+        return {};
+    }
 
-        p.oldBrand = textOf(valueAt(values, marcaField));
+    std::string planPrice(const SheetRow &r, PlannedRow &p) const
+    {
+        if (p.row < 0)
+            return {};
+        const std::vector<Value> &values = m_items.rowValues(p.row);
+        p.oldPrice = valueAt(values, m_priceField).asNumber();
+        p.oldOther = valueAt(values, m_otherField).asNumber();
+        p.newOther = p.oldOther;
+        if (!r.price.value)
+            return {};
+        p.newPrice = r.price.value;
+        p.priceChanges = !p.oldPrice || sheetNumber(*p.oldPrice) != sheetNumber(*p.newPrice);
+        if (!p.priceChanges)
+            return {};
+        // A negative price already in the file is no change; a new one is refused.
+        if (*p.newPrice < 0)
+            return "o valor " + quoted(r.priceCell) + " é negativo";
+        if (auto other = derivedPrice(m_mode, m_mode == ValueMode::Unit, p.newPrice,
+                                      valueAt(values, m_qtdeField).asNumber(), true))
+            p.newOther = other;
+        return {};
+    }
+
+    std::string planBrand(const SheetRow &r, PlannedRow &p) const
+    {
+        if (p.row < 0)
+            return {};
+        const std::vector<Value> &values = m_items.rowValues(p.row);
+        p.oldBrand = textOf(valueAt(values, m_marcaField));
         while (!p.oldBrand.empty() && p.oldBrand.back() == ' ')
             p.oldBrand.pop_back();
-        if (!r.brandCell.empty()) {
-            std::string_view brand = r.brandCell;
-            // The export's guard against formulas comes back off.
-            if (brand.size() > 1 && brand.front() == '\'' && looksLikeFormula(brand.substr(1)))
-                brand.remove_prefix(1);
-            const std::string cp = utf8ToCp1252(brand);
-            if (cp1252ToUtf8(cp) != brand) {
-                refuse("a marca " + quoted(brand) +
-                       " tem caracteres que o arquivo da proposta não guarda");
-                continue;
-            }
-            if (marcaField < 0) {
-                refuse("a proposta não tem campo de marca");
-                continue;
-            }
-            if (brandWidth > 0 && cp.size() > brandWidth) {
-                refuse("a marca " + quoted(brand) + " passa de " + std::to_string(brandWidth) +
-                       " caracteres");
-                continue;
-            }
-            p.brandChanges = cp != p.oldBrand;
-            if (p.brandChanges && !asksForBrand(valueAt(values, informarField))) {
-                refuse("o órgão não pede marca no item " + std::to_string(item));
-                continue;
-            }
-            p.newBrand = cp;
-        }
-        plan.rows.push_back(std::move(p));
+        if (r.brandCell.empty())
+            return {};
+        std::string_view brand = r.brandCell;
+        // The export's guard against formulas comes back off.
+        if (brand.size() > 1 && brand.front() == '\'' && looksLikeFormula(brand.substr(1)))
+            brand.remove_prefix(1);
+        const std::string cp = utf8ToCp1252(brand);
+        if (cp1252ToUtf8(cp) != brand)
+            return "a marca " + quoted(brand) +
+                   " tem caracteres que o arquivo da proposta não guarda";
+        if (m_marcaField < 0)
+            return "a proposta não tem campo de marca";
+        if (m_brandWidth > 0 && cp.size() > m_brandWidth)
+            return "a marca " + quoted(brand) + " passa de " + std::to_string(m_brandWidth) +
+                   " caracteres";
+        p.brandChanges = cp != p.oldBrand;
+        if (p.brandChanges && !asksForBrand(valueAt(values, m_informarField)))
+            return "o órgão não pede marca no item " + std::to_string(p.item);
+        p.newBrand = cp;
+        return {};
     }
-    return plan;
+
+    const Table &m_items;
+    const PriceSheet &m_sheet;
+    ValueMode m_mode;
+    int m_priceColumn;
+    int m_priceField = -1, m_otherField = -1, m_qtdeField = -1, m_marcaField = -1,
+        m_informarField = -1;
+    size_t m_brandWidth = 0;
+    ImportPlan m_plan;
+    std::map<int, std::vector<int>> m_sheetLines;
+    bool m_dotDecimalSheet = false;
+};
+
+} // namespace
+
+ImportPlan planPriceImport(const Table &items, const PriceSheet &sheet, ValueMode mode)
+{
+    return ImportPlanner(items, sheet, mode).plan();
 }
 
 int applyImportPlan(Table &items, const ImportPlan &plan)

@@ -1,7 +1,7 @@
 #pragma once
 #include "proposal/csv_text.h"
 #include "proposal/pricing.h"
-#include "proposal/proposal_record.h"
+#include "proposal/table_pair.h"
 
 #include <optional>
 #include <string>

@@ -31,19 +31,10 @@ bool fileCanCarry(double value)
 
 namespace {
 
-std::optional<double> number(const Value &v)
-{
-    if (v.kind() == Value::Kind::Float)
-        return v.asFloat();
-    if (v.kind() == Value::Kind::Integer)
-        return v.asInteger();
-    return std::nullopt;
-}
-
 void deriveOtherPrice(Table &items, ValueMode mode, bool typedIsUnit, const Value &newValue)
 {
-    const auto other = derivedPrice(mode, typedIsUnit, number(newValue),
-                                    number(items.value(fields::Qtde)), items.isEditing());
+    const auto other = derivedPrice(mode, typedIsUnit, newValue.asNumber(),
+                                    items.value(fields::Qtde).asNumber(), items.isEditing());
     if (!other)
         return;
     if (!fileCanCarry(*other))

@@ -1,6 +1,6 @@
 #pragma once
 #include "proposal/pricing.h"
-#include "proposal/proposal_record.h"
+#include "proposal/table_pair.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,9 @@
 #include "proposal/proposal_exchange.h"
 
+#include "proposal/change_merge.h"
 #include "proposal/data_packet.h"
 #include "proposal/error.h"
+#include "proposal/file_saving.h"
 #include "proposal/mapping_document.h"
 #include "proposal/xml_document.h"
 #include "proposal/xml_writer.h"
@@ -45,15 +47,7 @@ void XMLTransformProvider::ensureMappingDocuments(const std::string &directory)
         int fd = ::mkstemp(tmp.data());
         if (fd < 0)
             throw Error("Cannot create file \"" + path + "\". " + std::strerror(errno));
-        size_t done = 0;
-        int err = 0;
-        while (done < bytes.size() && err == 0) {
-            ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno != EINTR)
-                err = errno;
-            else if (n > 0)
-                done += static_cast<size_t>(n);
-        }
+        int err = writeFully(fd, bytes);
         if (::fchmod(fd, 0644) != 0 && err == 0)
             err = errno;
         if (::close(fd) != 0 && err == 0)
@@ -84,7 +78,7 @@ namespace {
 
 struct ReadResult
 {
-    PairData data;
+    ProposalContent data;
     std::optional<std::string> encoding;
 };
 
@@ -103,7 +97,7 @@ ReadResult readWithMapping(const std::string &file, const std::string &mappingPa
 
 } // namespace
 
-PairData XMLTransformProvider::read() const
+ProposalContent XMLTransformProvider::read() const
 {
     checkSettings();
     return readWithMapping(xmlDataFile, transformReadFile).data;
@@ -112,11 +106,11 @@ PairData XMLTransformProvider::read() const
 void XMLTransformProvider::open(TablePair &pair) const
 {
     pair.close();
-    PairData data = read();
+    ProposalContent data = read();
     pair.open(std::move(data));
 }
 
-std::string XMLTransformProvider::writeText(const PairData &data,
+std::string XMLTransformProvider::writeText(const ProposalContent &data,
                                             const std::optional<std::string> &encoding) const
 {
     MappingDocument mapping = MappingDocument::load(transformWriteFile);
@@ -133,14 +127,15 @@ SaveResult XMLTransformProvider::applyUpdates(TablePair &pair) const
     checkSettings();
 
     ReadResult working = readWithMapping(xmlDataFile, transformReadFile);
-    TablePair::MergeResult merge = pair.mergeChangesInto(working.data);
+    std::vector<ReconcileFailure> failures =
+        mergeChanges(pair.data(), working.data, {pair.header().name(), pair.items().name()});
     std::string text = writeText(working.data, working.encoding);
-    working.data = PairData{};
+    working.data = ProposalContent{};
     replaceFileAtomically(xmlDataFile, text);
     result.written = true;
 
-    pair.commitChanges(merge.failedRows);
-    result.failures = std::move(merge.failures);
+    pair.commitChanges(failures);
+    result.failures = std::move(failures);
     // Failures are reported one by one until a hook raises: that error is
     // the one shown, and it ends the reporting.
     for (const ReconcileFailure &f : result.failures) {
@@ -155,79 +150,6 @@ SaveResult XMLTransformProvider::applyUpdates(TablePair &pair) const
         }
     }
     return result;
-}
-
-void replaceFileAtomically(const std::string &path, const std::string &bytes)
-{
-    std::error_code ec;
-    fs::path target(path);
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    const std::string targetPath = target.string();
-    auto fail = [&](const std::string &why) {
-        throw Error("Não foi possível gravar o arquivo de proposta \"" + path + "\": " + why);
-    };
-
-    struct stat st
-    {
-    };
-    mode_t mode = 0644;
-    if (::stat(targetPath.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            fail("não é um arquivo comum");
-        // A file without any write permission is read-only, even for root.
-        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-            fail("o arquivo é somente leitura");
-        if (::access(targetPath.c_str(), W_OK) != 0)
-            fail(std::strerror(errno));
-        mode = st.st_mode & 07777;
-    }
-
-    fs::path dir = target.parent_path();
-    if (dir.empty())
-        dir = ".";
-    std::string tmpl = (dir / ("." + target.filename().string() + ".saving-XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        fail(std::strerror(errno));
-    auto abandon = [&](int err) {
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        fail(std::strerror(err));
-    };
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            abandon(errno);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fchmod(fd, mode) != 0)
-        abandon(errno);
-    if (::fsync(fd) != 0)
-        abandon(errno);
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(tmpl.c_str());
-        fail(std::strerror(err));
-    }
-    if (::rename(tmpl.c_str(), targetPath.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmpl.c_str());
-        fail(std::strerror(err));
-    }
-    // Make the rename itself durable.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
 }
 
 } // namespace orcavix

@@ -1,5 +1,5 @@
 #pragma once
-#include "proposal/proposal_record.h"
+#include "proposal/table_pair.h"
 
 #include <optional>
 #include <string>
@@ -35,7 +35,7 @@ public:
     static void ensureMappingDocuments(const std::string &directory);
 
     // Load sequence: the file through the read mapping into table content.
-    PairData read() const;
+    ProposalContent read() const;
     // Closes the pair and opens it with the file's content (stays closed on error).
     void open(TablePair &pair) const;
 
@@ -47,14 +47,11 @@ public:
     SaveResult applyUpdates(TablePair &pair) const;
 
     // Builds the proposal file's bytes for table content (declaration included).
-    std::string writeText(const PairData &data, const std::optional<std::string> &encoding) const;
+    std::string writeText(const ProposalContent &data,
+                          const std::optional<std::string> &encoding) const;
 
 private:
     void checkSettings() const;
 };
-
-// Replaces `path` with `bytes` through a complete temporary file beside it.
-// A read-only file fails before anything is written.
-void replaceFileAtomically(const std::string &path, const std::string &bytes);
 
 } // namespace orcavix

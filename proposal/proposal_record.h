@@ -1,16 +1,12 @@
 #pragma once
-#include "proposal/display_format.h"
-#include "proposal/display_formats.h"
 #include "proposal/value.h"
 
-#include <functional>
-#include <map>
+#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+// The records of a proposal file as the tables hold them, and their change log.
 namespace orcavix {
 
 enum class FieldType { Text, Integer, Float, Memo, Nested };
@@ -24,172 +20,67 @@ struct FieldDef
     std::vector<FieldDef> nested; // nested table: the detail's fields
 };
 
+// A text as a text field stores it: cut to the field's width, trailing spaces
+// dropped. Other fields' texts come back as they are.
+std::string fitToField(const FieldDef &def, std::string text);
+
+// A text as a field stores what is typed or assigned: for a text field, the
+// file's layout white space left out and control characters the file cannot
+// carry replaced with "?" (so that what is stored is what a save gives back),
+// then fitted to the field.
+std::string storedFieldText(const FieldDef &def, std::string text);
+
 enum class RowStatus { Unchanged, Modified, Inserted, Inserting };
 
+// Names one row for the lifetime of its table pair, wherever the row is moved.
+using RowId = std::uint64_t;
+
 // One stored row: its values by field index and what the change log knows of it.
-struct RowData
+struct StoredRow
 {
     std::vector<Value> values;
     // Values as last read or written; kept only once the row was modified.
     std::unique_ptr<std::vector<Value>> original;
     RowStatus status = RowStatus::Unchanged;
+    RowId id = 0; // given by the table pair that holds the row; 0 before
 
     const std::vector<Value> &oldValues() const { return original ? *original : values; }
+    // A posted insertion or modification not yet written.
+    bool isPendingChange() const
+    {
+        return status == RowStatus::Modified || status == RowStatus::Inserted;
+    }
+    // Logs a modification: the values as they were become the old values.
+    void logModification();
+    // Logs a deletion: the old values stay with the row in its deleted list.
+    void logDeletion();
+    // After a successful write: the row's change is no longer pending.
+    void settle();
 };
 
-// One header record with its nested item rows, in storage (file) order.
-struct HeaderData : RowData
+// One item of a proposal (a row of cdsItens).
+struct ItemRow : StoredRow
 {
-    std::vector<RowData> items;
-    std::vector<RowData> deletedItems;
 };
 
-// The whole content of a table pair.
-struct PairData
+// One proposal (a record of cdsLicitacao) with its item rows in storage (file) order.
+struct ProposalRecord : StoredRow
+{
+    std::vector<ItemRow> items;
+    std::vector<ItemRow> deletedItems;
+
+    // Whether an item of this proposal holds a change not yet written.
+    bool hasItemChanges() const;
+};
+
+// The whole content of a table pair: the field definitions and the proposals.
+struct ProposalContent
 {
     std::vector<FieldDef> headerFields; // without the nested field
     std::vector<FieldDef> itemFields;
     std::string nestedFieldName; // empty when the packet defines no nested table
-    std::vector<HeaderData> headers;
-    std::vector<HeaderData> deletedHeaders;
-};
-
-enum class DataState { Inactive, Browse, Edit, Insert };
-
-class TablePair;
-
-// What a window may attach to a field, kept by name across opens.
-struct FieldProps
-{
-    std::string displayLabel; // empty: the field's name
-    std::string editMask;
-    std::string displayFormat;
-    // Runs while a new value is being stored; sees the new value; may throw to refuse it.
-    std::function<void(const Value &newValue)> onValidate;
-    // Replaces the field's display text; gets the value shown.
-    std::function<std::string(const Value &)> onGetText;
-};
-
-// Notifications for views over a table.
-enum class TableEvent { Opened, Closed, Scrolled, RecordChanged, RowsChanged, StateChanged };
-
-// One table of the pair: the proposal table or its nested item table, with a
-// current record, an edit buffer and the usual navigation.
-class Table
-{
-public:
-    const std::string &name() const { return m_name; }
-    bool isActive() const;
-    DataState state() const { return m_state; }
-    bool isEditing() const { return m_state == DataState::Edit || m_state == DataState::Insert; }
-
-    const std::vector<FieldDef> &fields() const;
-    // Index of a field, or -1.
-    int fieldIndex(std::string_view name) const;
-    // Index of a field; throws when the table has no such field.
-    int requireField(std::string_view name) const;
-    FieldProps &props(std::string_view fieldName);
-    const FieldProps *findProps(std::string_view fieldName) const;
-    std::string displayLabel(std::string_view fieldName) const;
-
-    int recordCount() const;
-    bool isEmpty() const { return recordCount() == 0; }
-    // Position of the current record, from 0; -1 when there is none.
-    int recNo() const { return m_recNo; }
-    bool eof() const { return m_eof; }
-    bool bof() const { return m_bof; }
-    void first();
-    void next();
-    void prior();
-    void last();
-    // Moves to a position (clamped); staying on the current record is no move.
-    void moveTo(int recNo);
-
-    void edit();
-    void insert();
-    void append();
-    // Throws "<name>: Dataset not in edit or insert mode" when not editing.
-    void post();
-    void cancel();
-    void remove();
-    // Posts when the record holds unposted assignments, drops the edit otherwise.
-    void checkBrowseMode();
-    // True while the record in editing holds assignments not yet posted.
-    bool isModified() const { return m_modified; }
-    // Posted insertions, modifications and deletions not yet written.
-    int changeCount() const;
-
-    // Values of the current record (its edit buffer while editing). Null when
-    // there is no current record.
-    const Value &value(int field) const;
-    const Value &value(std::string_view field) const { return value(requireField(field)); }
-    bool isNull(std::string_view field) const { return value(field).isNull(); }
-    // Text as held (text fields), C-locale number text otherwise; empty for null.
-    std::string asString(std::string_view field) const;
-    // Number; null reads as 0.
-    double asFloat(std::string_view field) const;
-    // Assigns through the storing rules and the validation hook; starts editing.
-    void setValue(int field, Value v);
-    void setValue(std::string_view field, Value v) { setValue(requireField(field), std::move(v)); }
-    void setText(std::string_view field, std::string_view cp1252);
-    void setFloat(std::string_view field, std::optional<double> v);
-    // Text for display: hook, display format, edit mask, or the plain value.
-    std::string displayText(int field) const { return displayTextAt(m_recNo, field); }
-    // Display text of a field of the row at a view position, without moving.
-    std::string displayTextAt(int recNo, int field) const;
-    std::string displayText(std::string_view field) const
-    {
-        return displayText(requireField(field));
-    }
-    // Values of a row by view position, without moving (for grids).
-    const std::vector<Value> &rowValues(int recNo) const;
-
-    // Hooks.
-    std::function<void()> afterScroll;
-    // Raises an error carrying the reconcile failure's message.
-    std::function<void(const std::string &message)> onReconcileError;
-    // Run by post before anything is stored: controls hand over pending input.
-    // Returns an id for removeBeforePost; a hook may throw to refuse the post.
-    int addBeforePost(std::function<void()> hook);
-    void removeBeforePost(int id);
-    // Views register here; events are held back while updates are suspended.
-    int addObserver(std::function<void(TableEvent)> observer);
-    void removeObserver(int id);
-    void disableControls();
-    void enableControls();
-
-private:
-    friend class TablePair;
-    Table(TablePair &pair, std::string name, bool detail);
-    RowData *currentRow();
-    const RowData *currentRow() const;
-    std::vector<Value> &buffer() { return m_buffer; }
-    void notify(TableEvent e);
-    void scrolled();
-    void resetCursor();
-    void rebuildOrder();
-    bool idxLess(int a, int b) const;
-    void reposition(int recNo);
-    std::string storedText(int field, std::string text) const;
-
-    TablePair &m_pair;
-    std::string m_name;
-    bool m_detail;
-    DataState m_state = DataState::Inactive;
-    int m_recNo = -1;
-    bool m_eof = true;
-    bool m_bof = true;
-    bool m_modified = false;
-    std::vector<Value> m_buffer;
-    // Detail: storage indices of the current header's items in IDX order.
-    std::vector<int> m_order;
-    int m_itemField = -1;
-    std::map<std::string, FieldProps, std::less<>> m_props;
-    std::vector<std::pair<int, std::function<void(TableEvent)>>> m_observers;
-    int m_nextObserver = 1;
-    std::vector<std::pair<int, std::function<void()>>> m_beforePost;
-    int m_suspended = 0;
-    bool m_pendingEvent = false;
+    std::vector<ProposalRecord> records;
+    std::vector<ProposalRecord> deletedRecords;
 };
 
 // A changed row that could not be merged into the file on disk.
@@ -197,74 +88,20 @@ struct ReconcileFailure
 {
     std::string tableName;
     std::string message;
+    RowId row = 0; // the row whose change stays pending
 };
 
-// The proposal table with its nested item table (cdsLicitacao and cdsItens).
-class TablePair
-{
-public:
-    explicit TablePair(std::string headerName = "cdsLicitacao", std::string itemName = "cdsItens");
-    TablePair(const TablePair &) = delete;
-    TablePair &operator=(const TablePair &) = delete;
+// Gives every row of `content` (deleted ones too) an id from `next` on;
+// returns the next free id.
+RowId giveRowIds(ProposalContent &content, RowId next);
 
-    Table &header() { return m_header; }
-    Table &items() { return m_items; }
-    const Table &header() const { return m_header; }
-    const Table &items() const { return m_items; }
+// Posted insertions, modifications and deletions not yet written, of the
+// proposal table or of the item table.
+int pendingProposalChanges(const ProposalContent &content);
+int pendingItemChanges(const ProposalContent &content);
 
-    bool isOpen() const { return m_open; }
-    // Replaces the whole content; the first record becomes current.
-    void open(PairData data);
-    // Discards all records and pending changes.
-    void close();
-    const PairData &data() const { return m_data; }
-
-    // The four conditions: either change log not empty, or either current
-    // record holding unposted assignments.
-    bool hasPendingChanges() const;
-
-    // Sums over the current header's items; empty when nothing contributes.
-    std::optional<double> qtdeTotal() const { return m_qtdeTotal; }
-    std::optional<double> total() const { return m_total; }
-    std::string qtdeTotalText() const;
-    std::string totalText() const;
-    std::string qtdeTotalFormat = formats::Quantity;
-    std::string totalFormat = formats::Money;
-
-    // Separators for display texts (the desktop's, set by the windows).
-    NumberSeparators separators;
-    char dateSeparator = '/';
-
-    // Finishes any edit in progress (posted if changed, dropped if not).
-    void finishEdits();
-    // Applies this pair's logged changes to `working` (the file as re-read),
-    // locating changed rows by their old values. Returns the rows that failed.
-    struct MergeResult
-    {
-        std::vector<ReconcileFailure> failures;
-        std::vector<const RowData *> failedRows;
-    };
-    MergeResult mergeChangesInto(PairData &working) const;
-    // After a successful write: every change but the failed ones is no longer pending.
-    void commitChanges(const std::vector<const RowData *> &failedRows);
-
-    // Applies the standard masks, labels and formats of the proposal fields
-    // (done at construction; windows adjust them afterwards).
-    void applyStandardFieldProps();
-
-private:
-    friend class Table;
-    HeaderData *currentHeader();
-    const HeaderData *currentHeader() const;
-    void recomputeTotals();
-    void detailFollowsHeader();
-
-    PairData m_data;
-    bool m_open = false;
-    Table m_header;
-    Table m_items;
-    std::optional<double> m_qtdeTotal;
-    std::optional<double> m_total;
-};
+// After a successful write: every change but those of the `failures` rows is
+// no longer pending.
+void settleChanges(ProposalContent &content, const std::vector<ReconcileFailure> &failures);
 
 } // namespace orcavix

@@ -1,22 +1,11 @@
 #pragma once
 #include "proposal/value.h"
 
-#include <optional>
 #include <vector>
 
 namespace orcavix {
 
 // Reading a row's values without trusting the packet's field set.
-
-// The number a value holds; nothing for null and text.
-inline std::optional<double> numberOf(const Value &v)
-{
-    if (v.kind() == Value::Kind::Float)
-        return v.asFloat();
-    if (v.kind() == Value::Kind::Integer)
-        return v.asInteger();
-    return std::nullopt;
-}
 
 // The value of a field of a row; null when the row has no such field (-1).
 inline const Value &valueAt(const std::vector<Value> &row, int field)

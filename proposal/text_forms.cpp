@@ -77,6 +77,26 @@ bool overflows(std::string_view intDigits, std::string_view fracDigits, std::str
 
 } // namespace
 
+std::string_view withoutLayoutSpace(std::string_view text)
+{
+    constexpr std::string_view space = " \t\r\n";
+    constexpr std::string_view lineBreak = "\r\n";
+    const size_t first = text.find_first_not_of(space);
+    if (first == std::string_view::npos)
+        return text.find_first_of(lineBreak) == std::string_view::npos ? text : std::string_view();
+    const size_t end = text.find_last_not_of(space) + 1;
+    if (text.substr(end).find_first_of(lineBreak) != std::string_view::npos)
+        text = text.substr(0, end);
+    if (text.substr(0, first).find_first_of(lineBreak) != std::string_view::npos)
+        text.remove_prefix(first);
+    return text;
+}
+
+void replaceUnwritableControls(std::string &text)
+{
+    std::replace_if(text.begin(), text.end(), isUnwritableControl, '?');
+}
+
 bool textHoldsNumber(std::string_view text)
 {
     for (char c : text) {
@@ -225,6 +245,21 @@ std::string formatDecimal(double v)
         out += fixedNotation(digits, d.exponent, ".");
     }
     return out;
+}
+
+std::string valueText(const Value &v)
+{
+    switch (v.kind()) {
+    case Value::Kind::Null:
+        return {};
+    case Value::Kind::Integer:
+        return formatInteger(v.asInteger());
+    case Value::Kind::Float:
+        return formatDecimal(v.asFloat());
+    case Value::Kind::Bytes:
+        return v.asBytes();
+    }
+    return {};
 }
 
 std::string shortestDecimal(double v)

@@ -1,4 +1,6 @@
 #pragma once
+#include "proposal/value.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +10,19 @@ namespace orcavix {
 
 // The value forms of the proposal file. Always the C locale, whatever the
 // process locale is.
+
+// White space (space, tab, CR, LF) at the start or the end of a text that
+// holds a line break is the layout of a writer that indents, not data: it is
+// left out. White space within one line, and inner line breaks, stay.
+std::string_view withoutLayoutSpace(std::string_view text);
+
+// Control characters XML 1.0 cannot carry at all (below 0x20 except tab, LF
+// and CR): written, and stored, as "?".
+inline bool isUnwritableControl(char c)
+{
+    return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+void replaceUnwritableControls(std::string &text);
 
 // True when the text holds a decimal digit before any ASCII letter (A-Z, a-z);
 // other characters are passed over.
@@ -33,6 +48,10 @@ std::string formatInteger(int32_t v);
 // exponent form when the decimal exponent is below -4 or at least 16.
 // Non-finite values read "inf", "-inf", "nan" (or "-nan") as printf writes them.
 std::string formatDecimal(double v);
+
+// A value as the file writes it: numbers in the forms above, bytes as they
+// are, nothing for null.
+std::string valueText(const Value &v);
 
 // Shortest text that reads back as the same double, for JSON output
 // ("0.1", "1e+21"). Throws Error for non-finite values: JSON has no number for them.

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -25,6 +26,15 @@ public:
     int32_t asInteger() const { return std::get<1>(m_v); }
     double asFloat() const { return std::get<2>(m_v); }
     const std::string &asBytes() const { return std::get<3>(m_v); }
+    // The number an integer or double holds; nothing for null and bytes.
+    std::optional<double> asNumber() const
+    {
+        if (const auto *d = std::get_if<2>(&m_v))
+            return *d;
+        if (const auto *i = std::get_if<1>(&m_v))
+            return *i;
+        return std::nullopt;
+    }
 
     // Exact equality: same kind and same content.
     bool operator==(const Value &other) const = default;

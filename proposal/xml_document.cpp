@@ -1,12 +1,16 @@
 #include "proposal/xml_document.h"
 
+#include "proposal/encoding.h"
 #include "proposal/error.h"
+#include "proposal/xml_entities.h"
 
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace orcavix::xml {
 
@@ -63,9 +67,14 @@ struct CtxtDeleter
     void operator()(xmlParserCtxt *c) const { xmlFreeParserCtxt(c); }
 };
 
-// Outside input: no network, no DTD loading, no entity substitution, no
-// size limits lifted. libxml2 still guards against entity amplification.
-constexpr int ParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+// Outside input: no network, no DTD loading, no entity substitution. Texts
+// may be long (a description of any size): libxml2's size limits are lifted,
+// and with them its guard against entity amplification and deep nesting,
+// which ParseGuard takes over.
+// The bytes come decoded to UTF-8 (FileInput, parseText): the declaration's
+// encoding is ignored.
+constexpr int ParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                             XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC;
 
 } // namespace
 
@@ -80,7 +89,9 @@ template <class Read> DocPtr parseWith(Read &&read)
     std::unique_ptr<xmlParserCtxt, CtxtDeleter> ctxt(xmlNewParserCtxt());
     if (!ctxt)
         throw Error(parseErrorMessage("out of memory", 0, 0));
+    ParseGuard guard(ctxt.get());
     DocPtr doc(read(ctxt.get()));
+    guard.check();
     if (!doc || !ctxt->wellFormed || errors.seen) {
         if (!errors.seen) {
             const xmlError &last = ctxt->lastError;
@@ -94,52 +105,127 @@ template <class Read> DocPtr parseWith(Read &&read)
     }
     if (!xmlDocGetRootElement(doc.get()))
         throw Error(parseErrorMessage("Document is empty", 1, 1));
+    completeDocument(doc.get());
     return doc;
 }
 
-struct FileInput
+// The first bytes of a file, enough for its byte order mark and declaration.
+constexpr size_t HeadSize = 4096;
+constexpr size_t PieceSize = 64 * 1024;
+
+// A file's bytes as the parser gets them: UTF-8, decoded from the file's
+// encoding by the encoding layer (libxml2 is told to ignore the declaration).
+// Streamed in pieces: the file's bytes are never held whole next to the tree.
+class FileInput
 {
-    FILE *file;
+public:
+    explicit FileInput(FILE *file) : m_file(file)
+    {
+        std::string head(HeadSize, '\0');
+        head.resize(std::fread(head.data(), 1, head.size(), file));
+        if (std::ferror(file))
+            fail(errno);
+        detected = encoding::detect(head);
+        m_decoder = std::make_unique<encoding::Decoder>(detected.encoding);
+        m_decoder->decode(head, m_ready, std::feof(file) != 0);
+    }
+
+    encoding::Detected detected;
     bool failed = false;
     int error = 0;
+    std::optional<Error> decodeError; // kept here: it cannot cross libxml2's C code
 
     static int read(void *self, char *buffer, int len)
     {
         auto *in = static_cast<FileInput *>(self);
-        size_t n = std::fread(buffer, 1, static_cast<size_t>(len), in->file);
-        if (n == 0 && std::ferror(in->file)) {
-            in->failed = true;
-            in->error = errno;
+        try {
+            return in->next(buffer, static_cast<size_t>(len));
+        } catch (const Error &e) {
+            in->decodeError = e;
             return -1;
         }
-        return static_cast<int>(n);
     }
     static int close(void *) { return 0; }
+
+private:
+    int next(char *buffer, size_t len)
+    {
+        while (m_readyAt == m_ready.size() && !std::feof(m_file) && !failed) {
+            m_ready.clear();
+            m_readyAt = 0;
+            if (m_decoder->passesThrough()) {
+                const size_t n = std::fread(buffer, 1, len, m_file);
+                if (n == 0 && std::ferror(m_file))
+                    return fail(errno);
+                return static_cast<int>(n);
+            }
+            std::string piece(PieceSize, '\0');
+            piece.resize(std::fread(piece.data(), 1, piece.size(), m_file));
+            if (std::ferror(m_file))
+                return fail(errno);
+            m_decoder->decode(piece, m_ready, std::feof(m_file) != 0);
+        }
+        if (failed)
+            return -1;
+        const size_t n = std::min(len, m_ready.size() - m_readyAt);
+        std::memcpy(buffer, m_ready.data() + m_readyAt, n);
+        m_readyAt += n;
+        return static_cast<int>(n);
+    }
+
+    int fail(int err)
+    {
+        failed = true;
+        error = err;
+        return -1;
+    }
+
+    FILE *m_file;
+    std::unique_ptr<encoding::Decoder> m_decoder;
+    std::string m_ready; // decoded bytes not yet handed out
+    size_t m_readyAt = 0;
 };
+
+// The declared name as the file wrote it, for the save: libxml2 was told to
+// ignore it.
+void keepDeclaredEncoding(xmlDoc *doc, const std::optional<std::string> &declared)
+{
+    if (!declared)
+        return;
+    xmlFree(const_cast<xmlChar *>(doc->encoding));
+    doc->encoding = xmlStrdup(BAD_CAST declared->c_str());
+}
 
 } // namespace
 
 DocPtr parseText(std::string_view text, const std::string &name)
 {
+    const encoding::Detected detected = encoding::detect(text.substr(0, HeadSize));
+    encoding::Decoder decoder(detected.encoding);
+    std::string decoded;
+    if (!decoder.passesThrough()) {
+        decoder.decode(text, decoded, true);
+        text = decoded;
+    }
     if (text.size() > static_cast<size_t>(INT32_MAX))
         throw Error(parseErrorMessage("file too large", 0, 0));
-    return parseWith([&](xmlParserCtxt *ctxt) {
+    DocPtr doc = parseWith([&](xmlParserCtxt *ctxt) {
         return xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), name.c_str(),
                                  nullptr, ParseOptions);
     });
+    keepDeclaredEncoding(doc.get(), detected.declared);
+    return doc;
 }
 
 DocPtr parseFile(const std::string &path)
 {
-    // Streamed in small pieces: the file's bytes are never held whole next
-    // to the tree.
     std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) {
         int err = errno;
         throw Error(parseErrorMessage(
             "Cannot open file \"" + path + "\": " + std::strerror(err ? err : ENOENT), 0, 0));
     }
-    FileInput input{file.get()};
+    FileInput input(file.get());
     DocPtr doc;
     try {
         doc = parseWith([&](xmlParserCtxt *ctxt) {
@@ -147,50 +233,38 @@ DocPtr parseFile(const std::string &path)
                                  nullptr, ParseOptions);
         });
     } catch (const Error &) {
+        if (input.decodeError)
+            throw *input.decodeError;
         if (input.failed)
             throw Error(parseErrorMessage("Cannot read file \"" + path + "\": " +
                                               std::strerror(input.error ? input.error : EIO),
                                           0, 0));
         throw;
     }
+    keepDeclaredEncoding(doc.get(), input.detected.declared);
     return doc;
 }
 
 namespace {
 
-constexpr size_t ExpansionBudget = 16u << 20;
-constexpr int DepthLimit = 64;
-
-void collectText(const xmlNode *node, std::string &out, size_t &budget, int depth)
+// Internal entities are expanded when the document is parsed: a reference
+// left in the tree is to an external entity, never read.
+void collectText(const xmlNode *node, std::string &out)
 {
-    if (depth > DepthLimit)
-        throw Error(parseErrorMessage("entity references nested too deeply", 0, 0));
     for (const xmlNode *n = node; n; n = n->next) {
         switch (n->type) {
         case XML_TEXT_NODE:
         case XML_CDATA_SECTION_NODE:
-            if (n->content) {
-                size_t len = std::strlen(reinterpret_cast<const char *>(n->content));
-                if (depth > 0) {
-                    if (len > budget)
-                        throw Error(parseErrorMessage("entity expansion too large", 0, 0));
-                    budget -= len;
-                }
-                out.append(reinterpret_cast<const char *>(n->content), len);
-            }
+            if (n->content)
+                out.append(reinterpret_cast<const char *>(n->content));
             break;
         case XML_ELEMENT_NODE:
-            collectText(n->children, out, budget, depth);
+            collectText(n->children, out);
             break;
-        case XML_ENTITY_REF_NODE: {
-            auto *ent = reinterpret_cast<const xmlEntity *>(n->children);
-            if (!ent || ent->etype != XML_INTERNAL_GENERAL_ENTITY)
-                throw Error(parseErrorMessage("reference to the external entity '" +
-                                                  std::string(localName(n)) + "' is not allowed",
-                                              n->line, 0));
-            collectText(ent->children, out, budget, depth + 1);
-            break;
-        }
+        case XML_ENTITY_REF_NODE:
+            throw Error(parseErrorMessage("reference to the external entity '" +
+                                              std::string(localName(n)) + "' is not allowed",
+                                          n->line, 0));
         default:
             break;
         }
@@ -204,13 +278,12 @@ std::string textContent(const xmlNode *node)
     std::string out;
     if (!node)
         return out;
-    size_t budget = ExpansionBudget;
     if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
         if (node->content)
             out = reinterpret_cast<const char *>(node->content);
         return out;
     }
-    collectText(node->children, out, budget, 0);
+    collectText(node->children, out);
     return out;
 }
 
@@ -221,8 +294,7 @@ std::optional<std::string> attribute(const xmlNode *element, std::string_view na
     for (const xmlAttr *a = element->properties; a; a = a->next) {
         if (localName(reinterpret_cast<const xmlNode *>(a)) == name) {
             std::string out;
-            size_t budget = ExpansionBudget;
-            collectText(a->children, out, budget, 0);
+            collectText(a->children, out);
             return out;
         }
     }

@@ -25,8 +25,10 @@ using NodePtr = std::unique_ptr<xmlNode, NodeDeleter>;
 // "XML Parse Error:" message as the user sees it.
 std::string parseErrorMessage(std::string_view reason, int line, int column);
 
-// Parses a file from disk. Never loads external entities or DTDs, never
-// touches the network. Throws Error with the parse error message.
+// Parses a file from disk. What an internal DTD subset declares takes effect:
+// default attribute values are supplied, internal entities are expanded
+// (elements included), within a budget. External entities and DTDs are never
+// loaded, the network never touched. Throws Error with the parse error message.
 DocPtr parseFile(const std::string &path);
 // Parses text held in memory; `name` is only used in messages.
 DocPtr parseText(std::string_view text, const std::string &name);
@@ -38,8 +40,8 @@ inline std::string_view localName(const xmlNode *n)
                         : std::string_view();
 }
 
-// All character data inside a node (UTF-8), with internal entities expanded
-// within a budget shared by the document; external entities are refused.
+// All character data inside a node (UTF-8); a reference to an external
+// entity is refused.
 std::string textContent(const xmlNode *node);
 // Value of the attribute with this local name, if present.
 std::optional<std::string> attribute(const xmlNode *element, std::string_view name);

@@ -1,11 +1,8 @@
 #include "proposal/xml_writer.h"
 
+#include "proposal/encoding.h"
 #include "proposal/error.h"
-
-#include <iconv.h>
-
-#include <cerrno>
-#include <memory>
+#include "proposal/text_forms.h"
 
 namespace orcavix {
 
@@ -51,8 +48,7 @@ void escape(std::string &out, std::string_view value, bool attribute, Style styl
             out += !attribute ? "\t" : style.packet ? "&#009;" : "&#9;";
             break;
         default:
-            // Control characters cannot appear in an XML 1.0 document at all.
-            out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+            out += isUnwritableControl(c) ? '?' : c;
         }
     }
 }
@@ -81,111 +77,21 @@ void writeElement(std::string &out, const ElementNode *n, Style style)
     out += '>';
 }
 
-bool isUtf8Name(const std::string &encoding)
-{
-    std::string upper;
-    for (char c : encoding)
-        upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return upper == "UTF-8" || upper == "UTF8";
-}
-
-struct IconvCloser
-{
-    void operator()(void *cd) const { iconv_close(static_cast<iconv_t>(cd)); }
-};
-
-// Decodes the UTF-8 character at `p` (valid UTF-8 is assumed, as built here).
-unsigned long codePoint(const unsigned char *p, size_t left, size_t &length)
-{
-    if (p[0] < 0x80 || left < 2) {
-        length = 1;
-        return p[0];
-    }
-    if (p[0] < 0xE0) {
-        length = 2;
-        return ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
-    }
-    if (p[0] < 0xF0 || left < 4) {
-        length = left < 3 ? left : 3;
-        return ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (left > 2 ? (p[2] & 0x3Fu) : 0);
-    }
-    length = 4;
-    return ((p[0] & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
-}
-
 std::string unknownEncoding(const std::string &encoding)
 {
     return "O arquivo de proposta declara a codificação \"" + encoding +
            "\", na qual não pode ser gravado";
 }
 
-// Converts UTF-8 text to `encoding`, writing what it cannot hold as references.
-std::string convert(const std::string &utf8, const std::string &encoding, iconv_t cd)
-{
-    std::string out;
-    out.resize(utf8.size() + utf8.size() / 2 + 64);
-    char *in = const_cast<char *>(utf8.data());
-    size_t inLeft = utf8.size();
-    size_t used = 0;
-    auto write = [&](char *&src, size_t &srcLeft) {
-        while (srcLeft > 0) {
-            char *dst = out.data() + used;
-            size_t dstLeft = out.size() - used;
-            size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-            used = out.size() - dstLeft;
-            if (r != static_cast<size_t>(-1))
-                return 0;
-            if (errno == E2BIG) {
-                out.resize(out.size() * 2);
-                continue;
-            }
-            return errno;
-        }
-        return 0;
-    };
-    while (inLeft > 0) {
-        int err = write(in, inLeft);
-        if (err == 0)
-            break;
-        if (err != EILSEQ && err != EINVAL)
-            throw Error(unknownEncoding(encoding));
-        size_t length = 1;
-        unsigned long cp = codePoint(reinterpret_cast<unsigned char *>(in), inLeft, length);
-        std::string ref = "&#" + std::to_string(cp) + ";";
-        char *refIn = ref.data();
-        size_t refLeft = ref.size();
-        if (write(refIn, refLeft) != 0)
-            throw Error(unknownEncoding(encoding));
-        in += length;
-        inLeft -= length;
-    }
-    // Flush any shift state (stateful encodings).
-    for (;;) {
-        char *dst = out.data() + used;
-        size_t dstLeft = out.size() - used;
-        if (iconv(cd, nullptr, nullptr, &dst, &dstLeft) != static_cast<size_t>(-1)) {
-            used = out.size() - dstLeft;
-            break;
-        }
-        if (errno != E2BIG)
-            break;
-        out.resize(out.size() * 2);
-    }
-    out.resize(used);
-    return out;
-}
-
 } // namespace
 
 std::string writeXmlFile(const ElementTree &tree, const std::optional<std::string> &encoding)
 {
-    std::unique_ptr<void, IconvCloser> cd;
-    if (encoding && !isUtf8Name(*encoding)) {
-        iconv_t handle = iconv_open(encoding->c_str(), "UTF-8");
-        if (handle == reinterpret_cast<iconv_t>(-1))
-            throw Error(unknownEncoding(*encoding));
-        cd.reset(handle);
-    }
+    std::optional<encoding::Encoding> target = encoding::Encoding{};
+    if (encoding)
+        target = encoding::resolve(*encoding);
+    if (!target)
+        throw Error(unknownEncoding(*encoding));
     std::string text = "<?xml version=\"1.0\"";
     if (encoding)
         text += " encoding=\"" + *encoding + "\"";
@@ -193,9 +99,9 @@ std::string writeXmlFile(const ElementTree &tree, const std::optional<std::strin
     if (tree.root())
         writeElement(text, tree.root(), Style{false});
     text += '\n';
-    if (!cd)
+    if (target->form == encoding::Form::Utf8)
         return text;
-    return convert(text, *encoding, static_cast<iconv_t>(cd.get()));
+    return encoding::encode(*target, text);
 }
 
 std::string writePacketText(const ElementTree &tree)

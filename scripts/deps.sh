@@ -7,8 +7,11 @@
 # that and what the tests need: CUPS with the cups-pdf printer and poppler's
 # pdfinfo let them print for real and read what arrived, clang-format checks the
 # formatting, lintian, AppStream, desktop-file-utils and man-db check the package
-# and the files it installs. Given package names instead of a mode, it installs
-# those (the Windows build's own list).
+# and the files it installs, and xdotool types into the installed program on a
+# virtual display; `deps.sh screenshots` what scripts/screenshots.sh needs
+# (xdotool, and ImageMagick to capture and shrink the windows' pictures). Given
+# package names instead of a mode, it installs those (the Windows build's own
+# list).
 set -euo pipefail
 
 packages=(
@@ -22,7 +25,8 @@ case "${1:-}" in
 "") ;;
 package) packages+=(dpkg-dev file) ;;
 test) packages+=(dpkg-dev file cups printer-driver-cups-pdf poppler-utils clang-format
-                 lintian appstream desktop-file-utils man-db) ;;
+                 lintian appstream desktop-file-utils man-db xdotool) ;;
+screenshots) packages+=(xdotool imagemagick) ;;
 *) packages=("$@") ;;
 esac
 

@@ -15,8 +15,10 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <csignal>
 #include <random>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace orcavix;
@@ -55,6 +57,101 @@ void goToItem(TablePair &pair, int number)
             return;
     QTest::qFail("no such item", __FILE__, __LINE__);
 }
+
+// Sets XDG_STATE_HOME (unset when empty) and HOME for the lifetime of the object.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const std::string &stateHome, const std::string &home)
+        : m_stateHome(qgetenv("XDG_STATE_HOME")), m_home(qgetenv("HOME")),
+          m_hadStateHome(qEnvironmentVariableIsSet("XDG_STATE_HOME"))
+    {
+        if (stateHome.empty())
+            qunsetenv("XDG_STATE_HOME");
+        else
+            qputenv("XDG_STATE_HOME", QByteArray::fromStdString(stateHome));
+        qputenv("HOME", QByteArray::fromStdString(home));
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_hadStateHome)
+            qputenv("XDG_STATE_HOME", m_stateHome);
+        else
+            qunsetenv("XDG_STATE_HOME");
+        qputenv("HOME", m_home);
+    }
+
+private:
+    QByteArray m_stateHome, m_home;
+    bool m_hadStateHome;
+};
+
+// Files this process writes may not grow beyond `bytes` while the object
+// lives; a write past the limit fails (EFBIG) instead of raising SIGXFSZ.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit(size_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int);
+};
+
+// A proposal file alone in a folder of the workspace ("shared") which, while
+// save() runs, refuses new files to an ordinary user; the user's state folder
+// is in the workspace too ("state", or "home/.local/state" without
+// XDG_STATE_HOME).
+class RefusingFolder
+{
+public:
+    RefusingFolder(testsupport::Workspace &ws, const std::string &bytes, bool xdgStateHome = true)
+        : path(ws.path("shared/proposta.xml")),
+          copies(ws.path(xdgStateHome ? "state/orcavix" : "home/.local/state/orcavix")), m_ws(ws),
+          m_folder(ws.path("shared")),
+          m_env(xdgStateHome ? ws.path("state") : std::string(), ws.path("home"))
+    {
+        QDir().mkpath(QString::fromStdString(m_folder));
+        writeFile(path, bytes);
+        ws.provider.configure(ws.dir(), path);
+    }
+    // Saves as an ordinary user would; the error, empty when none.
+    std::string save(TablePair &pair, SaveResult *result = nullptr)
+    {
+        ::chmod(m_folder.c_str(), 0555);
+        std::string error;
+        {
+            testsupport::AsOrdinaryUser ordinary;
+            error = errorOf([&] {
+                const SaveResult r = m_ws.provider.applyUpdates(pair);
+                if (result)
+                    *result = r;
+            });
+        }
+        ::chmod(m_folder.c_str(), 0755);
+        return error;
+    }
+
+    const std::string path;
+    const std::string copies; // where the copies of the file are kept
+
+private:
+    testsupport::Workspace &m_ws;
+    std::string m_folder;
+    ScopedEnvironment m_env;
+};
 
 QStringList leftovers(const std::string &dir)
 {
@@ -172,6 +269,10 @@ private slots:
                                                     << "external entity" << false;
         QTest::newRow("entity bomb") << "entity_bomb.xml"
                                      << "entity" << true;
+        QTest::newRow("entity bomb in an attribute") << "entity_bomb_attribute.xml"
+                                                     << "entity" << true;
+        QTest::newRow("entity bomb of elements") << "entity_bomb_elements.xml"
+                                                 << "entity" << true;
         QTest::newRow("unknown encoding") << "bad_encoding.xml"
                                           << "Unsupported encoding" << true;
         QTest::newRow("invalid UTF-8") << "invalid_utf8.xml"
@@ -197,6 +298,24 @@ private slots:
         QVERIFY(!msg.contains("LEAKED"));
         QVERIFY(!pair.isOpen());
         QVERIFY2(timer.elapsed() < 20000, "a hostile file must fail quickly");
+    }
+
+    void deeplyNestedElementsFailCleanly()
+    {
+        // Generated: a hundred thousand levels inside Nome.
+        std::string nome;
+        for (int i = 0; i < 100'000; ++i)
+            nome += "<b>";
+        nome += "x";
+        for (int i = 0; i < 100'000; ++i)
+            nome += "</b>";
+        testsupport::Workspace ws;
+        ws.writeProposal(proposalFile(propostaXml({item("1")}, nome)));
+        TablePair pair;
+        const QString msg = QString::fromStdString(errorOf([&] { ws.provider.open(pair); }));
+        QVERIFY2(msg.startsWith("XML Parse Error:\n\rReason: "), qPrintable(msg));
+        QVERIFY2(msg.contains("depth"), qPrintable(msg));
+        QVERIFY(!pair.isOpen());
     }
 
     void brokenMappingDocumentsAreReported_data()
@@ -395,12 +514,12 @@ private slots:
         ws.provider.applyUpdates(pair);
         TablePair onDisk;
         ws.provider.open(onDisk);
-        const auto &items = onDisk.data().headers[1].items;
+        const auto &items = onDisk.data().records[1].items;
         QCOMPARE(items.size(), size_t(3));
         QCOMPARE(items[0].values[1].asInteger(), 1);
         QCOMPARE(items[1].values[1].asInteger(), 3);
         QCOMPARE(items[2].values[0].asInteger(), 900); // new rows come last
-        QCOMPARE(onDisk.data().headers[0].items.size(), size_t(1));
+        QCOMPARE(onDisk.data().records[0].items.size(), size_t(1));
         QVERIFY(!pair.hasPendingChanges());
     }
 
@@ -419,8 +538,8 @@ private slots:
         QVERIFY(r.failures.empty());
         TablePair onDisk;
         ws.provider.open(onDisk);
-        QCOMPARE(onDisk.data().headers[0].items[0].values[6].asFloat(), 1.0);
-        QCOMPARE(onDisk.data().headers[0].items[1].values[6].asFloat(), 2.0);
+        QCOMPARE(onDisk.data().records[0].items[0].values[6].asFloat(), 1.0);
+        QCOMPARE(onDisk.data().records[0].items[1].values[6].asFloat(), 2.0);
     }
 
     void aPriceNeedingSeventeenDigitsCanBeChangedAgain()
@@ -437,6 +556,49 @@ private slots:
         TablePair onDisk;
         ws.provider.open(onDisk);
         QCOMPARE(onDisk.items().asFloat(fields::Valor), 12.0);
+    }
+
+    void textTheFileCannotHoldAsTypedCanBeChangedAgain_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("vertical tab in a header text")
+            << "header" << QByteArray("a\vb\x01") << QByteArray("a?b?");
+        QTest::newRow("control character in an item text")
+            << "items" << QByteArray("Boa\x1f") << QByteArray("Boa?");
+        QTest::newRow("line break after a header text")
+            << "header" << QByteArray("ACME\r\n") << QByteArray("ACME");
+    }
+    void textTheFileCannotHoldAsTypedCanBeChangedAgain()
+    {
+        QFETCH(QString, table);
+        QFETCH(QByteArray, typed);
+        QFETCH(QByteArray, written);
+        testsupport::Workspace ws;
+        const std::string path = ws.writeProposal(proposalFile(propostaXml({item("1")})));
+        TablePair pair;
+        ws.provider.open(pair);
+        Table &t = table == "header" ? pair.header() : pair.items();
+        const char *field = table == "header" ? fields::Nome : fields::Marca;
+        t.setText(field, typed.toStdString());
+        t.post();
+        QVERIFY(ws.provider.applyUpdates(pair).failures.empty());
+        const std::string element = std::string("<") + field + ">";
+        QVERIFY(readFile(path).find(element + written.toStdString() + "<") != std::string::npos);
+        QCOMPARE(t.asString(field), written.toStdString());
+
+        // The second and third saves find the rows the first one wrote.
+        pair.items().setFloat(fields::Valor, 4);
+        pair.items().post();
+        QVERIFY(ws.provider.applyUpdates(pair).failures.empty());
+        t.setText(field, "Outro");
+        t.post();
+        QVERIFY(ws.provider.applyUpdates(pair).failures.empty());
+        QVERIFY(!pair.hasPendingChanges());
+        const std::string third = readFile(path);
+        QVERIFY(third.find(element + "Outro<") != std::string::npos);
+        QVERIFY(third.find("<Valor>4</Valor>") != std::string::npos);
     }
 
     void failedWritesLeaveTheFileAndChangesAsTheyWere_data()
@@ -500,6 +662,97 @@ private slots:
         QVERIFY(ws.provider.applyUpdates(pair).written);
         QVERIFY(!pair.hasPendingChanges());
         QVERIFY(readFile(path).find("<Valor>3</Valor>") != std::string::npos);
+    }
+
+    void aFolderRefusingNewFilesGetsTheFileRewrittenInPlace_data()
+    {
+        QTest::addColumn<QString>("stateHome"); // how the user's state folder is named
+        QTest::newRow("XDG_STATE_HOME") << "xdg";
+        QTest::newRow("HOME alone") << "home";
+    }
+    void aFolderRefusingNewFilesGetsTheFileRewrittenInPlace()
+    {
+        QFETCH(QString, stateHome);
+        testsupport::Workspace ws;
+        RefusingFolder shared(ws, proposalFile(propostaXml({item("1"), item("2")})),
+                              stateHome == "xdg");
+        TablePair pair;
+        ws.provider.open(pair);
+        pair.items().setFloat(fields::Valor, 3);
+        pair.items().post();
+        struct stat before
+        {
+        };
+        QCOMPARE(::stat(shared.path.c_str(), &before), 0);
+
+        SaveResult r;
+        const std::string error = shared.save(pair, &r);
+        QVERIFY2(error.empty(), error.c_str());
+        QVERIFY(r.written && r.failures.empty());
+        struct stat after
+        {
+        };
+        QCOMPARE(::stat(shared.path.c_str(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino); // the same file, rewritten
+        QVERIFY(!pair.hasPendingChanges());
+        TablePair onDisk;
+        ws.provider.open(onDisk);
+        QCOMPARE(onDisk.items().asFloat(fields::Valor), 3.0);
+        QVERIFY(readFile(shared.path).ends_with("</Licitacao>\n"));
+        // The copy kept while the file was rewritten is gone.
+        QCOMPARE(QDir(QString::fromStdString(shared.copies)).entryList(QDir::Files), QStringList());
+        QCOMPARE(
+            QDir(QString::fromStdString(ws.path("shared"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"proposta.xml"});
+    }
+
+    void aRewriteInPlaceThatFailsLeavesTheCopyItNames()
+    {
+        testsupport::Workspace ws;
+        const std::string original = proposalFile(propostaXml({item("1")}));
+        RefusingFolder shared(ws, original);
+        TablePair pair;
+        ws.provider.open(pair);
+        pair.header().setText(fields::Nome, std::string(30, 'N'));
+        pair.header().post();
+
+        // The file may not grow: writing the longer content fails midway.
+        std::string error;
+        {
+            const ScopedFileSizeLimit limit(original.size() + 10);
+            error = shared.save(pair);
+        }
+        const QStringList copies =
+            QDir(QString::fromStdString(shared.copies)).entryList(QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        const std::string copy = shared.copies + "/" + copies[0].toStdString();
+        QVERIFY2(error.find("\"" + copy + "\"") != std::string::npos, error.c_str());
+        QCOMPARE(readFile(copy), original);
+        QVERIFY(pair.hasPendingChanges());
+
+        // With the file brought back from the copy, the same change is written.
+        writeFile(shared.path, readFile(copy));
+        QVERIFY(ws.provider.applyUpdates(pair).written);
+        QVERIFY(!pair.hasPendingChanges());
+        QVERIFY(readFile(shared.path).find("<Nome>" + std::string(30, 'N') + "</Nome>") !=
+                std::string::npos);
+    }
+
+    void aReadOnlyFileInARefusingFolderStaysAsItWas()
+    {
+        testsupport::Workspace ws;
+        const std::string original = proposalFile(propostaXml({item("1")}));
+        RefusingFolder shared(ws, original);
+        TablePair pair;
+        ws.provider.open(pair);
+        pair.items().setFloat(fields::Valor, 3);
+        pair.items().post();
+        QVERIFY(::chmod(shared.path.c_str(), 0444) == 0);
+        const std::string error = shared.save(pair);
+        QVERIFY2(error.find("somente leitura") != std::string::npos, error.c_str());
+        QCOMPARE(readFile(shared.path), original);
+        QVERIFY(pair.hasPendingChanges());
+        QVERIFY(!QDir(QString::fromStdString(ws.path("state"))).exists());
     }
 
     void theNewFileReplacesTheOldOneWholeKeepingItsMode()

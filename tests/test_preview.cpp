@@ -155,12 +155,21 @@ struct Install : windowsupport::AppFolder
     {
         return (dir.path() + "/").toStdString() + name;
     }
-    // Item 1 asks for a brand, so BrandRequested is true.
+    // Item 1 asks for a brand, so BrandRequested is true. Brand and supplier
+    // data are complete: the check before printing finds nothing to ask.
     std::string write(int rows, const std::string &name = "proposta.xml") const
     {
         std::string bytes = proposal(rows);
-        const std::string from = "<InformarMarca>F</InformarMarca>";
-        bytes.replace(bytes.find(from), from.size(), "<InformarMarca>V</InformarMarca>");
+        const std::pair<std::string, std::string> fills[] = {
+            {"<InformarMarca>F</InformarMarca><Marca>", "<InformarMarca>V</InformarMarca><Marca>X"},
+            {"<Tipo>", "<Tipo>J"},
+            {"<Endereco>", "<Endereco>Rua A"},
+            {"<Numero>", "<Numero>1"},
+            {"<Cidade>", "<Cidade>Recife"},
+            {"<Estado>", "<Estado>PE"},
+            {"<CEP>", "<CEP>50000-000"}};
+        for (const auto &[from, to] : fills)
+            bytes.replace(bytes.find(from), from.size(), to);
         testsupport::writeFile(path(name), bytes);
         return path(name);
     }

@@ -4,7 +4,7 @@
 #include "proposal/cp1252.h"
 #include "proposal/error.h"
 #include "proposal/field_names.h"
-#include "proposal/proposal_record.h"
+#include "proposal/table_pair.h"
 #include "tests/testsupport.h"
 
 #include <QtTest>
@@ -49,6 +49,39 @@ std::string saveAfterNameChange(testsupport::Workspace &ws, const std::string &b
     if (!r.written || !r.failures.empty())
         throw Error("save did not write cleanly");
     return readFile(path);
+}
+
+// "Field=value" for every value of the tables, text in UTF-8; item fields as
+// "<position>.Field=value", items numbered from 1 in file order.
+QStringList tableValues(const TablePair &pair)
+{
+    const ProposalContent &d = pair.data();
+    auto text = [](const Value &v) {
+        return v.kind() == Value::Kind::Bytes ? QString::fromStdString(cp1252ToUtf8(v.asBytes()))
+                                              : valueText(v);
+    };
+    QStringList out;
+    for (const ProposalRecord &r : d.records) {
+        for (size_t f = 0; f < d.headerFields.size(); ++f)
+            out << QString::fromStdString(d.headerFields[f].name) + "=" + text(r.values[f]);
+        for (size_t i = 0; i < r.items.size(); ++i)
+            for (size_t f = 0; f < d.itemFields.size(); ++f)
+                out << QString::number(i + 1) + "." + QString::fromStdString(d.itemFields[f].name) +
+                           "=" + text(r.items[i].values[f]);
+    }
+    return out;
+}
+
+// Sets Complemento of the first proposal and saves; returns the file as written.
+std::string saveComplemento(testsupport::Workspace &ws, TablePair &pair, const std::string &value)
+{
+    pair.header().first();
+    pair.header().setText(fields::Complemento, value);
+    pair.header().post();
+    SaveResult r = ws.provider.applyUpdates(pair);
+    if (!r.written || !r.failures.empty())
+        throw Error("save did not write cleanly");
+    return readFile(ws.provider.xmlDataFile);
 }
 
 } // namespace
@@ -142,16 +175,16 @@ private slots:
                                       propostaXml({item("9")}, "Terceiro")));
         TablePair pair;
         ws.provider.open(pair);
-        const PairData &d = pair.data();
-        QCOMPARE(d.headers.size(), size_t(3));
-        QCOMPARE(d.headers[1].values[7].asBytes(), std::string("Segundo"));
-        QCOMPARE(d.headers[0].items.size(), size_t(0));
-        QCOMPARE(d.headers[1].items[0].values[1].asInteger(), 2);
-        QCOMPARE(d.headers[2].items.size(), size_t(1));
+        const ProposalContent &d = pair.data();
+        QCOMPARE(d.records.size(), size_t(3));
+        QCOMPARE(d.records[1].values[7].asBytes(), std::string("Segundo"));
+        QCOMPARE(d.records[0].items.size(), size_t(0));
+        QCOMPARE(d.records[1].items[0].values[1].asInteger(), 2);
+        QCOMPARE(d.records[2].items.size(), size_t(1));
         // The loaded record has no null text field, even for empty elements.
         for (size_t f = 0; f < d.headerFields.size(); ++f)
             if (d.headerFields[f].type == FieldType::Text)
-                QVERIFY(!d.headers[0].values[f].isNull());
+                QVERIFY(!d.records[0].values[f].isNull());
     }
 
     void findsProposalsAndValuesWhereverTheRulesLook_data()
@@ -194,6 +227,141 @@ private slots:
         }
     }
 
+    void layoutWhiteSpaceAroundTextIsDropped_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("text on its own line") << "InformarMarca"
+                                              << "\n      V\n    "
+                                              << "V";
+        QTest::newRow("CRLF layout") << "Tipo"
+                                     << "\r\n  J\r\n"
+                                     << "J";
+        QTest::newRow("only layout") << "Marca"
+                                     << "\n    "
+                                     << "";
+        QTest::newRow("line break after the text") << "Nome"
+                                                   << "ACME  \n"
+                                                   << "ACME";
+        QTest::newRow("leading spaces on one line stay") << "Nome"
+                                                         << "  ACME"
+                                                         << "  ACME";
+        QTest::newRow("inner line breaks stay") << "Nome"
+                                                << "\n  Linha 1\n  Linha 2\n"
+                                                << "Linha 1\n  Linha 2";
+        QTest::newRow("number on its own line") << "Qtde"
+                                                << "\n  5\n"
+                                                << "5";
+    }
+    void layoutWhiteSpaceAroundTextIsDropped()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        ItemSpec i = item("1");
+        if (field == "InformarMarca")
+            i.informarMarca = text.toStdString();
+        else if (field == "Marca")
+            i.marca = text.toStdString();
+        else if (field == "Qtde")
+            i.qtde = text.toStdString();
+        std::string xml = propostaXml({i}, field == "Nome" ? text.toStdString() : "");
+        if (field == "Tipo")
+            xml.replace(xml.find("<Tipo></Tipo>"), 13, "<Tipo>" + text.toStdString() + "</Tipo>");
+        testsupport::Workspace ws;
+        ws.writeProposal(proposalFile(xml));
+        TablePair pair;
+        ws.provider.open(pair);
+        const Table &table =
+            pair.items().fieldIndex(field.toStdString()) >= 0 ? pair.items() : pair.header();
+        QCOMPARE(valueText(table.value(field.toStdString())), value);
+    }
+
+    void filesFromOtherToolsLoadAndSave_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("indented, text on its own lines")
+            << "indented.xml"
+            << QStringList{"Nome=Papelaria Central Ltda",
+                           "Tipo=J",
+                           "Cidade=Santa Rita",
+                           "Modalidade=Pregão",
+                           "1.Item=1",
+                           "1.Un=UN",
+                           "1.InformarMarca=V",
+                           "2.InformarMarca=F",
+                           "2.Qtde=2.5",
+                           "1.DescProd=Caneta esferográfica azul, corpo sextavado transparente, "
+                           "ponta média 1.0 mm, caixa com 50 unidades"};
+        QTest::newRow("Base64 in lines of 64 characters")
+            << "base64_64_columns.xml"
+            << QStringList{"1.DescProd=Papel sulfite A4 (210 x 297 mm), gramatura 75 g/m², alvura "
+                           "mínima de 90%, pacote com 500 folhas; embalagem resistente à "
+                           "umidade.\r\nEntrega em caixas de 10 pacotes.",
+                           "1.Un=PCT"};
+        QTest::newRow("internal DTD: entities and default attributes")
+            << "internal_dtd.xml"
+            << QStringList{"Nome=Comercial Boa Vista Ltda",
+                           "Tipo=J",
+                           "Cidade=Boa Vista",
+                           "Entidade=Prefeitura de Boa Vista",
+                           "Modalidade=Pregão",
+                           "PrazoEntrega=15 dias",
+                           "ValidadeProposta=null",
+                           "1.InformarMarca=V",
+                           "1.DescProd=Lápis preto nº 2",
+                           "2.Item=2",
+                           "2.Qtde=5",
+                           "2.DescProd=Borracha branca"};
+        QTest::newRow("latin-1, as Python names it")
+            << "latin1_python.xml"
+            << QStringList{"Nome=Distribuidora São João Ltda", "Cidade=Maringá",
+                           "1.DescProd=Café torrado e moído, embalagem de 500 g", "1.Un=PCT"};
+    }
+    void filesFromOtherToolsLoadAndSave()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, expected);
+        testsupport::Workspace ws;
+        ws.writeProposal(readFile(testsupport::fixture("foreign/" + file.toStdString())));
+        TablePair pair;
+        ws.provider.open(pair);
+        QStringList loaded = tableValues(pair);
+        for (const QString &e : expected)
+            QVERIFY2(loaded.contains(e), qPrintable(e + " not in " + loaded.join(" | ")));
+
+        // Saved, the file gives the same tables; saved again, the same bytes.
+        const std::string first = saveComplemento(ws, pair, "Sala 1");
+        QCOMPARE(first.find("<!"), std::string::npos); // no DOCTYPE, no comment
+        TablePair reread;
+        ws.provider.open(reread);
+        loaded.replace(loaded.indexOf("Complemento="), "Complemento=Sala 1");
+        QCOMPARE(tableValues(reread), loaded);
+        std::string second = saveComplemento(ws, pair, "Sala 2");
+        second.replace(second.find("Sala 2"), 6, "Sala 1");
+        QCOMPARE(second, first);
+    }
+
+    void externalDeclarationsStayUnread_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("external DTD") << "external_dtd.xml";
+        QTest::newRow("external parameter entity") << "external_parameter_entity.xml";
+    }
+    void externalDeclarationsStayUnread()
+    {
+        QFETCH(QString, file);
+        testsupport::Workspace ws;
+        ws.provider.configure(ws.dir(), testsupport::fixture("foreign/" + file.toStdString()));
+        TablePair pair;
+        ws.provider.open(pair);
+        const QStringList values = tableValues(pair);
+        QVERIFY(values.contains("Nome=ACME"));
+        QVERIFY2(!values.join(' ').contains("LEAKED"), qPrintable(values.join(' ')));
+    }
+
     void textIsCutToWidthAndHeldInWindows1252()
     {
         testsupport::Workspace ws;
@@ -228,6 +396,28 @@ private slots:
         pair.header().post();
         ws.provider.applyUpdates(pair);
         QVERIFY(readFile(path).find("<DescProd>" + b64 + "</DescProd>") != std::string::npos);
+    }
+
+    void textsOverTenMillionBytesLoadAndSave()
+    {
+        // A long description: its Base64 text is one node of 12 MB.
+        std::string desc(9'000'000, 'x');
+        for (size_t i = 0; i < desc.size(); i += 97)
+            desc[i] = static_cast<char>('A' + i % 26);
+        ItemSpec long_ = item("1");
+        long_.descBase64 = base64Encode(desc);
+        QVERIFY(long_.descBase64.size() > 10'000'000);
+        testsupport::Workspace ws;
+        const std::string path = ws.writeProposal(proposalFile(propostaXml({long_, item("2")})));
+        TablePair pair;
+        ws.provider.open(pair);
+        QCOMPARE(pair.items().value(fields::DescProd).asBytes().size(), desc.size());
+        QVERIFY(pair.items().value(fields::DescProd).asBytes() == desc);
+
+        pair.items().setFloat(fields::Valor, 2);
+        QVERIFY(ws.provider.applyUpdates(pair).failures.empty());
+        QVERIFY(readFile(path).find("<DescProd>" + long_.descBase64 + "</DescProd>") !=
+                std::string::npos);
     }
 
     void saveWritesTheWholeFileInCanonicalForm()
@@ -285,6 +475,17 @@ private slots:
             << QByteArray("<?xml version='1.0' encoding='windows-1252'?>")
             << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>")
             << QByteArray("A\xe7\xe3o");
+        // Names other programs write for the same code pages.
+        for (const char *name :
+             {"latin-1", "ISO-LATIN-1", "latin1", "windows1252", "cp-1252", "x-cp1252", "CP1252"}) {
+            QTest::newRow(name) << QByteArray("<?xml version='1.0' encoding='") + name + "'?>"
+                                << QByteArray("<?xml version=\"1.0\" encoding=\"") + name + "\"?>"
+                                << QByteArray("A\xe7\xe3o");
+        }
+        QTest::newRow("x-mac-roman")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"x-mac-roman\"?>")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"x-mac-roman\"?>")
+            << QByteArray("A\x8d\x8bo");
         QTest::newRow("utf-8 lower case")
             << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>")
             << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>")
@@ -310,16 +511,37 @@ private slots:
         QVERIFY(written.find("&#") == std::string::npos);
     }
 
+    void unrepresentableCharactersBecomeReferencesNotLoss_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("nome");
+        // Characters of the tables' code page that the file's encoding lacks.
+        QTest::newRow("ISO-8859-1") << "ISO-8859-1"
+                                    << "Preço €" << QByteArray("Pre\xe7o &#8364;");
+        QTest::newRow("US-ASCII") << "US-ASCII"
+                                  << "Preço €" << QByteArray("Pre&#231;o &#8364;");
+        QTest::newRow("x-mac-roman") << "x-mac-roman"
+                                     << "Preço Š" << QByteArray("Pre\x8do &#352;");
+    }
     void unrepresentableCharactersBecomeReferencesNotLoss()
     {
+        QFETCH(QString, encoding);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, nome);
         testsupport::Workspace ws;
+        // The body in plain ASCII, which every one of these encodings holds.
+        std::string body = propostaXml({item("1")});
+        body.replace(body.find("\xc3\xa3"), 2, "&#227;");
         const std::string written =
             saveAfterNameChange(ws,
-                                "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Licitacao>" +
-                                    propostaXml({item("1")}) + "</Licitacao>",
-                                "Pre\xc3\xa7o \xe2\x82\xac");
-        // "€" exists in the tables' code page but not in ISO-8859-1.
-        QVERIFY(written.find("<Nome>Pre\xe7o &#8364;</Nome>") != std::string::npos);
+                                "<?xml version=\"1.0\" encoding=\"" + encoding.toStdString() +
+                                    "\"?><Licitacao>" + body + "</Licitacao>",
+                                typed.toStdString());
+        QVERIFY(written.find("<Nome>" + nome.toStdString() + "</Nome>") != std::string::npos);
+        TablePair pair;
+        ws.provider.open(pair);
+        QCOMPARE(pair.header().asString(fields::Nome), utf8ToCp1252(typed.toStdString()));
     }
 
     void utf16FilesComeBackInUtf16()

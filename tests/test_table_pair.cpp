@@ -2,7 +2,7 @@
 #include "proposal/error.h"
 #include "proposal/field_names.h"
 #include "proposal/pricing.h"
-#include "proposal/proposal_record.h"
+#include "proposal/table_pair.h"
 #include "tests/testsupport.h"
 
 #include <QtTest>
@@ -99,8 +99,8 @@ private slots:
         pair.items().setFloat(fields::Valor, 2);
         pair.finishEdits();
         QCOMPARE(pair.items().changeCount(), 2);
-        const RowData *second = &pair.data().headers[0].items[1];
-        pair.commitChanges({second});
+        const ItemRow &second = pair.data().records[0].items[1];
+        pair.commitChanges({{pair.items().name(), "failed", second.id}});
         QCOMPARE(pair.items().changeCount(), 1);
         QVERIFY(pair.hasPendingChanges());
         pair.commitChanges({});
@@ -203,6 +203,20 @@ private slots:
                                           << "12345  89"
                                           << "12345";
         QTest::newRow("cut to width 32") << "Cidade" << QString(40, 'x') << QString(32, 'x');
+        // What the file cannot hold as typed is stored as the file will hold it.
+        QTest::newRow("layout line break dropped") << "Nome"
+                                                   << "\n  ACME \r\n"
+                                                   << "ACME";
+        QTest::newRow("control characters become ?") << "Nome"
+                                                     << "a\vb\x01"
+                                                        "c"
+                                                     << "a?b?c";
+        QTest::newRow("tab kept") << "Nome"
+                                  << "a\tb"
+                                  << "a\tb";
+        QTest::newRow("inner line break kept") << "Nome"
+                                               << "A\nB"
+                                               << "A\nB";
     }
     void textIsStoredCutTrimmedAndNeverNull()
     {
@@ -230,7 +244,7 @@ private slots:
             walked.push_back(items.isNull(fields::Item) ? -1
                                                         : items.value(fields::Item).asInteger());
         QCOMPARE(walked, (std::vector<int>{-1, 1, 2, 3}));
-        QCOMPARE(pair.data().headers[0].items[0].values[1].asInteger(), 3);
+        QCOMPARE(pair.data().records[0].items[0].values[1].asInteger(), 3);
 
         // A renumbered row moves to its place and stays current.
         items.moveTo(1);
@@ -258,7 +272,7 @@ private slots:
         items.setValue(fields::Item, Value::integer(0));
         items.post();
         QCOMPARE(itemOrder(items), (std::vector<int>{0, 1, 2}));
-        QCOMPARE(pair.data().headers[0].items.back().status, RowStatus::Inserted);
+        QCOMPARE(pair.data().records[0].items.back().status, RowStatus::Inserted);
         QCOMPARE(items.changeCount(), 1);
     }
 
@@ -385,7 +399,7 @@ private slots:
         pair.items().setFloat(fields::Valor, 4);
         pair.header().next();
         QCOMPARE(pair.items().value(fields::Item).asInteger(), 5);
-        QCOMPARE(pair.data().headers[0].items[0].values[6].asFloat(), 4.0);
+        QCOMPARE(pair.data().records[0].items[0].values[6].asFloat(), 4.0);
         QCOMPARE(pair.items().changeCount(), 1);
     }
 };

@@ -2,6 +2,7 @@
 #include "proposal/base64.h"
 #include "proposal/cp1252.h"
 #include "proposal/display_format.h"
+#include "proposal/encoding.h"
 #include "proposal/error.h"
 #include "proposal/text_forms.h"
 
@@ -83,11 +84,18 @@ private slots:
     void utf8ToCp1252ReplacesWhatItCannotHold_data();
     void utf8ToCp1252ReplacesWhatItCannotHold();
 
+    void encodingNamesResolveToOneEncoding_data();
+    void encodingNamesResolveToOneEncoding();
+    void encodingIsDetectedFromTheFirstBytes_data();
+    void encodingIsDetectedFromTheFirstBytes();
+    void decodingKeepsCharactersSplitBetweenPieces_data();
+    void decodingKeepsCharactersSplitBetweenPieces();
+
     void base64MatchesStandardVectors_data();
     void base64MatchesStandardVectors();
     void base64RoundTripsAnyBytesInOneLine();
-    void base64DecodesLinesOf76Characters_data();
-    void base64DecodesLinesOf76Characters();
+    void base64DecodesLinesOfAnyLength_data();
+    void base64DecodesLinesOfAnyLength();
     void base64DecodeIsLenient_data();
     void base64DecodeIsLenient();
     void decodersStayWithinTheirInputOnGarbage();
@@ -185,6 +193,120 @@ void TestTextForms::utf8ToCp1252ReplacesWhatItCannotHold()
     QCOMPARE(bytes(utf8ToCp1252(str(utf8))), cp1252);
 }
 
+// What each name is read and written as: the code pages of the proposal files
+// are built in (they need no iconv), others go to iconv.
+void TestTextForms::encodingNamesResolveToOneEncoding_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("form"); // -1: unknown
+    using encoding::Form;
+    auto row = [](const char *name, int form) { QTest::newRow(name) << QString(name) << form; };
+    for (const char *name : {"UTF-8", "utf8"})
+        row(name, int(Form::Utf8));
+    row("UTF-16", int(Form::Utf16));
+    row("utf-16le", int(Form::Utf16LE));
+    row("UTF-16BE", int(Form::Utf16BE));
+    for (const char *name : {"ISO-8859-1", "latin-1", "ISO-LATIN-1", "ISO_8859-1", "l1", "CP819"})
+        row(name, int(Form::Latin1));
+    for (const char *name : {"windows-1252", "windows1252", "cp-1252", "x-cp1252", "CP1252"})
+        row(name, int(Form::Windows1252));
+    for (const char *name : {"US-ASCII", "ascii", "ANSI_X3.4-1968"})
+        row(name, int(Form::Ascii));
+    for (const char *name : {"x-mac-roman", "macintosh", "ISO-8859-15", "cp850"})
+        row(name, int(Form::Iconv));
+    for (const char *name : {"x-unknown-charset", "", "latin-1x", "utf-7x"})
+        row(name, -1);
+}
+
+void TestTextForms::encodingNamesResolveToOneEncoding()
+{
+    QFETCH(QString, name);
+    QFETCH(int, form);
+    const auto resolved = encoding::resolve(name.toStdString());
+    QCOMPARE(resolved ? int(resolved->form) : -1, form);
+}
+
+void TestTextForms::encodingIsDetectedFromTheFirstBytes_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QString>("declared"); // "-": none
+    QTest::addColumn<int>("form");         // how the bytes are read; -1: refused
+    using encoding::Form;
+    QTest::newRow("declared in single quotes")
+        << QByteArray("<?xml version='1.0' encoding='latin-1'?>\n<a/>") << "latin-1"
+        << int(Form::Latin1);
+    QTest::newRow("declaration over lines")
+        << QByteArray("<?xml version=\"1.0\"\n   encoding = \"cp-1252\" ?><a/>") << "cp-1252"
+        << int(Form::Windows1252);
+    QTest::newRow("no declaration") << QByteArray("<a/>") << "-" << int(Form::Utf8);
+    QTest::newRow("declaration without encoding")
+        << QByteArray("<?xml version=\"1.0\" standalone=\"yes\"?><a/>") << "-" << int(Form::Utf8);
+    QTest::newRow("UTF-8 byte order mark")
+        << QByteArray("\xEF\xBB\xBF<a/>") << "-" << int(Form::Utf8);
+    QTest::newRow("UTF-16LE byte order mark")
+        << QByteArray("\xFF\xFE<\0?\0x\0m\0l\0 \0e\0n\0c\0o\0d\0i\0n\0g\0=\0'\0U\0T\0F\0-\0"
+                      "1\0"
+                      "6\0'\0?\0>\0",
+                      52)
+        << "UTF-16" << int(Form::Utf16LE);
+    QTest::newRow("UTF-16BE without a mark")
+        << QByteArray("\0<\0?\0x\0m\0l\0 ", 12) << "-" << int(Form::Utf16BE);
+    QTest::newRow("labelled UTF-16, bytes of 8 bits")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>") << "UTF-16" << -1;
+    QTest::newRow("unknown name") << QByteArray("<?xml version=\"1.0\" encoding=\"x-nada\"?>")
+                                  << "x-nada" << -1;
+}
+
+void TestTextForms::encodingIsDetectedFromTheFirstBytes()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QString, declared);
+    QFETCH(int, form);
+    try {
+        const encoding::Detected d = encoding::detect(str(head));
+        QVERIFY(form >= 0);
+        QCOMPARE(d.declared ? QString::fromStdString(*d.declared) : QString("-"), declared);
+        QCOMPARE(int(d.encoding.form), form);
+    } catch (const Error &e) {
+        QVERIFY2(form < 0, e.what());
+        QVERIFY2(QString(e.what()).contains(declared), e.what());
+    }
+}
+
+// Text split into pieces of every size up to 7 bytes decodes as a whole.
+void TestTextForms::decodingKeepsCharactersSplitBetweenPieces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    const QString accented = QString::fromUtf8("<a>Ação, café; 5 €</a>");
+    QTest::newRow("UTF-16 with its mark") << "UTF-16" << QString::fromUtf8("<a>Ação 𝄞 ok</a>");
+    QTest::newRow("UTF-16BE") << "UTF-16BE" << QString::fromUtf8("<a>𝄞𝄞 ação</a>");
+    QTest::newRow("windows-1252") << "windows-1252" << accented;
+    QTest::newRow("latin-1") << "latin-1" << QString::fromUtf8("<a>Ação, café</a>");
+    QTest::newRow("x-mac-roman, through iconv") << "x-mac-roman" << accented;
+    QTest::newRow("UTF-8") << "UTF-8" << accented;
+}
+
+void TestTextForms::decodingKeepsCharactersSplitBetweenPieces()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    const auto e = encoding::resolve(name.toStdString());
+    QVERIFY(e);
+    const std::string utf8 = text.toStdString();
+    const std::string encoded = encoding::encode(*e, utf8);
+    QVERIFY(encoded.find("&#") == std::string::npos);
+    const encoding::Detected detected = encoding::detect(encoded);
+    for (size_t piece = 1; piece <= 7; ++piece) {
+        encoding::Decoder decoder(e->form == encoding::Form::Utf16 ? detected.encoding : *e);
+        std::string out;
+        for (size_t i = 0; i < encoded.size(); i += piece)
+            decoder.decode(std::string_view(encoded).substr(i, piece), out,
+                           i + piece >= encoded.size());
+        QCOMPARE(bytes(out), bytes(utf8));
+    }
+}
+
 void TestTextForms::base64MatchesStandardVectors_data()
 {
     QTest::addColumn<QByteArray>("plain");
@@ -222,33 +344,42 @@ void TestTextForms::base64RoundTripsAnyBytesInOneLine()
     }
 }
 
-void TestTextForms::base64DecodesLinesOf76Characters_data()
+void TestTextForms::base64DecodesLinesOfAnyLength_data()
 {
+    QTest::addColumn<int>("lineLength");
     QTest::addColumn<QByteArray>("lineBreak");
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
-    QTest::newRow("CRLF") << QByteArray("\r\n") << QByteArray() << QByteArray();
-    QTest::newRow("LF") << QByteArray("\n") << QByteArray() << QByteArray();
-    QTest::newRow("CRLF around the text")
-        << QByteArray("\r\n") << QByteArray("\r\n  ") << QByteArray("\r\n");
+    QTest::newRow("76, CRLF") << 76 << QByteArray("\r\n") << QByteArray() << QByteArray();
+    QTest::newRow("76, LF") << 76 << QByteArray("\n") << QByteArray() << QByteArray();
+    QTest::newRow("76, CRLF around the text")
+        << 76 << QByteArray("\r\n") << QByteArray("\r\n  ") << QByteArray("\r\n");
+    QTest::newRow("64, LF (PEM)") << 64 << QByteArray("\n") << QByteArray() << QByteArray();
+    QTest::newRow("64, indented lines")
+        << 64 << QByteArray("\n        ") << QByteArray("\n        ") << QByteArray("\n    ");
+    QTest::newRow("72, CRLF") << 72 << QByteArray("\r\n") << QByteArray() << QByteArray();
+    QTest::newRow("57, not a multiple of 4")
+        << 57 << QByteArray("\n") << QByteArray() << QByteArray();
+    QTest::newRow("100") << 100 << QByteArray("\n") << QByteArray() << QByteArray();
 }
 
-void TestTextForms::base64DecodesLinesOf76Characters()
+void TestTextForms::base64DecodesLinesOfAnyLength()
 {
+    QFETCH(int, lineLength);
     QFETCH(QByteArray, lineBreak);
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
     std::mt19937 rng(11);
-    // 1000 bytes: 17 full lines and a short last one with padding.
+    // 1000 bytes: full lines and a short last one with padding.
     std::string plain(1000, '\0');
     for (char &c : plain)
         c = char(rng());
     const std::string oneLine = base64Encode(plain);
     std::string text = str(before);
-    for (size_t i = 0; i < oneLine.size(); i += 76) {
+    for (size_t i = 0; i < oneLine.size(); i += lineLength) {
         if (i > 0)
             text += str(lineBreak);
-        text += oneLine.substr(i, 76);
+        text += oneLine.substr(i, lineLength);
     }
     text += str(after);
     QCOMPARE(bytes(base64Decode(text)), bytes(plain));
@@ -268,10 +399,15 @@ void TestTextForms::base64DecodeIsLenient_data()
     QTest::newRow("other characters skipped") << QByteArray("Zm9v\tYm*Fy") << QByteArray("foobar");
     QTest::newRow("short lines within a piece")
         << QByteArray("Zm9v\nYmFy\n") << QByteArray("foobar");
-    // A piece is 76 characters counted from its first alphabet character, so
-    // a break inside it pushes the group's last character into the next piece.
-    QTest::newRow("a piece cuts a group")
-        << QByteArray(72, 'A') + "\nQUJD" << QByteArray(54, '\0') + "AB";
+    // The text is one stream: a break anywhere leaves the groups whole.
+    QTest::newRow("a break after 72 characters")
+        << QByteArray(72, 'A') + "\nQUJD" << QByteArray(54, '\0') + "ABC";
+    QTest::newRow("a group across a break") << QByteArray("Zm9vY\r\nmFy") << QByteArray("foobar");
+    // Plain text is decoded all the same, to the bytes it always gave.
+    QTest::newRow("plain text") << QByteArray("Papel sulfite A4, pacote com 500 folhas")
+                                << QByteArray("\x3d\xaa\x5e\x96\xcb\xa5\x7e\x2b\x5e\x03\x8a"
+                                              "\x5a\x72\x8b\x5e\x72\x89\xb9\xd3\x47\xe8\x96"
+                                              "\x16\xac");
 }
 
 void TestTextForms::base64DecodeIsLenient()

@@ -1,6 +1,7 @@
 // orcavix-tool end to end: the real binary run as a separate process on real
 // files, the way integrators and scripts run it.
 #include "tests/testsupport.h"
+#include "tests/tool_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,27 +32,8 @@ const QString kExample = ORCAVIX_EXAMPLES "/proposta_exemplo.xml";
 const QString kResources = ORCAVIX_EXAMPLES "/../resources";
 const QByteArray kConflict = "Record not found or changed by another user";
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runTool(const QStringList &args, const QString &program = ORCAVIX_TOOL)
-{
-    QProcess process;
-    process.start(program, args);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        run.err = "the tool did not finish: " + process.errorString().toUtf8();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
+using Run = testsupport::ToolRun;
+using testsupport::runTool;
 
 QByteArray readBytes(const QString &path)
 {
@@ -244,6 +225,7 @@ private slots:
     void applyStoresTextInTheFileEncodingCutToWidth_data();
     void applyStoresTextInTheFileEncodingCutToWidth();
     void applyEditsTheNamedProposal();
+    void applyFindsEachItemByItsNumberWhenTheEditIsMade();
     void applyRewritesTheExampleInItsEncodingAndFileOrder();
     void applyWithoutChangesLeavesTheFileByteIdentical_data();
     void applyWithoutChangesLeavesTheFileByteIdentical();
@@ -738,6 +720,42 @@ void TestTool::applyEditsTheNamedProposal()
         return;
     compareJson(after, expected);
     QCOMPARE(readBytes(file).count("<Proposta "), 3);
+}
+
+void TestTool::applyFindsEachItemByItsNumberWhenTheEditIsMade()
+{
+    QTemporaryDir dir;
+    const QString file = writeBytes(dir.filePath("p.xml"), conflictFile());
+    QJsonObject before;
+    dump(file, before);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Items 1, 2, 3 at file positions 0, 1, 2; renumbering moves rows.
+    const Run run = applyEdits(file, R"([
+        {"proposal": 0, "item": 1, "field": "Item", "value": 9},
+        {"proposal": 0, "item": 2, "field": "Marca", "value": "B2"},
+        {"proposal": 0, "item": 9, "field": "Valor", "value": 5},
+        {"proposal": 0, "item": 3, "field": "Marca", "value": "B3"},
+        {"proposal": 0, "item": 3, "field": "Item", "value": 1},
+        {"proposal": 0, "item": 1, "field": "Valor", "value": 7}])");
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+
+    QJsonObject expected = withField(before, 0, 0, "Item", 9);
+    expected = withField(expected, 0, 0, "Valor", 5);
+    expected = withField(expected, 0, 0, "ValorTotal", 10);
+    expected = withField(expected, 0, 1, "Marca", "B2");
+    expected = withField(expected, 0, 2, "Marca", "B3");
+    expected = withField(expected, 0, 2, "Item", 1);
+    expected = withField(expected, 0, 2, "Valor", 7);
+    expected = withField(expected, 0, 2, "ValorTotal", 42);
+    expected = withField(expected, 0, -1, "Total", 52);
+    QJsonObject after;
+    dump(file, after);
+    if (QTest::currentTestFailed())
+        return;
+    compareJson(after, expected);
 }
 
 void TestTool::applyRewritesTheExampleInItsEncodingAndFileOrder()

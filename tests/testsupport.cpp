@@ -3,6 +3,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace testsupport {
 
 std::string fixture(const std::string &relative)
@@ -66,6 +70,39 @@ std::string propostaXml(const std::vector<ItemSpec> &items, const std::string &n
 std::string proposalFile(const std::string &propostas, const std::string &declaration)
 {
     return declaration + "<Licitacao>" + propostas + "</Licitacao>\n";
+}
+
+namespace {
+
+// The capabilities that override file permissions.
+constexpr unsigned PermissionOverrides =
+    (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+
+bool setEffectiveCapabilities(bool withOverrides)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    if (withOverrides)
+        data[0].effective |= PermissionOverrides & data[0].permitted;
+    else
+        data[0].effective &= ~PermissionOverrides;
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+AsOrdinaryUser::AsOrdinaryUser()
+{
+    if (::geteuid() == 0)
+        m_dropped = setEffectiveCapabilities(false);
+}
+
+AsOrdinaryUser::~AsOrdinaryUser()
+{
+    if (m_dropped)
+        setEffectiveCapabilities(true);
 }
 
 Workspace::Workspace()

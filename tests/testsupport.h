@@ -41,6 +41,21 @@ std::string
 proposalFile(const std::string &propostas,
              const std::string &declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
 
+// While it lives, file permissions apply to this process as to an ordinary
+// user, also when the tests run as root: the capabilities that let root
+// write anywhere are out of effect. Nothing changes for other users.
+class AsOrdinaryUser
+{
+public:
+    AsOrdinaryUser();
+    ~AsOrdinaryUser();
+    AsOrdinaryUser(const AsOrdinaryUser &) = delete;
+    AsOrdinaryUser &operator=(const AsOrdinaryUser &) = delete;
+
+private:
+    bool m_dropped = false;
+};
+
 // A folder holding the mapping documents and one proposal file, with an
 // exchange configured for it.
 class Workspace

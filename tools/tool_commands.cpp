@@ -5,6 +5,7 @@
 #include "proposal/cp1252.h"
 #include "proposal/error.h"
 #include "proposal/field_names.h"
+#include "proposal/file_saving.h"
 #include "proposal/pricing.h"
 #include "proposal/proposal_exchange.h"
 #include "proposal/text_forms.h"
@@ -128,11 +129,11 @@ void jsonRecord(std::string &out, const std::vector<FieldDef> &defs,
 
 std::string dumpJson(TablePair &pair)
 {
-    const PairData &data = pair.data();
+    const ProposalContent &data = pair.data();
     std::string out = "{\"proposals\": [";
-    for (size_t p = 0; p < data.headers.size(); ++p) {
+    for (size_t p = 0; p < data.records.size(); ++p) {
         pair.header().moveTo(static_cast<int>(p));
-        const HeaderData &h = data.headers[p];
+        const ProposalRecord &h = data.records[p];
         out += p ? ",\n  {\n" : "\n  {\n";
         jsonRecord(out, data.headerFields, h.values, "    ");
         if (!data.nestedFieldName.empty()) {
@@ -152,7 +153,7 @@ std::string dumpJson(TablePair &pair)
         jsonNumber(out, pair.total());
         out += "\n  }";
     }
-    out += data.headers.empty() ? "]}\n" : "\n]}\n";
+    out += data.records.empty() ? "]}\n" : "\n]}\n";
     return out;
 }
 
@@ -187,7 +188,6 @@ struct Edit
     std::optional<int> item;
     std::string field;
     Value value;
-    int row = -1; // the item's position in IDX order
 };
 
 struct EditSet
@@ -196,6 +196,79 @@ struct EditSet
     std::vector<Edit> edits;
     QString reread;
 };
+
+std::string editPlace(size_t index)
+{
+    return "edit " + std::to_string(index) + ": ";
+}
+
+int wholeNumber(const QJsonValue &v, const std::string &where, const char *what)
+{
+    double d = v.toDouble(-1);
+    if (!v.isDouble() || d != std::floor(d) || d < 0 || d > INT32_MAX)
+        throw Refused{where + "\"" + what + "\" must be a whole number"};
+    return static_cast<int>(d);
+}
+
+// One edit of the list, the `index`th.
+Edit readEdit(const QJsonValue &value, int index)
+{
+    const std::string where = editPlace(index);
+    if (!value.isObject())
+        throw Refused{where + "an edit must be an object"};
+    QJsonObject o = value.toObject();
+    for (const QString &key : o.keys())
+        if (key != "proposal" && key != "item" && key != "field" && key != "value")
+            throw Refused{where + "unknown key \"" + key.toStdString() + "\""};
+    Edit e;
+    e.proposal = wholeNumber(o.value("proposal"), where, "proposal");
+    if (o.contains("item") && !o.value("item").isNull()) {
+        if (!o.value("item").isDouble() ||
+            o.value("item").toDouble() != std::floor(o.value("item").toDouble()))
+            throw Refused{where + "\"item\" must be a whole number"};
+        e.item = static_cast<int>(o.value("item").toDouble());
+    }
+    if (!o.value("field").isString())
+        throw Refused{where + "\"field\" must be a field name"};
+    e.field = o.value("field").toString().toStdString();
+    if (!o.contains("value"))
+        throw Refused{where + "\"value\" is missing"};
+    QJsonValue v = o.value("value");
+    if (v.isString())
+        e.value = Value::bytes(utf8ToCp1252(v.toString().toStdString()));
+    else if (v.isDouble())
+        e.value = Value::number(v.toDouble());
+    else if (v.isNull())
+        e.value = Value();
+    else
+        throw Refused{where + "\"value\" must be a string, a number or null"};
+    return e;
+}
+
+// The object form's mode and reread file; returns its list of edits.
+QJsonArray readOptions(const QJsonObject &o, const QString &path, EditSet &set)
+{
+    for (const QString &key : o.keys())
+        if (key != "mode" && key != "edits" && key != "reread")
+            throw Refused{"unknown key \"" + key.toStdString() + "\" in the edits file"};
+    QString mode = o.value("mode").toString("unit");
+    if (mode == "unit")
+        set.mode = ValueMode::Unit;
+    else if (mode == "total")
+        set.mode = ValueMode::Total;
+    else
+        throw Refused{"\"mode\" must be \"unit\" or \"total\""};
+    if (!o.value("edits").isArray())
+        throw Refused{"\"edits\" must be a list"};
+    if (o.contains("reread")) {
+        if (!o.value("reread").isString())
+            throw Refused{"\"reread\" must be a file name"};
+        set.reread = QFileInfo(path).absoluteDir().filePath(o.value("reread").toString());
+        if (!QFileInfo(set.reread).isFile() || !QFileInfo(set.reread).isReadable())
+            throw Refused{"cannot read the reread file \"" + local(set.reread) + "\""};
+    }
+    return o.value("edits").toArray();
+}
 
 EditSet readEdits(const QString &path)
 {
@@ -208,83 +281,20 @@ EditSet readEdits(const QString &path)
     if (doc.isNull())
         throw Refused{"the edits file is not valid JSON: " + err.errorString().toStdString()};
     EditSet set;
-    QJsonArray list;
-    if (doc.isArray()) {
-        list = doc.array();
-    } else {
-        QJsonObject o = doc.object();
-        for (const QString &key : o.keys())
-            if (key != "mode" && key != "edits" && key != "reread")
-                throw Refused{"unknown key \"" + key.toStdString() + "\" in the edits file"};
-        QString mode = o.value("mode").toString("unit");
-        if (mode == "unit")
-            set.mode = ValueMode::Unit;
-        else if (mode == "total")
-            set.mode = ValueMode::Total;
-        else
-            throw Refused{"\"mode\" must be \"unit\" or \"total\""};
-        if (!o.value("edits").isArray())
-            throw Refused{"\"edits\" must be a list"};
-        list = o.value("edits").toArray();
-        if (o.contains("reread")) {
-            if (!o.value("reread").isString())
-                throw Refused{"\"reread\" must be a file name"};
-            set.reread = QFileInfo(path).absoluteDir().filePath(o.value("reread").toString());
-            if (!QFileInfo(set.reread).isFile() || !QFileInfo(set.reread).isReadable())
-                throw Refused{"cannot read the reread file \"" + local(set.reread) + "\""};
-        }
-    }
-    for (int i = 0; i < list.size(); ++i) {
-        const std::string where = "edit " + std::to_string(i) + ": ";
-        if (!list[i].isObject())
-            throw Refused{where + "an edit must be an object"};
-        QJsonObject o = list[i].toObject();
-        for (const QString &key : o.keys())
-            if (key != "proposal" && key != "item" && key != "field" && key != "value")
-                throw Refused{where + "unknown key \"" + key.toStdString() + "\""};
-        Edit e;
-        auto wholeNumber = [&](const QJsonValue &v, const char *what) {
-            double d = v.toDouble(-1);
-            if (!v.isDouble() || d != std::floor(d) || d < 0 || d > INT32_MAX)
-                throw Refused{where + "\"" + what + "\" must be a whole number"};
-            return static_cast<int>(d);
-        };
-        e.proposal = wholeNumber(o.value("proposal"), "proposal");
-        if (o.contains("item") && !o.value("item").isNull()) {
-            if (!o.value("item").isDouble() ||
-                o.value("item").toDouble() != std::floor(o.value("item").toDouble()))
-                throw Refused{where + "\"item\" must be a whole number"};
-            e.item = static_cast<int>(o.value("item").toDouble());
-        }
-        if (!o.value("field").isString())
-            throw Refused{where + "\"field\" must be a field name"};
-        e.field = o.value("field").toString().toStdString();
-        if (!o.contains("value"))
-            throw Refused{where + "\"value\" is missing"};
-        QJsonValue v = o.value("value");
-        if (v.isString())
-            e.value = Value::bytes(utf8ToCp1252(v.toString().toStdString()));
-        else if (v.isDouble())
-            e.value = Value::number(v.toDouble());
-        else if (v.isNull())
-            e.value = Value();
-        else
-            throw Refused{where + "\"value\" must be a string, a number or null"};
-        set.edits.push_back(std::move(e));
-    }
+    const QJsonArray list = doc.isArray() ? doc.array() : readOptions(doc.object(), path, set);
+    for (int i = 0; i < list.size(); ++i)
+        set.edits.push_back(readEdit(list[i], i));
     return set;
 }
 
-// Checks every edit against the loaded tables; nothing is changed.
-void checkEdits(TablePair &pair, std::vector<Edit> &edits)
+// Checks every edit against the loaded fields; nothing is changed. Items are
+// found when each edit is made (ItemRows).
+void checkEdits(const ProposalContent &data, const std::vector<Edit> &edits)
 {
-    const PairData &data = pair.data();
-    std::map<int, std::map<int, int>> rowsByItem;
-    std::map<int, bool> indexed;
     for (size_t i = 0; i < edits.size(); ++i) {
-        Edit &e = edits[i];
-        const std::string where = "edit " + std::to_string(i) + ": ";
-        if (e.proposal >= static_cast<int>(data.headers.size()))
+        const Edit &e = edits[i];
+        const std::string where = editPlace(i);
+        if (e.proposal >= static_cast<int>(data.records.size()))
             throw Refused{where + "the file has no proposal " + std::to_string(e.proposal)};
         const std::vector<FieldDef> &defs = e.item ? data.itemFields : data.headerFields;
         auto def = std::find_if(defs.begin(), defs.end(),
@@ -302,26 +312,58 @@ void checkEdits(TablePair &pair, std::vector<Edit> &edits)
             if (d != std::floor(d) || d < INT32_MIN || d > INT32_MAX)
                 throw Refused{where + "the field \"" + e.field + "\" takes a whole number"};
         }
-        if (e.item) {
-            // Each proposal's rows are indexed once: first row for each Item.
-            auto &rows = rowsByItem[e.proposal];
-            if (!indexed[e.proposal]) {
-                indexed[e.proposal] = true;
-                pair.header().moveTo(e.proposal);
-                Table &items = pair.items();
-                const int itemField = items.fieldIndex(fields::Item);
-                for (int r = 0; itemField >= 0 && r < items.recordCount(); ++r) {
-                    const Value &v = items.rowValues(r)[itemField];
-                    if (v.kind() == Value::Kind::Integer)
-                        rows.emplace(v.asInteger(), r);
-                }
+    }
+}
+
+// Where each item number of a proposal stands in the item table (IDX order):
+// its first row with that Item. Indexed once per proposal, and again after an
+// edit changed an Item, so that an edit always reaches the row numbered as
+// the earlier edits left it.
+class ItemRows
+{
+public:
+    // The row of `item` in the current proposal `proposal`; -1 when none.
+    int find(Table &items, int proposal, int item)
+    {
+        auto [it, added] = m_rows.try_emplace(proposal);
+        if (added) {
+            // A renumbered row takes its IDX place when posted.
+            items.checkBrowseMode();
+            const int itemField = items.fieldIndex(fields::Item);
+            for (int r = 0; itemField >= 0 && r < items.recordCount(); ++r) {
+                const Value &v = items.rowValues(r)[itemField];
+                if (v.kind() == Value::Kind::Integer)
+                    it->second.emplace(v.asInteger(), r);
             }
-            auto found = rows.find(*e.item);
-            e.row = found == rows.end() ? -1 : found->second;
-            if (e.row < 0)
-                throw Refused{where + "proposal " + std::to_string(e.proposal) + " has no item " +
-                              std::to_string(*e.item)};
         }
+        auto found = it->second.find(item);
+        return found == it->second.end() ? -1 : found->second;
+    }
+    void renumbered(int proposal) { m_rows.erase(proposal); }
+
+private:
+    std::map<int, std::map<int, int>> m_rows;
+};
+
+// Makes the edits through the tables in their order, as the windows would.
+void makeEdits(TablePair &pair, const std::vector<Edit> &edits)
+{
+    ItemRows rows;
+    for (size_t i = 0; i < edits.size(); ++i) {
+        const Edit &e = edits[i];
+        pair.header().moveTo(e.proposal);
+        if (!e.item) {
+            pair.header().setValue(e.field, e.value);
+            continue;
+        }
+        const int row = rows.find(pair.items(), e.proposal, *e.item);
+        if (row < 0)
+            throw Refused{editPlace(i) + "proposal " + std::to_string(e.proposal) +
+                          " has no item " + std::to_string(*e.item)};
+        pair.items().moveTo(row);
+        pair.items().setValue(e.field, e.value);
+        if (e.field == fields::Item)
+            rows.renumbered(e.proposal);
     }
 }
 
@@ -335,19 +377,12 @@ int apply(const QString &file, const QString &editsPath, const QString &executab
         set = readEdits(editsPath);
         provider.open(pair);
         attachPricingRules(pair, [mode = set.mode] { return mode; });
-        checkEdits(pair, set.edits);
+        checkEdits(pair.data(), set.edits);
+        // Nothing is written until every edit has found its row.
+        makeEdits(pair, set.edits);
     } catch (const Refused &r) {
         printError(r.message);
         return ExitRefused;
-    }
-    for (const Edit &e : set.edits) {
-        pair.header().moveTo(e.proposal);
-        if (e.item) {
-            pair.items().moveTo(e.row);
-            pair.items().setValue(e.field, e.value);
-        } else {
-            pair.header().setValue(e.field, e.value);
-        }
     }
     if (!set.reread.isEmpty() && pair.hasPendingChanges()) {
         // Stands for another program that changed the file meanwhile; the

@@ -1,6 +1,6 @@
 #pragma once
 #include "proposal/edit_mask.h"
-#include "proposal/proposal_record.h"
+#include "proposal/table_pair.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

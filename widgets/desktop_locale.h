@@ -1,5 +1,5 @@
 #pragma once
-#include "proposal/proposal_record.h"
+#include "proposal/table_pair.h"
 
 // The desktop's separators for numbers and dates on screen and paper.
 namespace desktoplocale {

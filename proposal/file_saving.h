@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// Writing the proposal file so that the user's work is never left half-written.
+namespace orcavix {
+
+// Replaces `path` with `bytes`: a complete temporary file beside it is
+// flushed and renamed over it. When the folder refuses new files (or the
+// rename) but the file itself may be written, the file is rewritten in place
+// instead (rewriteInPlace). A read-only file, or anything but a regular file,
+// fails before anything is written.
+void replaceFileAtomically(const std::string &path, const std::string &bytes);
+
+// Rewrites `path` in place with `bytes`, for a file that cannot be replaced by
+// a new one: its old content is first copied into the user's state folder and
+// flushed, then the file is written and flushed, and the copy is removed only
+// after that succeeded. When the rewrite fails the copy stays, and the error
+// names it. The file keeps its inode, links, owner and permissions.
+void rewriteInPlace(const std::string &path, const std::string &bytes);
+
+// Where copies are kept while a file is rewritten: "orcavix" in
+// $XDG_STATE_HOME, or in ~/.local/state without it.
+std::string userStateFolder();
+
+// Writes every byte to a file descriptor; 0 or the error number.
+int writeFully(int fd, std::string_view bytes);
+
+} // namespace orcavix
