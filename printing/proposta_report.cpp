@@ -10,6 +10,7 @@
 #include "widgets/desktop_locale.h"
 #include "widgets/dialogs.h"
 #include "widgets/fonts.h"
+#include "widgets/program_files.h"
 #include "widgets/stored_text.h"
 #include "words/amount_in_words.h"
 
@@ -192,8 +193,8 @@ orcavix::XMLTransformProvider TPropostaReport::exchange() const
     const QString dir =
         m_mappingDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_mappingDir;
     orcavix::XMLTransformProvider provider;
-    provider.configure(QFile::encodeName(QDir::toNativeSeparators(dir)).toStdString(),
-                       QFile::encodeName(ProposalFile).toStdString());
+    provider.configure(programfiles::corePath(QDir::toNativeSeparators(dir)),
+                       programfiles::corePath(ProposalFile));
     return provider;
 }
 

@@ -3,19 +3,15 @@
 #include "proposal/change_merge.h"
 #include "proposal/data_packet.h"
 #include "proposal/error.h"
+#include "proposal/file_creation.h"
 #include "proposal/file_saving.h"
 #include "proposal/mapping_document.h"
+#include "proposal/utf8_path.h"
 #include "proposal/xml_document.h"
 #include "proposal/xml_writer.h"
 #include "resources/embedded.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace orcavix {
 
@@ -23,9 +19,9 @@ namespace fs = std::filesystem;
 
 void XMLTransformProvider::configure(const std::string &directory, const std::string &file)
 {
-    const fs::path dir(directory);
-    transformReadFile = (dir / ReadMappingName).string();
-    transformWriteFile = (dir / WriteMappingName).string();
+    const fs::path dir = utf8Path(directory);
+    transformReadFile = utf8String(dir / ReadMappingName);
+    transformWriteFile = utf8String(dir / WriteMappingName);
     xmlDataFile = file;
 }
 
@@ -35,35 +31,8 @@ void XMLTransformProvider::ensureMappingDocuments(const std::string &directory)
         {ReadMappingName, embedded::xml_to_datapacket2},
         {WriteMappingName, embedded::datapacket_to_xml2},
     };
-    for (const auto &[name, bytes] : documents) {
-        const std::string path = (fs::path(directory) / name).string();
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(path, ec)))
-            continue;
-        // Written whole under a temporary name, then linked into place:
-        // another program starting at the same moment never reads half a
-        // document, and an existing one is never replaced.
-        std::string tmp = path + ".XXXXXX";
-        int fd = ::mkstemp(tmp.data());
-        if (fd < 0)
-            throw Error("Cannot create file \"" + path + "\". " + std::strerror(errno));
-        int err = writeFully(fd, bytes);
-        if (::fchmod(fd, 0644) != 0 && err == 0)
-            err = errno;
-        if (::close(fd) != 0 && err == 0)
-            err = errno;
-        if (err == 0 && ::link(tmp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
-            // Without hard links (some network or FAT folders) a rename does:
-            // whoever comes second writes the same bytes.
-            if ((errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP) &&
-                ::rename(tmp.c_str(), path.c_str()) == 0)
-                continue;
-            err = errno;
-        }
-        ::unlink(tmp.c_str());
-        if (err != 0)
-            throw Error("Cannot create file \"" + path + "\". " + std::strerror(err));
-    }
+    for (const auto &[name, bytes] : documents)
+        createFileOnce(utf8String(utf8Path(directory) / name), bytes);
 }
 
 void XMLTransformProvider::checkSettings() const

@@ -2,6 +2,7 @@
 
 #include "proposal/encoding.h"
 #include "proposal/error.h"
+#include "proposal/utf8_path.h"
 #include "proposal/xml_entities.h"
 
 #include <libxml/parser.h>
@@ -219,7 +220,7 @@ DocPtr parseText(std::string_view text, const std::string &name)
 
 DocPtr parseFile(const std::string &path)
 {
-    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE *)> file(openFile(path, "rb"), &std::fclose);
     if (!file) {
         int err = errno;
         throw Error(parseErrorMessage(

@@ -14,10 +14,16 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <iconv.h>
 #include <limits>
+#include <optional>
 #include <random>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
 
 using namespace orcavix;
 
@@ -124,12 +130,40 @@ private slots:
     void typedFloatGroupsOnlyWholeThousands();
 };
 
-// glibc's iconv is an independent table for the 251 defined bytes.
-void TestTextForms::everyCp1252ByteDecodesToItsCharacter()
+namespace {
+
+// The UTF-8 of one Windows-1252 byte by a table independent of ours: the
+// system's (glibc's iconv, Windows' own code page); nothing without it.
+std::optional<QByteArray> systemCp1252(char byte)
 {
+#ifdef _WIN32
+    wchar_t out[2];
+    const int n = ::MultiByteToWideChar(1252, MB_ERR_INVALID_CHARS, &byte, 1, out, 2);
+    if (n <= 0)
+        return std::nullopt;
+    return QString::fromWCharArray(out, n).toUtf8();
+#else
     iconv_t cd = iconv_open("UTF-8", "WINDOWS-1252");
     if (cd == iconv_t(-1))
-        QSKIP("iconv has no WINDOWS-1252");
+        return std::nullopt;
+    char inBuf[1] = {byte};
+    char outBuf[8];
+    char *inPtr = inBuf, *outPtr = outBuf;
+    size_t inLeft = 1, outLeft = sizeof outBuf;
+    const bool converted = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1);
+    iconv_close(cd);
+    if (!converted)
+        return std::nullopt;
+    return QByteArray(outBuf, outPtr - outBuf);
+#endif
+}
+
+} // namespace
+
+void TestTextForms::everyCp1252ByteDecodesToItsCharacter()
+{
+    if (!systemCp1252('A'))
+        QSKIP("the system has no WINDOWS-1252 table");
     for (int b = 0; b < 256; ++b) {
         const std::string in(1, char(b));
         const QByteArray actual = bytes(cp1252ToUtf8(in));
@@ -138,14 +172,10 @@ void TestTextForms::everyCp1252ByteDecodesToItsCharacter()
             QCOMPARE(actual, QString(QChar(b)).toUtf8());
             continue;
         }
-        char inBuf[1] = {char(b)};
-        char outBuf[8];
-        char *inPtr = inBuf, *outPtr = outBuf;
-        size_t inLeft = 1, outLeft = sizeof outBuf;
-        QVERIFY(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1));
-        QCOMPARE(actual, QByteArray(outBuf, outPtr - outBuf));
+        const std::optional<QByteArray> expected = systemCp1252(char(b));
+        QVERIFY2(expected, qPrintable(QString::number(b)));
+        QCOMPARE(actual, *expected);
     }
-    iconv_close(cd);
 }
 
 void TestTextForms::everyCp1252ByteRoundTripsThroughUtf8()

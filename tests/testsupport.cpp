@@ -1,11 +1,15 @@
 #include "tests/testsupport.h"
 
+#include "proposal/utf8_path.h"
+
 #include <fstream>
 #include <sstream>
 
+#ifdef __linux__
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 namespace testsupport {
 
@@ -16,7 +20,7 @@ std::string fixture(const std::string &relative)
 
 std::string readFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(orcavix::utf8Path(path), std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
@@ -24,7 +28,7 @@ std::string readFile(const std::string &path)
 
 void writeFile(const std::string &path, const std::string &bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(orcavix::utf8Path(path), std::ios::binary | std::ios::trunc);
     out << bytes;
 }
 
@@ -72,6 +76,7 @@ std::string proposalFile(const std::string &propostas, const std::string &declar
     return declaration + "<Licitacao>" + propostas + "</Licitacao>\n";
 }
 
+#ifdef __linux__
 namespace {
 
 // The capabilities that override file permissions.
@@ -104,6 +109,11 @@ AsOrdinaryUser::~AsOrdinaryUser()
     if (m_dropped)
         setEffectiveCapabilities(true);
 }
+#else
+// Elsewhere no user overrides file permissions the way root does.
+AsOrdinaryUser::AsOrdinaryUser() = default;
+AsOrdinaryUser::~AsOrdinaryUser() = default;
+#endif
 
 Workspace::Workspace()
 {

@@ -11,6 +11,11 @@
 #include <cstring>
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 constexpr char kHelp[] =
@@ -49,15 +54,24 @@ constexpr char kHelp[] =
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    // The output is UTF-8 bytes, the same as elsewhere: no "\n" becomes "\r\n".
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     if (const auto status = orcavix::answerInfoOption(argc, argv, "orcavix-tool", kHelp))
         return *status;
     // Only the PDF command draws text; it runs without a display too.
     std::unique_ptr<QCoreApplication> app;
     if (argc > 1 && std::strcmp(argv[1], "pdf") == 0) {
+        // Windows always has its own platform; elsewhere without a display
+        // the offscreen one draws.
+#ifndef Q_OS_WIN
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
             qEnvironmentVariableIsEmpty("DISPLAY") &&
             qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);

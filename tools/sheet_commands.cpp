@@ -4,6 +4,7 @@
 #include "proposal/price_sheet.h"
 #include "proposal/proposal_check.h"
 #include "proposal/proposal_exchange.h"
+#include "widgets/program_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@ constexpr int ExitRefused = 2;
 
 std::string local(const QString &s)
 {
-    return QFile::encodeName(s).toStdString();
+    return programfiles::corePath(s);
 }
 
 // A command line split into its words and its "--name value" options.

@@ -10,6 +10,7 @@
 #include "proposal/proposal_exchange.h"
 #include "proposal/text_forms.h"
 #include "tools/sheet_commands.h"
+#include "widgets/program_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +51,7 @@ int usage()
 
 std::string local(const QString &s)
 {
-    return QFile::encodeName(s).toStdString();
+    return programfiles::corePath(s);
 }
 
 // ---------------------------------------------------------------- JSON out

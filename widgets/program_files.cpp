@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -86,6 +87,15 @@ QString standardLayoutDirectory()
     const Places places = Places::standard();
     const QString dir = layoutDirectory(places);
     return dir == places.userConfigDir ? created(dir) : dir;
+}
+
+std::string corePath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return path.toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
 }
 
 } // namespace programfiles

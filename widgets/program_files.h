@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 // Where the program and the tool keep their files. Run from a folder of its
 // own that it may write (the build folder, an unpacked copy), everything stays
 // beside the executable. Installed (a copy of the mapping documents under
@@ -46,5 +48,9 @@ QString layoutDirectory(const Places &places);
 // created is reported by the first file written into it.
 QString standardMappingDirectory();
 QString standardLayoutDirectory();
+
+// A path as the core takes it: UTF-8 on Windows, where the core converts it
+// to the system's wide form; the file system's own bytes elsewhere.
+std::string corePath(const QString &path);
 
 } // namespace programfiles

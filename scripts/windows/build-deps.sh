@@ -40,7 +40,7 @@ packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 g++ make
     cmake ninja-build perl python3 dpkg-dev
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-    wine wine64 nsis xvfb xauth icoutils
+    wine wine64 nsis xvfb xauth icoutils libxml2
 )
 
 log() { printf '[build-deps] %s\n' "$*"; }

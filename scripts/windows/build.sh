@@ -6,9 +6,10 @@
 #      ICU), built once into a cache outside the repository;
 #   2. the programs and tests, into build-windows/ (or
 #      $ORCAVIX_WINDOWS_BUILD_DIR);
-#   3. the folder the installer installs (build-windows/deploy/): the two
-#      programs, every DLL they load, Qt's plugins and Portuguese texts, the
-#      mapping documents, README and licences; binaries stripped;
+#   3. the folder the installer installs (build-windows/deploy/): what
+#      `cmake --install` puts there (programs, mapping documents, README,
+#      licence), every DLL the programs load, Qt's plugins and Portuguese
+#      texts, the licences of the libraries; binaries stripped;
 #   4. the installer, from scripts/windows/installer.nsi.
 set -euo pipefail
 
@@ -73,21 +74,23 @@ copy_licences() {
 }
 
 deploy() {
-    local stage="$1" bin="$build/bin"
+    local stage="$1" bin="$1/bin"
     rm -rf "$stage"
-    mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
-    cp "$bin/orcavix.exe" "$bin/orcavix-tool.exe" "$stage/"
-    cp "$prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
-    cp "$prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
-    copy_dlls "$stage" "$stage"/*.exe "$stage"/platforms/*.dll "$stage"/styles/*.dll
-    cp /usr/share/qt6/translations/qtbase_pt_BR.qm "$stage/translations/"
-    cp "$here/qt.conf" "$stage/"
-    # The programs look for the mapping documents beside themselves.
-    cp "$root/resources/xml_to_datapacket2.xtr" "$root/resources/datapacket_to_xml2.xtr" "$stage/"
-    # Plain text, so that a double click opens them in Notepad.
-    sed 's/$/\r/' "$root/README.md" >"$stage/README.txt"
-    sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
-    copy_licences "$stage"
+    # The project's own install rules, as on Linux: bin/ the programs,
+    # share/orcavix/ the mapping documents, share/doc/orcavix/ README,
+    # LICENSE and the example. So laid out, the programs know they are
+    # installed: they read the mapping documents from share/orcavix and
+    # write only into the user's own folders, never into Program Files.
+    cmake --install "$build" --prefix "$stage" >/dev/null
+    # What Qt needs beside the programs: its plugins, its Portuguese texts
+    # and qt.conf saying where they are.
+    mkdir -p "$bin/platforms" "$bin/styles" "$bin/translations"
+    cp "$prefix/plugins/platforms/qwindows.dll" "$bin/platforms/"
+    cp "$prefix/plugins/styles/qwindowsvistastyle.dll" "$bin/styles/"
+    cp /usr/share/qt6/translations/qtbase_pt_BR.qm "$bin/translations/"
+    cp "$here/qt.conf" "$bin/"
+    copy_dlls "$bin" "$bin"/*.exe "$bin"/platforms/*.dll "$bin"/styles/*.dll
+    copy_licences "$stage/share/doc/orcavix"
     find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec "$triple-strip" --strip-unneeded {} +
 }
 

@@ -26,6 +26,8 @@ SetCompressor /SOLID lzma
 !define PROG_ID "${ORCAVIX_APP_ID}.xml"
 !define PROG_ID_KEY "Software\Classes\${PROG_ID}"
 !define APP_PATH_KEY "Software\Microsoft\Windows\CurrentVersion\App Paths\orcavix.exe"
+; The installed tree is the one `cmake --install` makes: programs in bin\.
+!define PROGRAM "$INSTDIR\bin\orcavix.exe"
 
 Name "Orcavix"
 OutFile "${OUTFILE}"
@@ -69,25 +71,25 @@ Section "Orcavix"
     SetOutPath "$INSTDIR"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
-    CreateShortCut "$SMPROGRAMS\Orcavix.lnk" "$INSTDIR\orcavix.exe" "" "$INSTDIR\orcavix.exe" 0
-    CreateShortCut "$DESKTOP\Orcavix.lnk" "$INSTDIR\orcavix.exe" "" "$INSTDIR\orcavix.exe" 0
+    CreateShortCut "$SMPROGRAMS\Orcavix.lnk" "${PROGRAM}" "" "${PROGRAM}" 0
+    CreateShortCut "$DESKTOP\Orcavix.lnk" "${PROGRAM}" "" "${PROGRAM}" 0
 
     ; "Open with": the program and a file type of its own, offered for .xml.
     WriteRegStr HKLM "${APP_KEY}" "FriendlyAppName" "Orcavix"
-    WriteRegStr HKLM "${APP_KEY}\DefaultIcon" "" "$INSTDIR\orcavix.exe,0"
-    WriteRegStr HKLM "${APP_KEY}\shell\open\command" "" '"$INSTDIR\orcavix.exe" "%1"'
+    WriteRegStr HKLM "${APP_KEY}\DefaultIcon" "" "${PROGRAM},0"
+    WriteRegStr HKLM "${APP_KEY}\shell\open\command" "" '"${PROGRAM}" "%1"'
     WriteRegStr HKLM "${APP_KEY}\SupportedTypes" ".xml" ""
     WriteRegStr HKLM "${PROG_ID_KEY}" "" "Proposta de licitação"
-    WriteRegStr HKLM "${PROG_ID_KEY}\DefaultIcon" "" "$INSTDIR\orcavix.exe,0"
-    WriteRegStr HKLM "${PROG_ID_KEY}\shell\open\command" "" '"$INSTDIR\orcavix.exe" "%1"'
+    WriteRegStr HKLM "${PROG_ID_KEY}\DefaultIcon" "" "${PROGRAM},0"
+    WriteRegStr HKLM "${PROG_ID_KEY}\shell\open\command" "" '"${PROGRAM}" "%1"'
     WriteRegNone HKLM "Software\Classes\.xml\OpenWithProgids" "${PROG_ID}"
-    WriteRegStr HKLM "${APP_PATH_KEY}" "" "$INSTDIR\orcavix.exe"
+    WriteRegStr HKLM "${APP_PATH_KEY}" "" "${PROGRAM}"
     ${NotifyShell_AssocChanged}
 
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Orcavix"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${ORCAVIX_VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${ORCAVIX_PUBLISHER}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\orcavix.exe,0"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "${PROGRAM},0"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'

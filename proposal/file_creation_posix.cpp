@@ -1,0 +1,42 @@
+#include "proposal/file_creation.h"
+
+#include "proposal/error.h"
+#include "proposal/file_saving.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orcavix {
+
+void createFileOnce(const std::string &path, std::string_view bytes)
+{
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+        return;
+    // Linked into place: link() never replaces an existing name.
+    std::string tmp = path + ".XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        throw Error("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    int err = writeFully(fd, bytes);
+    if (::fchmod(fd, 0644) != 0 && err == 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::link(tmp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
+        // Without hard links (some network or FAT folders) a rename does:
+        // whoever comes second writes the same bytes.
+        if ((errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP) &&
+            ::rename(tmp.c_str(), path.c_str()) == 0)
+            return;
+        err = errno;
+    }
+    ::unlink(tmp.c_str());
+    if (err != 0)
+        throw Error("Cannot create file \"" + path + "\". " + std::strerror(err));
+}
+
+} // namespace orcavix
