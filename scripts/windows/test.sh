@@ -13,7 +13,11 @@
 #      (Ctrl+S), a screenshot kept (wine-test/installed-program.png); nothing
 #      under Program Files may change; the uninstaller removes the files.
 #
-# Every step prints PASS or FAIL; the run fails when any step failed.
+#   scripts/windows/test.sh [tests] [tool] [installer]   (default: all three)
+#
+# Every step prints PASS or FAIL; the run fails when any step failed. A part
+# left out on the command line is named as not run in the last line.
+# Details of a failure are shown indented under it (detail).
 #   ORCAVIX_WINDOWS_BUILD_DIR  the Windows build (default build-windows/)
 #   ORCAVIX_BUILD_DIR          the Linux build compared with (default build/;
 #                              built when its orcavix-tool is missing)
@@ -38,6 +42,11 @@ fail() {
     failures=$((failures + 1))
 }
 
+# Indents what explains a failure; never fails itself.
+detail() {
+    sed 's/^/      /' | head -n "${1:-20}" || true
+}
+
 cleanup() {
     [ -n "${WINEPREFIX:-}" ] && timeout 30 wineserver -k >/dev/null 2>&1 || true
     local pid
@@ -53,15 +62,21 @@ w() {
     timeout -k 10 "$limit" wine "$@"
 }
 
-# The Windows form of a path inside the prefix's C: drive.
+# The Windows form of a path: on the prefix's C: drive, or else on Z:, the
+# whole Linux file system.
 windows_path() {
-    local rel="${1#"$WINEPREFIX/drive_c/"}"
-    printf 'C:\\%s' "${rel//\//\\}"
+    local path="$1" drive=Z: rel
+    if [[ "$path" == "$WINEPREFIX/drive_c/"* ]]; then
+        drive=C:
+        path="/${path#"$WINEPREFIX/drive_c/"}"
+    fi
+    rel="${path//\//\\}"
+    printf '%s%s' "$drive" "$rel"
 }
 
 setup() {
     local missing=()
-    for t in wine wineserver Xvfb openbox xdotool import pdftotext localedef makensis; do
+    for t in wine wineserver Xvfb openbox xdotool import pdftotext pdfinfo localedef; do
         command -v "$t" >/dev/null || missing+=("$t")
     done
     if [ ${#missing[@]} -gt 0 ]; then
@@ -101,6 +116,16 @@ setup() {
         echo "wineboot failed" >&2
         exit 1
     }
+    # The tests name their fixtures by Linux paths ("/work/.../fixtures"),
+    # which Windows reads on the current drive: the same paths on C: lead
+    # to the same folders.
+    local d
+    for d in "$root" "$build"; do
+        if [ ! -e "$WINEPREFIX/drive_c$d" ]; then
+            mkdir -p "$(dirname "$WINEPREFIX/drive_c$d")"
+            ln -s "$d" "$WINEPREFIX/drive_c$d"
+        fi
+    done
     # Windows' fonts are not there: the metric-compatible ones stand in.
     local font
     w 60 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f >/dev/null
@@ -147,11 +172,11 @@ run_unit_tests() {
         totals="$(tr -d '\r' <"$result" | grep -E '^Totals: ' | tail -n 1 || true)"
         if [ "$status" -eq 0 ] && [ -n "$totals" ] && ! grep -q '^Totals: .* [1-9][0-9]* failed' <<<"$totals"; then
             pass "$name: ${totals#Totals: }"
-            tr -d '\r' <"$result" | grep -E '^SKIP ' | sed 's/^/      /' || true
+            { tr -d '\r' <"$result" | grep -E '^SKIP ' || true; } | detail 100
         else
             [ "$status" -eq 124 ] && totals="time limit reached"
             fail "$name (exit $status): ${totals:-no totals, see $result}"
-            tr -d '\r' <"$result" | grep -E '^(FAIL!|   Loc:)' | head -n 20 | sed 's/^/      /' || true
+            { tr -d '\r' <"$result" | grep -E '^(FAIL!|   Loc:)' || true; } | detail
         fi
     done
 }
@@ -171,6 +196,21 @@ windows_tool() {
     w 300 "$build/bin/orcavix-tool.exe" "$@"
 }
 
+# The words of a PDF page by page, one a line, the print time (which the
+# form shows) replaced: the same text, as the files themselves differ in
+# their dates, ids and font subsets. Windows' text shaping joins "fi" and
+# "fl" into one glyph (the same letters on paper); read back as letters.
+pdf_words() {
+    pdftotext -raw "$1" - |
+        sed -E -e 's#[0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}#<hora>#g' \
+            -e 's/ﬁ/fi/g; s/ﬂ/fl/g' |
+        tr -s ' \n' '\n\n'
+}
+
+pdf_pages() {
+    pdfinfo "$1" | sed -n 's/^Pages: *//p'
+}
+
 # compare_tool LABEL LINUX_FOLDER WINDOWS_FOLDER: both hold proposta.xml.
 compare_tool() {
     local label="$1" lin="$2" win="$3" winpath status_l status_w
@@ -184,8 +224,8 @@ compare_tool() {
         pass "$label: dump, $(wc -c <"$win/dump.json") bytes, identical"
     else
         fail "$label: dump differs (exit Linux $status_l, Windows $status_w)"
-        cmp "$lin/dump.json" "$win/dump.json" | sed 's/^/      /' || true
-        sed 's/^/      /' "$win/dump.err" | head -n 5
+        { cmp "$lin/dump.json" "$win/dump.json" 2>&1 || true; } | detail
+        detail 5 <"$win/dump.err"
     fi
 
     status_l=0 status_w=0
@@ -198,8 +238,8 @@ compare_tool() {
         pass "$label: apply, saved file identical ($(wc -c <"$win/proposta.xml") bytes)"
     else
         fail "$label: apply differs (exit Linux $status_l, Windows $status_w)"
-        cmp "$lin/proposta.xml" "$win/proposta.xml" | sed 's/^/      /' || true
-        sed 's/^/      /' "$win/apply.out" | head -n 5
+        { cmp "$lin/proposta.xml" "$win/proposta.xml" 2>&1 || true; } | detail
+        detail 5 <"$win/apply.out"
     fi
     if [ -n "$(find "$win" -name '.proposta.xml.saving-*')" ]; then
         fail "$label: apply left a temporary file"
@@ -210,17 +250,17 @@ compare_tool() {
     windows_tool pdf "$winpath\\proposta.xml" "$winpath\\proposta.pdf" >"$win/pdf.out" 2>&1 ||
         status_w=$?
     if [ "$status_l" -eq 0 ] && [ "$status_w" -eq 0 ] && [ -s "$win/proposta.pdf" ]; then
-        pdftotext -layout "$lin/proposta.pdf" "$lin/proposta.txt"
-        pdftotext -layout "$win/proposta.pdf" "$win/proposta.txt"
+        pdf_words "$lin/proposta.pdf" >"$lin/proposta.txt"
+        pdf_words "$win/proposta.pdf" >"$win/proposta.txt"
         if cmp -s "$lin/proposta.txt" "$win/proposta.txt"; then
-            pass "$label: pdf, text identical ($(grep -c $'\f' "$win/proposta.txt") pages)"
+            pass "$label: pdf, the same words on the same pages ($(pdf_pages "$win/proposta.pdf") pages)"
         else
             fail "$label: pdf text differs"
-            diff "$lin/proposta.txt" "$win/proposta.txt" | head -n 20 | sed 's/^/      /'
+            { diff "$lin/proposta.txt" "$win/proposta.txt" || true; } | detail
         fi
     else
         fail "$label: pdf (exit Linux $status_l, Windows $status_w)"
-        sed 's/^/      /' "$win/pdf.out" | head -n 5
+        detail 5 <"$win/pdf.out"
     fi
 }
 
@@ -331,20 +371,22 @@ EOF
         fail "the typed price was not saved (see $out/installed-program.png)"
     fi
     import -window root "$out/installed-program-saved.png"
-    kill "$program" 2>/dev/null || true
-    timeout 30 wineserver -w || true
+    # Ending the Wine launcher leaves the Windows process running, holding
+    # its DLLs: end the program itself.
+    w 60 taskkill /F /IM orcavix.exe >/dev/null 2>&1 || true
+    wait "$program" 2>/dev/null || true
 
     installed_listing "$dir" >"$out/program-files-after.txt"
     if diff "$out/program-files-before.txt" "$out/program-files-after.txt" >"$out/program-files.diff"; then
         pass "nothing under C:\\Program Files\\Orcavix changed while the programs ran"
     else
         fail "files under C:\\Program Files\\Orcavix changed"
-        sed 's/^/      /' "$out/program-files.diff" | head -n 20
+        detail <"$out/program-files.diff"
     fi
 
-    if w 300 "$dir/uninstall.exe" /S && timeout 60 wineserver -w; then
+    if w 300 "$dir/uninstall.exe" /S; then
         # The uninstaller copies itself away and returns at once.
-        for _ in $(seq 30); do [ -e "$dir" ] || break; sleep 1; done
+        for _ in $(seq 60); do [ -e "$dir" ] || break; sleep 1; done
     fi
     if [ ! -e "$dir" ]; then
         pass "uninstaller /S removed C:\\Program Files\\Orcavix"
@@ -354,15 +396,30 @@ EOF
 }
 
 main() {
-    local start=$SECONDS
+    local start=$SECONDS parts=("$@") part not_run=()
+    [ ${#parts[@]} -gt 0 ] || parts=(tests tool installer)
+    for part in "${parts[@]}"; do
+        case "$part" in
+        tests | tool | installer) ;;
+        *)
+            echo "Unknown part '$part' (tests, tool, installer)" >&2
+            exit 2
+            ;;
+        esac
+    done
+    for part in tests tool installer; do
+        [[ " ${parts[*]} " == *" $part "* ]] || not_run+=("$part")
+    done
     setup
-    run_unit_tests
-    run_tool_comparison
-    run_installed_program
+    [[ " ${parts[*]} " == *" tests "* ]] && run_unit_tests
+    [[ " ${parts[*]} " == *" tool "* ]] && run_tool_comparison
+    [[ " ${parts[*]} " == *" installer "* ]] && run_installed_program
+    local note=""
+    [ ${#not_run[@]} -eq 0 ] || note=" NOT RUN: ${not_run[*]}."
     if [ "$failures" -eq 0 ]; then
-        log "all Windows steps passed in $((SECONDS - start)) s"
+        log "all Windows steps run passed in $((SECONDS - start)) s.$note"
     else
-        log "$failures Windows step(s) FAILED ($((SECONDS - start)) s); details in $out"
+        log "$failures Windows step(s) FAILED ($((SECONDS - start)) s); details in $out.$note"
         exit 1
     fi
 }
