@@ -106,7 +106,12 @@ void TMainForm::setUpControls()
         button->setToolTip(button->toolTip() +
                            QStringLiteral(" (%1)").arg(keys.toString(QKeySequence::NativeText)));
     }
+    setUpChoiceGroups();
+    setUpProposalCommands();
+}
 
+void TMainForm::setUpChoiceGroups()
+{
     m_decimais = new QButtonGroup(this);
     m_decimais->addButton(ui->rdgDecimais0, 0);
     m_decimais->addButton(ui->rdgDecimais1, 1);
@@ -114,7 +119,10 @@ void TMainForm::setUpControls()
     m_valor = new QButtonGroup(this);
     m_valor->addButton(ui->rdgValor0, 0);
     m_valor->addButton(ui->rdgValor1, 1);
+}
 
+void TMainForm::setUpProposalCommands()
+{
     // The sheet and check commands: buttons in the bottom panel's free space
     // (taking no focus, so the designed Tab order stays), the same commands
     // in the grid's context menu (Menu key, Shift+F10), and F7 anywhere in

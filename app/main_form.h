@@ -119,6 +119,8 @@ protected:
 
 private:
     void setUpControls();
+    void setUpChoiceGroups();
+    void setUpProposalCommands();
     void attachTableHooks();
     void connectControls();
     void FormCreate();

@@ -42,7 +42,14 @@ TFornecedorForm::TFornecedorForm(SupplierHost &host, QWidget *parent)
     ui->DBComboBox1->addItems(States);
     // The box typed into inside the combo box is announced by the same label.
     ui->DBComboBox1->lineEdit()->setAccessibleName(ui->Label7->text());
+    bindControls();
+    setUpTabOrder();
+    connectCommands();
+    ui->NomeEdit->setFocus();
+}
 
+void TFornecedorForm::bindControls()
+{
     Table &t = m_host.supplierTables().header();
     const std::pair<datacontrols::FieldLink *, const char *> bindings[] = {
         {ui->NomeEdit, fields::Nome},
@@ -69,7 +76,10 @@ TFornecedorForm::TFornecedorForm(SupplierHost &host, QWidget *parent)
         control->bind(t, field);
         m_boxes.emplace_back(field, dynamic_cast<QWidget *>(control));
     }
+}
 
+void TFornecedorForm::setUpTabOrder()
+{
     // The entries are made after the form: put them in the Tab order now.
     const QList<QWidget *> tabOrder = {ui->NomeEdit,
                                        ui->MicroempresaGroup->button(0),
@@ -94,7 +104,10 @@ TFornecedorForm::TFornecedorForm(SupplierHost &host, QWidget *parent)
                                        ui->FoneContadorEdit};
     for (int i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
+}
 
+void TFornecedorForm::connectCommands()
+{
     connect(ui->TipoGroup, &datacontrols::DBRadioGroup::exited, this,
             &TFornecedorForm::TipoGroupExit);
     connect(ui->SalvarBtn, &QToolButton::clicked, this, &TFornecedorForm::SalvarBtnClick);
@@ -108,7 +121,6 @@ TFornecedorForm::TFornecedorForm(SupplierHost &host, QWidget *parent)
     // Takes no focus either, so the designed Tab order stays; Alt+G presses it.
     connect(ui->GuardarPadraoBtn, &QPushButton::clicked, this,
             &TFornecedorForm::GuardarPadraoBtnClick);
-    ui->NomeEdit->setFocus();
 }
 
 TFornecedorForm::~TFornecedorForm() = default;

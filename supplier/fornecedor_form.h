@@ -59,6 +59,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Construction steps: controls bound to their fields, the Tab order with
+    // the option entries, the buttons and keys.
+    void bindControls();
+    void setUpTabOrder();
+    void connectCommands();
     void FormActivate();
     bool CheckRequiredField(const char *field, QWidget *box);
     void attention(const QString &text, QWidget *box);

@@ -17,6 +17,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -237,14 +238,15 @@ public:
             QDir(m_dir.path()).mkpath(sub);
         writeConfiguration();
         // cups-pdf names a job's file by title and job number: numbering goes
-        // on after the files already there, so that none is written over.
+        // on after the files already there, so that none is written over, and
+        // from a random offset, so that the jobs of another run printing at the
+        // same time (another checkout's tests) are told apart by their numbers.
         int next = 1;
-        static const QRegularExpression numbered("-job_(\\d+)\\.pdf$");
         for (const QString &name : output().entryList({"*.pdf"}, QDir::Files))
-            if (const QRegularExpressionMatch m = numbered.match(name); m.hasMatch())
-                next = std::max(next, m.captured(1).toInt() + 1);
+            next = std::max(next, jobNumber(name) + 1);
+        s_firstJob = next + QRandomGenerator::global()->bounded(1000) * 1000;
         testsupport::writeFile(path("cache/job.cache").toStdString(),
-                               "NextJobId " + std::to_string(next) + "\n");
+                               "NextJobId " + std::to_string(s_firstJob) + "\n");
         m_cupsd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_cupsd.start(program("cupsd"),
                       {"-f", "-c", path("cupsd.conf"), "-s", path("cups-files.conf")});
@@ -269,6 +271,16 @@ public:
             m_cupsd.waitForFinished();
         }
     }
+
+    // The number cups-pdf gives a job's file; 0 for other files.
+    static int jobNumber(const QString &fileName)
+    {
+        static const QRegularExpression numbered("-job_(\\d+)\\.pdf$");
+        const QRegularExpressionMatch m = numbered.match(fileName);
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    }
+    // Whether a file of the output folder is a job of this run's scheduler.
+    static bool isOurs(const QString &fileName) { return jobNumber(fileName) >= s_firstJob; }
 
     // Where cups-pdf puts the jobs of this process's user.
     static QDir output() { return QDir(userHome() + "/PDF"); }
@@ -308,6 +320,7 @@ private:
 
     QTemporaryDir m_dir;
     QProcess m_cupsd;
+    static inline int s_firstJob = 1;
 };
 
 // The jobs that cups-pdf writes from now on, read with pdfinfo (poppler-utils).
@@ -354,7 +367,14 @@ public:
     }
 
 private:
-    QStringList files() const { return m_dir.entryList({"*.pdf"}, QDir::Files); }
+    QStringList files() const
+    {
+        QStringList ours;
+        for (const QString &name : m_dir.entryList({"*.pdf"}, QDir::Files))
+            if (PrivateCups::isOurs(name))
+                ours << name;
+        return ours;
+    }
     QDir m_dir;
     QStringList m_before;
     mutable QStringList m_seen;
