@@ -202,10 +202,12 @@ std::string editPlace(size_t index)
     return "edit " + std::to_string(index) + ": ";
 }
 
-int wholeNumber(const QJsonValue &v, const std::string &where, const char *what)
+// A whole number from `lowest` to INT32_MAX: anything else (a fraction, 1e20)
+// is refused before it is converted.
+int wholeNumber(const QJsonValue &v, const std::string &where, const char *what, double lowest)
 {
-    double d = v.toDouble(-1);
-    if (!v.isDouble() || d != std::floor(d) || d < 0 || d > INT32_MAX)
+    const double d = v.toDouble();
+    if (!v.isDouble() || d != std::floor(d) || d < lowest || d > INT32_MAX)
         throw Refused{where + "\"" + what + "\" must be a whole number"};
     return static_cast<int>(d);
 }
@@ -221,13 +223,10 @@ Edit readEdit(const QJsonValue &value, int index)
         if (key != "proposal" && key != "item" && key != "field" && key != "value")
             throw Refused{where + "unknown key \"" + key.toStdString() + "\""};
     Edit e;
-    e.proposal = wholeNumber(o.value("proposal"), where, "proposal");
-    if (o.contains("item") && !o.value("item").isNull()) {
-        if (!o.value("item").isDouble() ||
-            o.value("item").toDouble() != std::floor(o.value("item").toDouble()))
-            throw Refused{where + "\"item\" must be a whole number"};
-        e.item = static_cast<int>(o.value("item").toDouble());
-    }
+    e.proposal = wholeNumber(o.value("proposal"), where, "proposal", 0);
+    // Item numbers are the file's 32-bit integers, negative ones included.
+    if (o.contains("item") && !o.value("item").isNull())
+        e.item = wholeNumber(o.value("item"), where, "item", INT32_MIN);
     if (!o.value("field").isString())
         throw Refused{where + "\"field\" must be a field name"};
     e.field = o.value("field").toString().toStdString();
