@@ -5,11 +5,15 @@
 // Writing the proposal file so that the user's work is never left half-written.
 namespace orcavix {
 
-// Replaces `path` with `bytes`: a complete temporary file beside it is
-// flushed and renamed over it. When the folder refuses new files (or the
-// rename) but the file itself may be written, the file is rewritten in place
-// instead (rewriteInPlace). A read-only file, or anything but a regular file,
-// fails before anything is written.
+// Replaces `path` with `bytes`: a complete temporary file beside it, given
+// the old file's owner, group and permissions, is flushed and renamed over
+// it. The file is rewritten in place instead (rewriteInPlace) when the
+// folder refuses new files (or the rename) but the file itself may be
+// written, when the file has other names (hard links), and when a new file
+// could not get its owner or group. A read-only file, or anything but a
+// regular file, fails before anything is written. Temporary files that
+// earlier saves of the file left when they were killed are removed: call it
+// under the file's SaveLock.
 void replaceFileAtomically(const std::string &path, const std::string &bytes);
 
 // Rewrites `path` in place with `bytes`, for a file that cannot be replaced by

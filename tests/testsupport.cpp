@@ -74,9 +74,9 @@ std::string proposalFile(const std::string &propostas, const std::string &declar
 
 namespace {
 
-// The capabilities that override file permissions.
+// The capabilities that override file permissions and give files away.
 constexpr unsigned PermissionOverrides =
-    (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+    (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER) | (1u << CAP_CHOWN);
 
 bool setEffectiveCapabilities(bool withOverrides)
 {

@@ -43,7 +43,8 @@ proposalFile(const std::string &propostas,
 
 // While it lives, file permissions apply to this process as to an ordinary
 // user, also when the tests run as root: the capabilities that let root
-// write anywhere are out of effect. Nothing changes for other users.
+// write anywhere and give files to other users are out of effect. Nothing
+// changes for other users.
 class AsOrdinaryUser
 {
 public:

@@ -8,6 +8,7 @@
 #include "proposal/file_saving.h"
 #include "proposal/pricing.h"
 #include "proposal/proposal_exchange.h"
+#include "proposal/save_lock.h"
 #include "proposal/text_forms.h"
 #include "tools/sheet_commands.h"
 
@@ -391,6 +392,7 @@ int apply(const QString &file, const QString &editsPath, const QString &executab
             printError("cannot read the reread file \"" + local(set.reread) + "\"");
             return ExitFailed;
         }
+        const SaveLock lock(local(file), SaveLock::DefaultWait);
         replaceFileAtomically(local(file), other.readAll().toStdString());
     }
     if (pair.header().isEditing())
