@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 using namespace orcavix;
+using testsupport::errorOf;
 using testsupport::item;
 using testsupport::ItemSpec;
 using testsupport::proposalFile;
@@ -36,16 +37,6 @@ ItemSpec branded(const std::string &number, const std::string &marca)
     ItemSpec i = item(number);
     i.marca = marca;
     return i;
-}
-
-std::string errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.what();
-    }
-    return {};
 }
 
 // Moves the item cursor to the row whose Item is `number`.

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 using namespace orcavix;
+using testsupport::errorOf;
 using testsupport::item;
 using testsupport::ItemSpec;
 using testsupport::proposalFile;
@@ -27,16 +28,6 @@ using testsupport::readFile;
 using testsupport::writeFile;
 
 namespace {
-
-std::string errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.what();
-    }
-    return {};
-}
 
 // A file of `count` unbranded items numbered from 1.
 std::string itemsFile(int count)

@@ -1,5 +1,7 @@
 #include "tests/testsupport.h"
 
+#include "proposal/error.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -8,6 +10,16 @@
 #include <unistd.h>
 
 namespace testsupport {
+
+std::string errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const orcavix::Error &e) {
+        return e.what();
+    }
+    return {};
+}
 
 std::string fixture(const std::string &relative)
 {

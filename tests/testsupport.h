@@ -3,10 +3,14 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace testsupport {
+
+// The message of the Error `f` throws; empty when it throws none.
+std::string errorOf(const std::function<void()> &f);
 
 // Path of a file below tests/fixtures.
 std::string fixture(const std::string &relative);
