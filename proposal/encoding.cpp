@@ -135,7 +135,7 @@ void appendUtf16(std::string &out, char32_t cp, bool bigEndian)
 
 [[noreturn]] void conversionFailed(std::string_view bytes)
 {
-    std::string reason = "input conversion failed due to input error, bytes";
+    std::string reason = "há bytes que não valem na codificação do arquivo:";
     for (size_t i = 0; i < bytes.size() && i < 4; ++i) {
         char buf[8];
         std::snprintf(buf, sizeof buf, " 0x%02X", static_cast<unsigned char>(bytes[i]));
@@ -421,13 +421,17 @@ Detected detect(std::string_view head)
         return d;
     const std::optional<Encoding> resolved = resolve(*d.declared);
     if (!resolved)
-        declarationError("Unsupported encoding " + *d.declared, decl, end);
+        declarationError("o arquivo declara a codificação \"" + *d.declared +
+                             "\", que o programa não conhece",
+                         decl, end);
     if (fromBytes)
         return d;
     const bool declaredUtf16 = resolved->form == Form::Utf16 || resolved->form == Form::Utf16LE ||
                                resolved->form == Form::Utf16BE;
     if (declaredUtf16)
-        declarationError("Document labelled UTF-16 but has UTF-8 content", decl, end);
+        declarationError("o arquivo declara a codificação \"" + *d.declared +
+                             "\", mas não está gravado nela",
+                         decl, end);
     d.encoding = *resolved;
     return d;
 }

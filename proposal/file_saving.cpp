@@ -61,7 +61,7 @@ SaveTarget saveTarget(const std::string &path)
         if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
             saveFailed(path, "o arquivo é somente leitura");
         if (::access(t.path.c_str(), W_OK) != 0)
-            saveFailed(path, std::strerror(errno));
+            saveFailed(path, systemReason(errno));
         t.exists = true;
         t.mode = st.st_mode & 07777;
         t.owner = st.st_uid;
@@ -113,14 +113,15 @@ std::string keepCopy(const std::string &path, const std::string &targetPath)
     fs::create_directories(folder, ec);
     if (ec)
         saveFailed(path, "não foi possível criar a pasta \"" + folder.string() +
-                             "\" para guardar uma cópia do arquivo (" + ec.message() + ")");
+                             "\" para guardar uma cópia do arquivo (" + systemReason(ec.value()) +
+                             ")");
     const fs::path name = fs::path(targetPath).filename();
     const std::string extension = name.extension().string();
     std::string copy = (folder / (name.stem().string() + ".XXXXXX" + extension)).string();
     const int fd = ::mkstemps(copy.data(), static_cast<int>(extension.size()));
     if (fd < 0)
         saveFailed(path, "não foi possível guardar uma cópia do arquivo em \"" + folder.string() +
-                             "\" (" + std::strerror(errno) + ")");
+                             "\" (" + systemReason(errno) + ")");
     int err = copyContent(targetPath, fd);
     if (err == 0 && ::fsync(fd) != 0)
         err = errno;
@@ -129,7 +130,7 @@ std::string keepCopy(const std::string &path, const std::string &targetPath)
     if (err != 0) {
         ::unlink(copy.c_str());
         saveFailed(path, "não foi possível guardar uma cópia do arquivo em \"" + copy + "\" (" +
-                             std::strerror(err) + ")");
+                             systemReason(err) + ")");
     }
     syncDirectory(folder);
     return copy;
@@ -143,7 +144,7 @@ void rewriteTarget(const std::string &path, const SaveTarget &target, const std:
         // Nothing was written: the copy is not needed.
         const int err = errno;
         ::unlink(copy.c_str());
-        saveFailed(path, std::strerror(err));
+        saveFailed(path, systemReason(err));
     }
     int err = writeFully(fd, bytes);
     if (err == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
@@ -153,7 +154,7 @@ void rewriteTarget(const std::string &path, const SaveTarget &target, const std:
     if (::close(fd) != 0 && err == 0)
         err = errno;
     if (err != 0)
-        throw Error(cannotWrite(path, std::strerror(err)) +
+        throw Error(cannotWrite(path, systemReason(err)) +
                     ". O conteúdo anterior do arquivo está guardado em \"" + copy + "\"");
     ::unlink(copy.c_str());
 }
@@ -256,7 +257,7 @@ void replaceFileAtomically(const std::string &path, const std::string &bytes)
         const int err = errno;
         if (refusedByFolder(err))
             return rewriteTarget(path, target, bytes);
-        saveFailed(path, std::strerror(err));
+        saveFailed(path, systemReason(err));
     }
     // A new file whose owner would not be the old one's: the file is
     // rewritten where it is instead, so that its owner keeps it.
@@ -279,7 +280,7 @@ void replaceFileAtomically(const std::string &path, const std::string &bytes)
         ::unlink(tmp.c_str());
         if (written && refusedByFolder(err))
             return rewriteTarget(path, target, bytes);
-        saveFailed(path, std::strerror(err));
+        saveFailed(path, systemReason(err));
     }
     syncDirectory(dir);
 }

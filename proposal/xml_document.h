@@ -1,6 +1,7 @@
 #pragma once
 #include <libxml/tree.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,12 @@ struct NodeDeleter
     void operator()(xmlNode *n) const { xmlFreeNode(n); }
 };
 using NodePtr = std::unique_ptr<xmlNode, NodeDeleter>;
+
+// The largest file the program reads. Loading one takes about four times its
+// size in memory, and a proposal of 100,000 items is some 30 MiB: the limit
+// leaves room for long descriptions and stays within an ordinary computer's
+// memory. A larger file is refused before anything of it is read.
+inline constexpr uint64_t MaxFileBytes = 512ull * 1024 * 1024;
 
 // "XML Parse Error:" message as the user sees it.
 std::string parseErrorMessage(std::string_view reason, int line, int column);
