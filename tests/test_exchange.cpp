@@ -466,8 +466,8 @@ private slots:
         TablePair pair;
         const QString msg = QString::fromStdString(errorOf([&] { ws.provider.open(pair); }));
         QCOMPARE(msg,
-                 QString::fromUtf8("XML Parse Error:\n\rReason: o arquivo tem 513 MiB, mais que "
-                                   "o limite de 512 MiB dos arquivos que o programa lê\n\r"));
+                 QString::fromUtf8("XML Parse Error:\n\rReason: o arquivo tem 257 MiB, mais que "
+                                   "o limite de 256 MiB dos arquivos que o programa lê\n\r"));
         QVERIFY(!pair.isOpen());
     }
 
