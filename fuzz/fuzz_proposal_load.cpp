@@ -45,8 +45,18 @@ void roundTrip(const std::string &path, const orcavix::ProposalContent &data)
         broken("a saved file does not load", e.what());
     }
     const std::optional<std::string> second = savedBytes(again, reread);
-    if (second != first)
-        broken("saving a saved file changed it", second ? *second : "(refused)");
+    if (!second)
+        broken("a saved file cannot be saved again", *first);
+    if (*second != *first) {
+        // Where the two saves part, with some of each around it.
+        size_t at = 0;
+        while (at < first->size() && at < second->size() && (*first)[at] == (*second)[at])
+            ++at;
+        const size_t from = at < 80 ? 0 : at - 80;
+        broken("saving a saved file changed it", "first save: ..." + first->substr(from, 240) +
+                                                     "\nsecond save: ..." +
+                                                     second->substr(from, 240));
+    }
 }
 
 // A supplier's name typed and saved through the save sequence.

@@ -44,15 +44,21 @@ run)
     shift $(($# < 3 ? $# : 3))
     [ $# -gt 0 ] && targets=("$@")
     configure_and_build
+    found=()
     for t in "${targets[@]}"; do
         # New inputs go to a corpus of the build, never into the seeds.
         mkdir -p "$build/corpus/$t" "$build/findings/$t"
         echo "== $t: ${seconds}s, $jobs job(s)"
+        # A finding ends one job, not the run: the next target still runs.
         (cd "$build/findings/$t" &&
             "$build/bin/$t" "${fuzzer_options[@]}" -max_total_time="$seconds" \
                 -jobs="$jobs" -workers="$jobs" -artifact_prefix="$build/findings/$t/" \
-                "$build/corpus/$t" "$root/fuzz/corpus/$t")
+                "$build/corpus/$t" "$root/fuzz/corpus/$t") || found+=("$t")
     done
+    if [ ${#found[@]} -gt 0 ]; then
+        echo "Findings (see $build/findings/<target>/): ${found[*]}" >&2
+        exit 1
+    fi
     ;;
 *)
     echo "usage: $0 build | run [SECONDS] [JOBS] [TARGET...]" >&2

@@ -280,6 +280,11 @@ private slots:
         QTest::newRow("number on its own line") << "Qtde"
                                                 << "\n  5\n"
                                                 << "5";
+        // Cut to its width of 7 right after a line break: the value is read
+        // as a later load of the saved file reads it.
+        QTest::newRow("cut at the width after a line break") << "Un"
+                                                             << "\n  UN\n       X"
+                                                             << "UN";
     }
     void layoutWhiteSpaceAroundTextIsDropped()
     {
@@ -293,6 +298,8 @@ private slots:
             i.marca = text.toStdString();
         else if (field == "Qtde")
             i.qtde = text.toStdString();
+        else if (field == "Un")
+            i.un = text.toStdString();
         std::string xml = propostaXml({i}, field == "Nome" ? text.toStdString() : "");
         if (field == "Tipo")
             xml.replace(xml.find("<Tipo></Tipo>"), 13, "<Tipo>" + text.toStdString() + "</Tipo>");
