@@ -1,4 +1,6 @@
 #pragma once
+#include "proposal/save_lock.h"
+
 #include <string>
 #include <string_view>
 
@@ -11,10 +13,10 @@ namespace orcavix {
 // folder refuses new files (or the rename) but the file itself may be
 // written, when the file has other names (hard links), and when a new file
 // could not get its owner or group. A read-only file, or anything but a
-// regular file, fails before anything is written. Temporary files that
-// earlier saves of the file left when they were killed are removed: call it
-// under the file's SaveLock.
-void replaceFileAtomically(const std::string &path, const std::string &bytes);
+// regular file, fails before anything is written. Under a held `lock`,
+// temporary files that earlier saves of the file left when they were killed
+// are removed (without it they may be another save's, still being written).
+void replaceFileAtomically(const std::string &path, const std::string &bytes, const SaveLock &lock);
 
 // Rewrites `path` in place with `bytes`, for a file that cannot be replaced by
 // a new one: its old content is first copied into the user's state folder and

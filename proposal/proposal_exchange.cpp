@@ -136,7 +136,7 @@ SaveResult XMLTransformProvider::applyUpdates(TablePair &pair) const
             mergeChanges(pair.data(), working.data, {pair.header().name(), pair.items().name()});
         std::string text = writeText(working.data, working.encoding);
         working.data = ProposalContent{};
-        replaceFileAtomically(xmlDataFile, text);
+        replaceFileAtomically(xmlDataFile, text, lock);
     }
     result.written = true;
 

@@ -21,6 +21,9 @@ public:
     SaveLock(const std::string &path, std::chrono::milliseconds wait);
     ~SaveLock();
     SaveLock(const SaveLock &) = delete;
+    // Whether this save holds the file alone (not where the file system has
+    // no locks, nor for a missing file).
+    bool held() const { return m_held != nullptr; }
     SaveLock &operator=(const SaveLock &) = delete;
 
 private:

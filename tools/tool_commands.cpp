@@ -393,7 +393,7 @@ int apply(const QString &file, const QString &editsPath, const QString &executab
             return ExitFailed;
         }
         const SaveLock lock(local(file), SaveLock::DefaultWait);
-        replaceFileAtomically(local(file), other.readAll().toStdString());
+        replaceFileAtomically(local(file), other.readAll().toStdString(), lock);
     }
     if (pair.header().isEditing())
         pair.header().post();

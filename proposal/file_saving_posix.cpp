@@ -234,7 +234,7 @@ void rewriteInPlace(const std::string &path, const std::string &bytes)
     rewriteTarget(path, saveTarget(path), bytes);
 }
 
-void replaceFileAtomically(const std::string &path, const std::string &bytes)
+void replaceFileAtomically(const std::string &path, const std::string &bytes, const SaveLock &lock)
 {
     const SaveTarget target = saveTarget(path);
     fs::path dir = fs::path(target.path).parent_path();
@@ -250,7 +250,8 @@ void replaceFileAtomically(const std::string &path, const std::string &bytes)
     if (target.exists && target.links > 1)
         return rewriteTarget(path, target, bytes);
     const std::string name = fs::path(target.path).filename().string();
-    removeLeftovers(dir, name);
+    if (lock.held())
+        removeLeftovers(dir, name);
     std::string tmp = (dir / ("." + name + ".saving-XXXXXX")).string();
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) {
