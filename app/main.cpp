@@ -3,19 +3,23 @@
 #include "resources/program_info.h"
 #include "widgets/application.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr char kHelp[] =
-    "Uso: orcavix [opções do Qt]\n"
+    "Uso: orcavix [opções do Qt] [ARQUIVO.xml]\n"
     "\n"
     "Sistema de Digitação de Propostas: preenche, salva e imprime a proposta de\n"
     "preços de uma licitação a partir do arquivo XML entregue pelo órgão.\n"
+    "ARQUIVO.xml, quando dado, é aberto logo no início, como pelo botão \"...\".\n"
     "\n"
     "Opções:\n"
     "  -h, --help      mostra esta ajuda e sai\n"
     "  -v, --version   mostra a versão e sai\n"
     "\n"
-    "As opções comuns dos programas Qt também valem, por exemplo -platform offscreen.\n";
+    "As opções comuns dos programas Qt também valem, por exemplo -platform offscreen.\n"
+    "Mais detalhes: man orcavix\n";
 
 } // namespace
 
@@ -24,8 +28,19 @@ int main(int argc, char *argv[])
     if (const auto status = orcavix::answerInfoOption(argc, argv, "orcavix", kHelp))
         return *status;
     OrcavixApplication app(argc, argv);
+    const StartRequest request = readCommandLine(QCoreApplication::arguments());
+    if (!request.error.isEmpty()) {
+        std::fprintf(stderr, "orcavix: %s\nUso: orcavix [opções do Qt] [ARQUIVO.xml]\n",
+                     qUtf8Printable(request.error));
+        return 2;
+    }
     setUpProgram(app);
     TMainForm form;
     form.show();
+    // Loaded once the window is on screen, so an error box has its window.
+    if (!request.proposalFile.isEmpty())
+        QMetaObject::invokeMethod(
+            &form, [&form, file = request.proposalFile] { form.openProposalFile(file); },
+            Qt::QueuedConnection);
     return app.exec();
 }

@@ -1,9 +1,13 @@
 #include "app/main_form.h"
 
+#include "app/about_box.h"
 #include "app/grid_layout.h"
+#include "app/import_preview_dialog.h"
 #include "app/main_rules.h"
 #include "app/pending_changes.h"
+#include "app/proposal_check_dialog.h"
 #include "app/settings_file.h"
+#include "app/sheet_files.h"
 #include "app/whole_numbers.h"
 #include "printing/proposta_report.h"
 #include "printing/relatorio_form.h"
@@ -12,19 +16,26 @@
 #include "proposal/error.h"
 #include "proposal/field_masks.h"
 #include "proposal/field_names.h"
+#include "proposal/price_sheet.h"
 #include "proposal/pricing.h"
+#include "proposal/supplier_profile.h"
 #include "ui_main_form.h"
 #include "widgets/desktop_locale.h"
 #include "widgets/dialogs.h"
 #include "widgets/icons.h"
+#include "widgets/program_files.h"
 #include "widgets/stored_text.h"
+#include "widgets/supplier_defaults.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QResizeEvent>
+#include <QShortcut>
 
 using namespace orcavix;
 
@@ -32,12 +43,18 @@ namespace {
 
 // Design client width: the image buttons keep their distance to the right edge.
 constexpr int DesignWidth = 905;
+// The sheet and check buttons' width, and the least they narrow to.
+constexpr int CommandButtonWidth = 150;
+constexpr int CommandButtonMinWidth = 90;
 
 } // namespace
 
 MainFormEnvironment MainFormEnvironment::standard()
 {
-    return MainFormEnvironment{QCoreApplication::applicationDirPath(), SettingsFile::defaultPath()};
+    MainFormEnvironment env(programfiles::standardMappingDirectory(),
+                            programfiles::standardLayoutDirectory(), SettingsFile::defaultPath());
+    env.supplierDefaultsPath = ::supplierDefaultsPath();
+    return env;
 }
 
 TMainForm::TMainForm(MainFormEnvironment env, QWidget *parent)
@@ -89,7 +106,12 @@ void TMainForm::setUpControls()
         button->setToolTip(button->toolTip() +
                            QStringLiteral(" (%1)").arg(keys.toString(QKeySequence::NativeText)));
     }
+    setUpChoiceGroups();
+    setUpProposalCommands();
+}
 
+void TMainForm::setUpChoiceGroups()
+{
     m_decimais = new QButtonGroup(this);
     m_decimais->addButton(ui->rdgDecimais0, 0);
     m_decimais->addButton(ui->rdgDecimais1, 1);
@@ -97,6 +119,28 @@ void TMainForm::setUpControls()
     m_valor = new QButtonGroup(this);
     m_valor->addButton(ui->rdgValor0, 0);
     m_valor->addButton(ui->rdgValor1, 1);
+}
+
+void TMainForm::setUpProposalCommands()
+{
+    // The sheet and check commands: buttons in the bottom panel's free space
+    // (taking no focus, so the designed Tab order stays), the same commands
+    // in the grid's context menu (Menu key, Shift+F10), and F7 anywhere in
+    // the window. Offered once a proposal is loaded.
+    m_exportAction = new QAction(QStringLiteral("&Exportar planilha..."), this);
+    m_importAction = new QAction(QStringLiteral("&Importar planilha..."), this);
+    m_checkAction = new QAction(QStringLiteral("&Conferir proposta"), this);
+    m_checkAction->setShortcut(Qt::Key_F7);
+    m_checkAction->setShortcutVisibleInContextMenu(true);
+    addAction(m_checkAction);
+    auto *sheetMenu = new QMenu(ui->PlanilhaBtn);
+    sheetMenu->addActions({m_exportAction, m_importAction});
+    ui->PlanilhaBtn->setMenu(sheetMenu);
+    auto *separator = new QAction(this);
+    separator->setSeparator(true);
+    ui->ItensGrid->addActions({m_exportAction, m_importAction, separator, m_checkAction});
+    ui->ItensGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    updateProposalCommands();
 }
 
 void TMainForm::attachTableHooks()
@@ -121,8 +165,14 @@ void TMainForm::connectControls()
     connect(ui->SalveBtn, &QToolButton::clicked, this, &TMainForm::SalveBtnClick);
     connect(ui->FornecedorBtn, &QToolButton::clicked, this, &TMainForm::FornecedorBtnClick);
     connect(ui->Imprimirbtn, &QToolButton::clicked, this, &TMainForm::ImprimirbtnClick);
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [this] { aboutbox::show(this); });
     connect(m_decimais, &QButtonGroup::idClicked, this, &TMainForm::ApplyDecimalPlaces);
     connect(m_valor, &QButtonGroup::idClicked, this, &TMainForm::ApplyValueMode);
+    connect(m_exportAction, &QAction::triggered, this, &TMainForm::ExportarPlanilhaClick);
+    connect(m_importAction, &QAction::triggered, this, &TMainForm::ImportarPlanilhaClick);
+    connect(m_checkAction, &QAction::triggered, this, &TMainForm::ConferirBtnClick);
+    connect(ui->ConferirBtn, &QPushButton::clicked, m_checkAction, &QAction::trigger);
 }
 
 // ---------------------------------------------------------------- table hooks
@@ -172,13 +222,13 @@ void TMainForm::FormCreate()
     // A failing step stops the later ones; the window opens all the same.
     try {
         XMLTransformProvider::ensureMappingDocuments(
-            QDir::toNativeSeparators(m_env.executableDir).toStdString());
+            QDir::toNativeSeparators(m_env.mappingDir).toStdString());
         const ProposalSettings s = SettingsFile(m_env.settingsPath).read();
         setDecimalChoice(clampChoice(s.decimais, 3));
         setValueChoice(clampChoice(s.tipoValor, 2));
         ApplyDecimalPlaces();
         ApplyValueMode();
-        GridConfigFile = QDir(m_env.executableDir).filePath(QStringLiteral("dbgrid.cfg"));
+        GridConfigFile = QDir(m_env.layoutDir).filePath(QStringLiteral("dbgrid.cfg"));
         // The saved layout brings back the order, colours and visibility;
         // the widths of "grids.ini" go on top.
         if (QFile::exists(GridConfigFile)) {
@@ -282,6 +332,13 @@ void TMainForm::BuscaBtnClick()
     loadPathBox(before);
 }
 
+void TMainForm::openProposalFile(const QString &path)
+{
+    const QString before = ui->PropostaEdit->text();
+    ui->PropostaEdit->setText(QDir::toNativeSeparators(path));
+    loadPathBox(before);
+}
+
 void TMainForm::PropostaEditReturnPressed()
 {
     if (!ui->PropostaEdit->text().isEmpty())
@@ -348,11 +405,12 @@ void TMainForm::LoadProposal()
 {
     try {
         const dialogs::BusyCursor busy;
-        XMLTransformProvider.configure(QDir::toNativeSeparators(m_env.executableDir).toStdString(),
+        XMLTransformProvider.configure(QDir::toNativeSeparators(m_env.mappingDir).toStdString(),
                                        ui->PropostaEdit->text().toStdString());
         XMLTransformProvider.open(m_pair);
     } catch (const Error &e) {
         dialogs::showError(this, e.what());
+        updateProposalCommands();
         return;
     }
     if (cdsLicitacao().recordCount() > 0 && !cdsLicitacao().isNull(fields::Entidade)) {
@@ -360,14 +418,51 @@ void TMainForm::LoadProposal()
         ui->ValorTotalLabel->setVisible(true);
         ui->FornecedorBtn->setVisible(true);
     }
-    cdsLicitacao().props(fields::CNPJCPF).editMask = masks::cnpjCpfFor(
-        cdsLicitacao().recordCount() > 0 ? cdsLicitacao().asString(fields::Tipo) : std::string());
+    applyCnpjCpfMask();
 
     BrandRequested = anyItemAsksForBrand(cdsItens());
     m_model->setVisible(fields::Marca, BrandRequested);
     ui->ItensGrid->applyColumnLayout();
     applyRowBrandRule();
     refreshTotals();
+    UpdateActionButtons();
+    updateProposalCommands();
+    offerSupplierDefaults();
+}
+
+void TMainForm::applyCnpjCpfMask()
+{
+    cdsLicitacao().props(fields::CNPJCPF).editMask = masks::cnpjCpfFor(
+        cdsLicitacao().recordCount() > 0 ? cdsLicitacao().asString(fields::Tipo) : std::string());
+}
+
+bool TMainForm::hasProposal() const
+{
+    return m_pair.isOpen() && m_pair.header().recordCount() > 0;
+}
+
+void TMainForm::updateProposalCommands()
+{
+    const bool offered = hasProposal();
+    ui->PlanilhaBtn->setVisible(offered);
+    ui->ConferirBtn->setVisible(offered);
+    for (QAction *a : {m_exportAction, m_importAction, m_checkAction})
+        a->setEnabled(offered);
+}
+
+void TMainForm::offerSupplierDefaults()
+{
+    // Asked once per load, only for a proposal nobody has filled in yet.
+    if (!hasProposal() || !supplierFieldsEmpty(cdsLicitacao()))
+        return;
+    const std::optional<SupplierProfile> kept = loadSupplierDefaults(m_env.supplierDefaultsPath);
+    if (!kept || !dialogs::confirm(this, QStringLiteral("Preencher com os dados do fornecedor "
+                                                        "guardados?")))
+        return;
+    // Ordinary pending changes: nothing is written until a save.
+    showingErrors([&] { fillSupplierFields(cdsLicitacao(), *kept); });
+    applyCnpjCpfMask();
+    refreshHeaderFields();
     UpdateActionButtons();
 }
 
@@ -391,6 +486,7 @@ void TMainForm::UpdateActionButtons()
         placeImageButtons();
     }
     ui->lblAlerta->setVisible(b.alert);
+    placeCommandButtons();
 }
 
 bool TMainForm::taxIdAccepted()
@@ -483,7 +579,7 @@ bool TMainForm::showingErrors(const std::function<void()> &step)
 
 QString TMainForm::gridsIniPath() const
 {
-    return QDir(m_env.executableDir).filePath(QStringLiteral("grids.ini"));
+    return QDir(m_env.layoutDir).filePath(QStringLiteral("grids.ini"));
 }
 
 void TMainForm::SalveBtnClick()
@@ -510,9 +606,15 @@ void TMainForm::SalveBtnClick()
 
 void TMainForm::FornecedorBtnClick()
 {
-    if (!m_pair.isOpen() || cdsLicitacao().recordCount() == 0)
+    openSupplierWindow({});
+}
+
+void TMainForm::openSupplierWindow(const std::string &field)
+{
+    if (!hasProposal())
         return;
     TFornecedorForm form(*this, this);
+    form.focusFieldOnOpen(field);
     form.exec();
 }
 
@@ -523,13 +625,138 @@ void TMainForm::ImprimirbtnClick()
         return;
     if (!OfferToSavePending())
         return;
+    // The warning comes right before the preview, whatever was saved.
+    if (!printDespiteFindings())
+        return;
     const TableCurrentProposal current(cdsLicitacao());
     TRelatorioForm form(this);
     form.ProposalFile = ui->PropostaEdit->text();
-    form.setMappingDirectory(m_env.executableDir);
+    form.setMappingDirectory(m_env.mappingDir);
     form.setCurrentProposal(&current);
     form.setBrandRequested([this] { return BrandRequested; });
     form.exec();
+}
+
+// ---------------------------------------------------------------- sheet and check
+
+void TMainForm::ExportarPlanilhaClick()
+{
+    if (!hasProposal() || !ui->ItensGrid->commitEdit())
+        return;
+    dialogs::FileRequest request;
+    request.title = QStringLiteral("Exportar planilha");
+    request.filter = QStringLiteral("Planilhas CSV (*.csv)");
+    request.directory = sheetfiles::suggestedExport(ui->PropostaEdit->text());
+    const QString chosen = dialogs::provider().saveFile(this, request);
+    if (chosen.isEmpty())
+        return;
+    const QString path = sheetfiles::withCsvSuffix(chosen);
+    // The dialog asked about replacing the name chosen, not the one with ".csv" added.
+    if (path != chosen && QFileInfo::exists(path) &&
+        !dialogs::confirm(this, QStringLiteral("O arquivo \"%1\" já existe. Deseja substituí-lo?")
+                                    .arg(QDir::toNativeSeparators(path))))
+        return;
+    const bool written =
+        showingErrors([&] { sheetfiles::write(path, exportPriceSheet(cdsItens())); });
+    if (!written)
+        return;
+    const int n = cdsItens().recordCount();
+    const QString what =
+        n == 1 ? QStringLiteral("1 item exportado") : QStringLiteral("%1 itens exportados").arg(n);
+    dialogs::inform(this,
+                    QStringLiteral("%1 para \"%2\".").arg(what, QDir::toNativeSeparators(path)));
+}
+
+void TMainForm::ImportarPlanilhaClick()
+{
+    if (!hasProposal() || !ui->ItensGrid->commitEdit())
+        return;
+    dialogs::FileRequest request;
+    request.title = QStringLiteral("Importar planilha");
+    request.filter = QStringLiteral("Planilhas CSV (*.csv);;Todos os arquivos (*)");
+    request.directory = QFileInfo(ui->PropostaEdit->text()).absolutePath();
+    const QString path = dialogs::provider().openFile(this, request);
+    if (path.isEmpty())
+        return;
+    // The value-entry mode decides which price the sheet gives, as in typing.
+    ImportPlan plan;
+    if (!showingErrors([&] {
+            const dialogs::BusyCursor busy;
+            plan = planPriceImport(cdsItens(), readPriceSheet(sheetfiles::read(path)), valueMode());
+        }))
+        return;
+    ImportPreviewDialog preview(plan, QFileInfo(path).fileName(), this);
+    if (preview.exec() != QDialog::Accepted)
+        return;
+    // Thousands of rows take a moment: each is posted as typing would post it.
+    showingErrors([&] {
+        const dialogs::BusyCursor busy;
+        applyImportPlan(cdsItens(), plan);
+    });
+    refreshTotals();
+    applyRowBrandRule();
+    ui->ItensGrid->setFocus();
+}
+
+void TMainForm::ConferirBtnClick()
+{
+    if (!hasProposal() || !ui->ItensGrid->commitEdit())
+        return;
+    const std::vector<Finding> findings = checkProposal(m_pair, valueMode());
+    if (findings.empty()) {
+        dialogs::inform(this, QStringLiteral("A conferência não encontrou problemas na proposta."));
+        return;
+    }
+    showFindings(findings);
+}
+
+void TMainForm::showFindings(const std::vector<Finding> &findings)
+{
+    ProposalCheckDialog dialog(findings, this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.chosen())
+        return;
+    goToFinding(findings[*dialog.chosen()]);
+}
+
+void TMainForm::goToFinding(const Finding &finding)
+{
+    if (finding.row < 0) {
+        openSupplierWindow(finding.field);
+        return;
+    }
+    if (finding.row >= m_model->rowCount())
+        return;
+    int position = m_model->positionOf(finding.field.c_str());
+    if (position < 0 || ui->ItensGrid->isColumnHidden(position))
+        position = m_model->positionOf(fields::Item);
+    ui->ItensGrid->setFocus();
+    ui->ItensGrid->setCurrentIndex(m_model->index(finding.row, std::max(0, position)));
+}
+
+bool TMainForm::printDespiteFindings()
+{
+    const std::vector<Finding> findings = checkProposal(m_pair, valueMode());
+    if (findings.empty())
+        return true;
+    // A warning, never a block: one question, with the list a click away.
+    dialogs::Message m;
+    m.caption = QStringLiteral("Confirme");
+    m.text = QStringLiteral("A conferência encontrou %1. Imprimir assim mesmo?")
+                 .arg(findings.size() == 1 ? QStringLiteral("1 problema")
+                                           : QStringLiteral("%1 problemas").arg(findings.size()));
+    m.icon = dialogs::Icon::Warning;
+    m.buttons = {dialogs::Button::Yes, dialogs::Button::No, dialogs::Button::Ok};
+    m.defaultButton = dialogs::Button::Yes;
+    m.buttonTexts[dialogs::Button::Ok] = QStringLiteral("&Ver a lista");
+    switch (dialogs::provider().message(this, m)) {
+    case dialogs::Button::Yes:
+        return true;
+    case dialogs::Button::Ok:
+        showFindings(findings);
+        return false;
+    default:
+        return false;
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
@@ -573,4 +800,23 @@ void TMainForm::placeImageButtons()
     ui->lblAlerta->adjustSize();
     ui->lblAlerta->move(std::max(0, ui->FornecedorBtn->x() - 2 - ui->lblAlerta->width()),
                         ui->lblAlerta->y());
+    placeCommandButtons();
+}
+
+void TMainForm::placeCommandButtons()
+{
+    // The sheet and check buttons fill the free space between "Informar
+    // Valor" and what stands at the right; a narrow window narrows them
+    // rather than put them under a designed control.
+    int limit = ui->Panel2->width();
+    for (QWidget *w :
+         {static_cast<QWidget *>(ui->lblAlerta), static_cast<QWidget *>(ui->SalveBtn),
+          static_cast<QWidget *>(ui->Imprimirbtn), static_cast<QWidget *>(ui->FornecedorBtn),
+          static_cast<QWidget *>(ui->ExitBtn)})
+        if (!w->isHidden())
+            limit = std::min(limit, w->x());
+    const int left = ui->rdgValor->geometry().right() + 14;
+    const int width = std::clamp(limit - 6 - left, CommandButtonMinWidth, CommandButtonWidth);
+    for (QWidget *b : {ui->PlanilhaBtn, ui->ConferirBtn})
+        b->setGeometry(left, b->y(), width, b->height());
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/items_grid.h"
 #include "proposal/pricing.h"
+#include "proposal/proposal_check.h"
 #include "proposal/proposal_exchange.h"
 #include "proposal/table_pair.h"
 #include "supplier/fornecedor_form.h"
@@ -12,7 +13,10 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+class QAction;
 class QButtonGroup;
 
 namespace Ui {
@@ -22,8 +26,23 @@ class TMainForm;
 // Where the main window keeps its files; tests point it at a folder of their own.
 struct MainFormEnvironment
 {
-    QString executableDir; // mapping documents, dbgrid.cfg, grids.ini
-    QString settingsPath;  // <executable base name>.ini
+    QString mappingDir;   // the two mapping documents
+    QString layoutDir;    // dbgrid.cfg, grids.ini
+    QString settingsPath; // <executable base name>.ini
+    // The supplier's data kept by "Guardar como padrão"; none kept when empty.
+    QString supplierDefaultsPath;
+
+    // A program run from its own folder: mapping documents and layout files there.
+    MainFormEnvironment(const QString &executableDir, QString settings)
+        : mappingDir(executableDir), layoutDir(executableDir), settingsPath(std::move(settings))
+    {
+    }
+    MainFormEnvironment(QString mapping, QString layout, QString settings)
+        : mappingDir(std::move(mapping)), layoutDir(std::move(layout)),
+          settingsPath(std::move(settings))
+    {
+    }
+    // The running program's (widgets/program_files.h).
     static MainFormEnvironment standard();
 };
 
@@ -38,6 +57,7 @@ public:
 
     orcavix::TablePair &tables() { return m_pair; }
     orcavix::TablePair &supplierTables() override { return m_pair; }
+    QString supplierDefaultsFile() const override { return m_env.supplierDefaultsPath; }
     orcavix::Table &cdsLicitacao() { return m_pair.header(); }
     orcavix::Table &cdsItens() { return m_pair.items(); }
     ItemsModel *itemsModel() const { return m_model; }
@@ -50,6 +70,9 @@ public:
 
     // Loads the file named in PropostaEdit.
     void LoadProposal();
+    // Puts `path` into the path box and loads it, as choosing it with "..." does
+    // (the file named on the command line).
+    void openProposalFile(const QString &path);
     // Offers saving and printing only when CNPJCPF and Microempresa are filled.
     void UpdateActionButtons() override;
     void ApplyValueMode();
@@ -68,7 +91,7 @@ public:
     void setDecimalChoice(int index);
     void setValueChoice(int index);
 
-    // The path of "grids.ini" beside the executable.
+    // The path of "grids.ini" in the layout folder.
     QString gridsIniPath() const;
 
 public slots:
@@ -80,6 +103,14 @@ public slots:
     void FornecedorBtnClick();
     // Offers to save, then shows a print preview window of its own modally.
     void ImprimirbtnClick();
+    // "Exportar planilha...": the items into a CSV file.
+    void ExportarPlanilhaClick();
+    // "Importar planilha...": prices and brands from a CSV file, applied as
+    // pending changes once the preview is confirmed.
+    void ImportarPlanilhaClick();
+    // "Conferir proposta" (F7): what an officer would reject or question;
+    // a chosen line is shown in the grid or the supplier window.
+    void ConferirBtnClick();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -88,6 +119,8 @@ protected:
 
 private:
     void setUpControls();
+    void setUpChoiceGroups();
+    void setUpProposalCommands();
     void attachTableHooks();
     void connectControls();
     void FormCreate();
@@ -106,6 +139,7 @@ private:
     // The grid's per-row brand rule: the brand column follows the current row.
     void applyRowBrandRule();
     void placeImageButtons();
+    void placeCommandButtons();
     // Offers to save pending work, then loads the path box; withdrawn, the
     // box gets `pathBefore` back.
     void loadPathBox(const QString &pathBefore);
@@ -114,6 +148,22 @@ private:
     // The CPF/CNPJ check digits of a filled CNPJCPF; false after saying
     // "CPF inválido" or "CNPJ inválido".
     bool taxIdAccepted();
+    // True while a loaded proposal record is shown: the sheet and check
+    // commands are offered.
+    bool hasProposal() const;
+    void updateProposalCommands();
+    // The CNPJCPF mask by the record's person type.
+    void applyCnpjCpfMask();
+    // When the loaded record has no supplier data and some is kept, offers
+    // once to fill it in.
+    void offerSupplierDefaults();
+    // Opens "Dados do Fornecedor", the box of `field` focused when given.
+    void openSupplierWindow(const std::string &field);
+    // Lists findings in their dialog and goes where the chosen one points.
+    void showFindings(const std::vector<orcavix::Finding> &findings);
+    void goToFinding(const orcavix::Finding &finding);
+    // Before printing: true when nothing is found or the user prints anyway.
+    bool printDespiteFindings();
     // Runs a step; an error it raises is shown in the standard error box.
     // False when it failed.
     bool showingErrors(const std::function<void()> &step);
@@ -124,6 +174,9 @@ private:
     ItemsModel *m_model = nullptr;
     QButtonGroup *m_decimais = nullptr;
     QButtonGroup *m_valor = nullptr;
+    QAction *m_exportAction = nullptr;
+    QAction *m_importAction = nullptr;
+    QAction *m_checkAction = nullptr;
     int m_headerObserver = 0;
     // Designed places of QtdeTotalLabel, DBText1, ValorTotalLabel, DBText2.
     std::array<QRect, 4> m_totalsDesign;

@@ -6,6 +6,8 @@
 #include "widgets/fonts.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 void setUpProgram(QApplication &app)
 {
@@ -16,4 +18,31 @@ void setUpProgram(QApplication &app)
         qWarning("Faltam as traduções do Qt para o português (pacote "
                  "qt6-translations-l10n): as caixas de diálogo padrão ficam em inglês.");
     fonts::installSubstitutions();
+}
+
+StartRequest readCommandLine(const QStringList &arguments)
+{
+    StartRequest request;
+    bool options = true;
+    QStringList files;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (options && argument == QLatin1String("--")) {
+            options = false;
+        } else if (options && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
+            request.error = QStringLiteral("opção desconhecida: %1").arg(argument);
+            return request;
+        } else {
+            files << argument;
+        }
+    }
+    if (files.size() > 1) {
+        request.error = QStringLiteral("abre-se um arquivo de proposta por vez");
+        return request;
+    }
+    // The full path, as the file dialog would put it into the path box.
+    if (!files.isEmpty() && !files.front().isEmpty())
+        request.proposalFile =
+            QDir::toNativeSeparators(QFileInfo(files.front()).absoluteFilePath());
+    return request;
 }

@@ -133,71 +133,107 @@ char detectDelimiter(std::string_view text)
     return semicolon ? ';' : tab ? '\t' : ',';
 }
 
-std::vector<CsvRecord> parseCsv(std::string_view text, char delimiter)
+namespace {
+
+// Reads records character by character; a quoted stretch may hold the
+// delimiter, doubled quotes and line breaks.
+class CsvReader
 {
-    std::vector<CsvRecord> records;
-    CsvRecord record;
-    std::string field;
-    bool quoted = false;      // inside a quoted stretch
-    bool lineHasText = false; // the record has at least one character
-    int line = 1;
-    int quoteLine = 0;
-    record.line = 1;
+public:
+    CsvReader(std::string_view text, char delimiter) : m_text(text), m_delimiter(delimiter) {}
 
-    auto endField = [&] {
-        record.cells.push_back(std::move(field));
-        field.clear();
-    };
-    auto endRecord = [&] {
-        endField();
-        if (lineHasText)
-            records.push_back(std::move(record));
-        record = CsvRecord{};
-        lineHasText = false;
-    };
-
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') {
-                    field += '"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
-                    ++line;
-                field += c;
-            }
-            continue;
+    std::vector<CsvRecord> read()
+    {
+        m_record.line = 1;
+        for (m_i = 0; m_i < m_text.size(); ++m_i) {
+            if (m_quoted)
+                quotedChar();
+            else
+                plainChar();
         }
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
+        if (m_quoted)
+            throw Error("A planilha tem aspas abertas na linha " + std::to_string(m_quoteLine) +
+                        " que não se fecham");
+        if (m_lineHasText)
             endRecord();
-            record.line = ++line;
-            continue;
+        return std::move(m_records);
+    }
+
+private:
+    bool next(char c) const { return m_i + 1 < m_text.size() && m_text[m_i + 1] == c; }
+
+    void quotedChar()
+    {
+        const char c = m_text[m_i];
+        if (c == '"') {
+            if (next('"')) {
+                m_field += '"';
+                ++m_i;
+            } else {
+                m_quoted = false;
+            }
+            return;
         }
-        lineHasText = true;
-        if (c == delimiter) {
+        if (c == '\n' || (c == '\r' && !next('\n')))
+            ++m_line;
+        m_field += c;
+    }
+
+    void plainChar()
+    {
+        const char c = m_text[m_i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && next('\n'))
+                ++m_i;
+            endRecord();
+            m_record.line = ++m_line;
+            return;
+        }
+        m_lineHasText = true;
+        if (c == m_delimiter) {
             endField();
-        } else if (c == '"' && field.empty()) {
+        } else if (c == '"' && m_field.empty()) {
             // A quote opens a quoted stretch at the start of a field; elsewhere
             // it is an ordinary character, as spreadsheets read it.
-            quoted = true;
-            quoteLine = line;
+            m_quoted = true;
+            m_quoteLine = m_line;
         } else {
-            field += c;
+            m_field += c;
         }
     }
-    if (quoted)
-        throw Error("A planilha tem aspas abertas na linha " + std::to_string(quoteLine) +
-                    " que não se fecham");
-    if (lineHasText)
-        endRecord();
-    return records;
+
+    void endField()
+    {
+        m_record.cells.push_back(std::move(m_field));
+        m_field.clear();
+    }
+
+    void endRecord()
+    {
+        endField();
+        if (m_lineHasText)
+            m_records.push_back(std::move(m_record));
+        m_record = CsvRecord{};
+        m_lineHasText = false;
+    }
+
+    std::string_view m_text;
+    char m_delimiter;
+    size_t m_i = 0;
+    std::vector<CsvRecord> m_records;
+    CsvRecord m_record;
+    std::string m_field;
+    bool m_quoted = false;      // inside a quoted stretch
+    bool m_lineHasText = false; // the record has at least one character
+    int m_line = 1;
+    int m_quoteLine = 0;
+};
+
+} // namespace
+
+std::vector<CsvRecord> parseCsv(std::string_view text, char delimiter)
+{
+    return CsvReader(text, delimiter).read();
 }
 
 std::string csvField(std::string_view text, char delimiter)

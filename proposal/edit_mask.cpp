@@ -1,6 +1,7 @@
 #include "proposal/edit_mask.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace orcavix {
 
@@ -41,16 +42,45 @@ EditMask EditMask::parse(std::string_view mask, char dateSeparator, char timeSep
     result.m_saveLiterals = saveFlag.empty() || saveFlag.front() != '0';
     if (!blank.empty())
         result.m_blank = blank.front();
+    result.readPattern(pattern, dateSeparator, timeSeparator);
+    result.findStretches();
+    return result;
+}
 
+std::optional<EditMask::Position> EditMask::inputPosition(char c, LetterCase letterCase)
+{
+    switch (c) {
+    case '0':
+    case '9':
+        return Position{Kind::Digit, c == '0', letterCase, '\0'};
+    case '#':
+        return Position{Kind::DigitOrSign, false, letterCase, '\0'};
+    case 'A':
+    case 'a':
+        return Position{Kind::LetterOrDigit, c == 'A', letterCase, '\0'};
+    case 'L':
+    case 'l':
+        return Position{Kind::Letter, c == 'L', letterCase, '\0'};
+    case 'C':
+    case 'c':
+        return Position{Kind::Any, c == 'C', letterCase, '\0'};
+    default:
+        return std::nullopt;
+    }
+}
+
+void EditMask::readPattern(std::string_view pattern, char dateSeparator, char timeSeparator)
+{
     LetterCase letterCase = LetterCase::Keep;
     auto literal = [&](char c) {
-        result.m_positions.push_back({Kind::Literal, false, LetterCase::Keep, c});
-    };
-    auto input = [&](Kind kind, bool required) {
-        result.m_positions.push_back({kind, required, letterCase, '\0'});
+        m_positions.push_back({Kind::Literal, false, LetterCase::Keep, c});
     };
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const char c = pattern[i];
+        if (const std::optional<Position> input = inputPosition(c, letterCase)) {
+            m_positions.push_back(*input);
+            continue;
+        }
         switch (c) {
         case '\\':
             // A lone "\" at the end escapes nothing and is dropped.
@@ -58,7 +88,7 @@ EditMask EditMask::parse(std::string_view mask, char dateSeparator, char timeSep
                 literal(pattern[i]);
             break;
         case '!':
-            result.m_leadingBlanks = true;
+            m_leadingBlanks = true;
             break;
         case '>':
             letterCase = LetterCase::Upper;
@@ -77,42 +107,25 @@ EditMask EditMask::parse(std::string_view mask, char dateSeparator, char timeSep
         case ':':
             literal(timeSeparator);
             break;
-        case '0':
-        case '9':
-            input(Kind::Digit, c == '0');
-            break;
-        case '#':
-            input(Kind::DigitOrSign, false);
-            break;
-        case 'A':
-        case 'a':
-            input(Kind::LetterOrDigit, c == 'A');
-            break;
-        case 'L':
-        case 'l':
-            input(Kind::Letter, c == 'L');
-            break;
-        case 'C':
-        case 'c':
-            input(Kind::Any, c == 'C');
-            break;
         default:
             literal(c);
         }
     }
+}
 
-    for (int pos = 0; pos < result.length();) {
-        if (!result.isInput(pos)) {
+void EditMask::findStretches()
+{
+    for (int pos = 0; pos < length();) {
+        if (!isInput(pos)) {
             ++pos;
             continue;
         }
         int end = pos;
-        while (end < result.length() && result.isInput(end))
+        while (end < length() && isInput(end))
             ++end;
-        result.m_stretches.emplace_back(pos, end);
+        m_stretches.emplace_back(pos, end);
         pos = end;
     }
-    return result;
 }
 
 bool EditMask::isInput(int pos) const

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -70,6 +71,11 @@ private:
         LetterCase letterCase;
         char literal;
     };
+
+    // The input position a pattern character stands for; none for the others.
+    static std::optional<Position> inputPosition(char c, LetterCase letterCase);
+    void readPattern(std::string_view pattern, char dateSeparator, char timeSeparator);
+    void findStretches();
 
     // Cells: one byte per position, a literal's character or the input character,
     // '\0' at an unfilled input position.

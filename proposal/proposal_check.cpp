@@ -5,6 +5,7 @@
 #include "proposal/display_format.h"
 #include "proposal/field_names.h"
 #include "proposal/row_values.h"
+#include "proposal/supplier_profile.h"
 #include "proposal/tax_ids.h"
 
 #include <algorithm>
@@ -34,13 +35,21 @@ std::string stripped(const Value &v)
     return first < last ? std::string(first, last) : std::string();
 }
 
-bool isFilled(const Value &v)
+// How a required supplier field is named to the user.
+const char *supplierLabel(const char *field, const std::string &tipo)
 {
-    if (v.kind() == Value::Kind::Integer)
-        return v.asInteger() != 0;
-    if (v.kind() == Value::Kind::Float)
-        return v.asFloat() != 0;
-    return !stripped(v).empty();
+    const std::pair<const char *, const char *> labels[] = {
+        {fields::Nome, "Nome"},         {fields::Microempresa, "Microempresa"},
+        {fields::Endereco, "Endereço"}, {fields::Numero, "Número"},
+        {fields::Cidade, "Cidade"},     {fields::Estado, "UF"},
+        {fields::CEP, "CEP"},           {fields::Tipo, "Pessoa"},
+    };
+    if (std::string_view(field) == fields::CNPJCPF)
+        return tipo == "F" ? "CPF" : "CNPJ";
+    for (const auto &[name, label] : labels)
+        if (std::string_view(field) == name)
+            return label;
+    return field;
 }
 
 bool isDigit(char c)
@@ -104,20 +113,13 @@ private:
     void checkSupplier()
     {
         const std::string tipo = stripped(headerValue(fields::Tipo));
-        const char *taxLabel = tipo == "F" ? "CPF" : "CNPJ";
         // The supplier window's required fields, in the order it checks them.
-        const std::pair<const char *, const char *> required[] = {
-            {fields::Nome, "Nome"},         {fields::Microempresa, "Microempresa"},
-            {fields::Endereco, "Endereço"}, {fields::Numero, "Número"},
-            {fields::Cidade, "Cidade"},     {fields::Estado, "UF"},
-            {fields::CNPJCPF, taxLabel},    {fields::CEP, "CEP"},
-            {fields::Tipo, "Pessoa"},
-        };
-        for (const auto &[field, label] : required) {
+        for (const char *field : SupplierRequiredFields) {
             const Value &v = headerValue(field);
-            if (!isFilled(v)) {
+            if (!requiredFieldFilled(v)) {
                 supplier(FindingKind::SupplierFieldMissing, field,
-                         std::string("campo obrigatório \"") + label + "\" vazio");
+                         std::string("campo obrigatório \"") + supplierLabel(field, tipo) +
+                             "\" vazio");
                 continue;
             }
             const std::string text = stripped(v);

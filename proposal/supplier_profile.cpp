@@ -15,6 +15,22 @@ bool blank(const std::string &s)
 
 } // namespace
 
+bool requiredFieldFilled(const Value &value)
+{
+    switch (value.kind()) {
+    case Value::Kind::Integer:
+        return value.asInteger() != 0;
+    case Value::Kind::Float:
+        return value.asFloat() != 0;
+    case Value::Kind::Bytes:
+        return std::any_of(value.asBytes().begin(), value.asBytes().end(),
+                           [](char c) { return static_cast<unsigned char>(c) > ' '; });
+    case Value::Kind::Null:
+        break;
+    }
+    return false;
+}
+
 SupplierProfile supplierProfileOf(const Table &header)
 {
     SupplierProfile profile;

@@ -1,5 +1,6 @@
 #pragma once
 #include "proposal/field_names.h"
+#include "proposal/value.h"
 
 #include <array>
 #include <string>
@@ -33,6 +34,16 @@ inline constexpr std::array<const char *, 19> SupplierWindowFields = {fields::No
                                                                       fields::InscricaoMunicipal,
                                                                       fields::NomeContador,
                                                                       fields::TelefoneContador};
+
+// The fields the supplier window requires, in the order it checks them; the
+// check before sending asks for the same.
+inline constexpr std::array<const char *, 9> SupplierRequiredFields = {
+    fields::Nome,   fields::Microempresa, fields::Endereco, fields::Numero, fields::Cidade,
+    fields::Estado, fields::CNPJCPF,      fields::CEP,      fields::Tipo};
+
+// Whether a required field is filled: a text holding more than blanks and
+// control characters, or a number other than 0. A null never is.
+bool requiredFieldFilled(const Value &value);
 
 // Field name and value (Windows-1252, as the record holds it), in the order
 // of SupplierWindowFields; fields the profile lacks are left out.

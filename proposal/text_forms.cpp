@@ -48,6 +48,14 @@ std::string nonFiniteText(double v)
     return v < 0 ? "-inf" : "inf";
 }
 
+// Reads an optional sign at i (moving past it); true for a minus.
+bool readSign(std::string_view text, size_t &i)
+{
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        return text[i++] == '-';
+    return false;
+}
+
 // Whether a number from_chars found out of range is too large (rather than too
 // small): the decimal exponent of its first non-zero digit decides.
 bool overflows(std::string_view intDigits, std::string_view fracDigits, std::string_view exponent)
@@ -113,9 +121,7 @@ std::optional<int32_t> parseIntegerText(std::string_view text)
     if (!textHoldsNumber(text))
         return std::nullopt;
     size_t i = skipSpace(text, 0);
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
+    const bool negative = readSign(text, i);
     const int64_t limit = negative ? -int64_t(INT32_MIN) : INT32_MAX;
     int64_t magnitude = 0;
     for (; i < text.size() && isDigit(text[i]); ++i)
@@ -128,9 +134,7 @@ std::optional<double> parseDecimalText(std::string_view text)
     if (!textHoldsNumber(text))
         return std::nullopt;
     size_t i = skipSpace(text, 0);
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
+    const bool negative = readSign(text, i);
     const size_t start = i;
     const size_t intEnd = skipDigits(text, i);
     size_t fracBegin = intEnd, fracEnd = intEnd;

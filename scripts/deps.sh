@@ -8,8 +8,11 @@
 # pdfinfo let them print for real and read what arrived, clang-format checks the
 # formatting, clang with its libFuzzer (libclang-rt-dev, only recommended by
 # clang) builds the fuzz targets, lintian, AppStream, desktop-file-utils and
-# man-db check the package and the files it installs. Given package names
-# instead of a mode, it installs those (the Windows build's own list).
+# man-db check the package and the files it installs, and xdotool types into
+# the installed program on a virtual display; `deps.sh screenshots` what
+# scripts/screenshots.sh needs (xdotool, and ImageMagick to capture and shrink
+# the windows' pictures). Given package names instead of a mode, it installs
+# those (the Windows build's own list).
 set -euo pipefail
 
 packages=(
@@ -24,7 +27,8 @@ case "${1:-}" in
 package) packages+=(dpkg-dev file) ;;
 test) packages+=(dpkg-dev file cups printer-driver-cups-pdf poppler-utils clang-format
                  clang libclang-rt-dev
-                 lintian appstream desktop-file-utils man-db) ;;
+                 lintian appstream desktop-file-utils man-db xdotool) ;;
+screenshots) packages+=(xdotool imagemagick) ;;
 *) packages=("$@") ;;
 esac
 

@@ -3,14 +3,17 @@
 #include "proposal/error.h"
 #include "proposal/field_masks.h"
 #include "proposal/field_names.h"
+#include "proposal/supplier_profile.h"
 #include "proposal/tax_ids.h"
 #include "ui_fornecedor_form.h"
 #include "widgets/data_controls.h"
 #include "widgets/dialogs.h"
 #include "widgets/icons.h"
+#include "widgets/supplier_defaults.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QShortcut>
 
 using namespace orcavix;
@@ -26,16 +29,6 @@ const QStringList States = {"",   "AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES"
 
 } // namespace
 
-bool requiredTextFilled(const Value &value)
-{
-    if (value.kind() != Value::Kind::Bytes)
-        return false;
-    for (char c : value.asBytes())
-        if (static_cast<unsigned char>(c) > ' ')
-            return true;
-    return false;
-}
-
 TFornecedorForm::TFornecedorForm(SupplierHost &host, QWidget *parent)
     : QDialog(parent), m_host(host), ui(std::make_unique<Ui::TFornecedorForm>())
 {
@@ -47,7 +40,16 @@ TFornecedorForm::TFornecedorForm(SupplierHost &host, QWidget *parent)
     ui->TipoGroup->setEntries({QStringLiteral("Física"), QStringLiteral("Jurídica")},
                               {QStringLiteral("F"), QStringLiteral("J")}, 2);
     ui->DBComboBox1->addItems(States);
+    // The box typed into inside the combo box is announced by the same label.
+    ui->DBComboBox1->lineEdit()->setAccessibleName(ui->Label7->text());
+    bindControls();
+    setUpTabOrder();
+    connectCommands();
+    ui->NomeEdit->setFocus();
+}
 
+void TFornecedorForm::bindControls()
+{
     Table &t = m_host.supplierTables().header();
     const std::pair<datacontrols::FieldLink *, const char *> bindings[] = {
         {ui->NomeEdit, fields::Nome},
@@ -70,9 +72,14 @@ TFornecedorForm::TFornecedorForm(SupplierHost &host, QWidget *parent)
         {ui->ContadorEdit, fields::NomeContador},
         {ui->FoneContadorEdit, fields::TelefoneContador},
     };
-    for (const auto &[control, field] : bindings)
+    for (const auto &[control, field] : bindings) {
         control->bind(t, field);
+        m_boxes.emplace_back(field, dynamic_cast<QWidget *>(control));
+    }
+}
 
+void TFornecedorForm::setUpTabOrder()
+{
     // The entries are made after the form: put them in the Tab order now.
     const QList<QWidget *> tabOrder = {ui->NomeEdit,
                                        ui->MicroempresaGroup->button(0),
@@ -97,7 +104,10 @@ TFornecedorForm::TFornecedorForm(SupplierHost &host, QWidget *parent)
                                        ui->FoneContadorEdit};
     for (int i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
+}
 
+void TFornecedorForm::connectCommands()
+{
     connect(ui->TipoGroup, &datacontrols::DBRadioGroup::exited, this,
             &TFornecedorForm::TipoGroupExit);
     connect(ui->SalvarBtn, &QToolButton::clicked, this, &TFornecedorForm::SalvarBtnClick);
@@ -108,7 +118,9 @@ TFornecedorForm::TFornecedorForm(SupplierHost &host, QWidget *parent)
         connect(new QShortcut(keys, this), &QShortcut::activated, this,
                 &TFornecedorForm::SalvarBtnClick);
     connect(ui->ExitBtn, &QToolButton::clicked, this, &TFornecedorForm::ExitBtnClick);
-    ui->NomeEdit->setFocus();
+    // Takes no focus either, so the designed Tab order stays; Alt+G presses it.
+    connect(ui->GuardarPadraoBtn, &QPushButton::clicked, this,
+            &TFornecedorForm::GuardarPadraoBtnClick);
 }
 
 TFornecedorForm::~TFornecedorForm() = default;
@@ -122,7 +134,21 @@ void TFornecedorForm::showEvent(QShowEvent *event)
 void TFornecedorForm::FormActivate()
 {
     TipoGroupExit();
-    ui->NomeEdit->setFocus();
+    QWidget *box = boxOf(m_focusOnOpen);
+    (box && box->isEnabled() ? box : ui->NomeEdit)->setFocus();
+}
+
+void TFornecedorForm::focusFieldOnOpen(const std::string &field)
+{
+    m_focusOnOpen = field;
+}
+
+QWidget *TFornecedorForm::boxOf(std::string_view field) const
+{
+    for (const auto &[name, box] : m_boxes)
+        if (name == field)
+            return box;
+    return nullptr;
 }
 
 void TFornecedorForm::TipoGroupExit()
@@ -158,7 +184,7 @@ void TFornecedorForm::attention(const QString &text, QWidget *box)
 bool TFornecedorForm::CheckRequiredField(const char *field, QWidget *box)
 {
     const Table &t = m_host.supplierTables().header();
-    if (t.fieldIndex(field) >= 0 && requiredTextFilled(t.value(field)))
+    if (t.fieldIndex(field) >= 0 && requiredFieldFilled(t.value(field)))
         return true;
     attention(QStringLiteral("Campo Obrigatório (%1)").arg(QString::fromLatin1(field)), box);
     return false;
@@ -166,15 +192,8 @@ bool TFornecedorForm::CheckRequiredField(const char *field, QWidget *box)
 
 bool TFornecedorForm::ValidateSupplier()
 {
-    const std::pair<const char *, QWidget *> required[] = {
-        {fields::Nome, ui->NomeEdit},       {fields::Microempresa, ui->MicroempresaGroup},
-        {fields::Endereco, ui->DBEdit2},    {fields::Numero, ui->DBEdit3},
-        {fields::Cidade, ui->DBEdit6},      {fields::Estado, ui->DBComboBox1},
-        {fields::CNPJCPF, ui->CnpjCpfEdit}, {fields::CEP, ui->DBEdit7},
-        {fields::Tipo, ui->TipoGroup},
-    };
-    for (const auto &[field, box] : required)
-        if (!CheckRequiredField(field, box))
+    for (const char *field : SupplierRequiredFields)
+        if (!CheckRequiredField(field, boxOf(field)))
             return false;
     // A mistyped CPF or CNPJ disqualifies the proposal: check its digits by
     // the mask in force.
@@ -192,13 +211,8 @@ void TFornecedorForm::SalvarBtnClick()
 {
     // Whatever control has the focus hands its input over first, the name
     // box included, so what is on the screen is what is checked and saved.
-    if (datacontrols::FieldLink *link = datacontrols::focusedLink()) {
-        const bool wasTipo = link == static_cast<datacontrols::FieldLink *>(ui->TipoGroup);
-        if (link->isInputModified() && !link->handOver())
-            return;
-        if (wasTipo)
-            TipoGroupExit();
-    }
+    if (!handOverFocusedInput())
+        return;
     ui->NomeEdit->setFocus();
     if (!m_host.supplierTables().hasPendingChanges())
         return;
@@ -210,6 +224,40 @@ void TFornecedorForm::SalvarBtnClick()
         return;
     m_host.UpdateActionButtons();
     accept();
+}
+
+bool TFornecedorForm::handOverFocusedInput()
+{
+    datacontrols::FieldLink *link = datacontrols::focusedLink();
+    if (!link)
+        return true;
+    const bool wasTipo = link == static_cast<datacontrols::FieldLink *>(ui->TipoGroup);
+    if (link->isInputModified() && !link->handOver())
+        return false;
+    if (wasTipo)
+        TipoGroupExit();
+    return true;
+}
+
+void TFornecedorForm::GuardarPadraoBtnClick()
+{
+    // What is on the screen is what is kept, the box being typed in included.
+    if (!handOverFocusedInput())
+        return;
+    const SupplierProfile profile = supplierProfileOf(m_host.supplierTables().header());
+    if (isBlank(profile)) {
+        attention(
+            QStringLiteral("Preencha os dados do fornecedor antes de guardá-los como padrão."),
+            nullptr);
+        return;
+    }
+    try {
+        saveSupplierDefaults(profile, m_host.supplierDefaultsFile());
+    } catch (const Error &e) {
+        dialogs::showError(this, e.what());
+        return;
+    }
+    dialogs::inform(this, QStringLiteral("Dados do fornecedor guardados como padrão."));
 }
 
 void TFornecedorForm::keepFocusedInput()

@@ -3,8 +3,12 @@
 
 #include <QDialog>
 
+#include <QString>
+
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Ui {
 class TFornecedorForm;
@@ -21,11 +25,9 @@ public:
     // (after showing the error) when the save stopped.
     virtual bool SaveSequence() = 0;
     virtual void UpdateActionButtons() = 0;
+    // Where "Guardar como padrão" keeps the supplier's data.
+    virtual QString supplierDefaultsFile() const = 0;
 };
-
-// Whether a supplier field passes the required check: text that is neither
-// null nor only spaces and control characters.
-bool requiredTextFilled(const orcavix::Value &value);
 
 // "Dados do Fornecedor": the supplier's registration data, bound to the
 // main window's proposal record.
@@ -42,6 +44,12 @@ public:
     void ExitBtnClick();
     // The required fields in order, then the CPF/CNPJ check digits.
     bool ValidateSupplier();
+    // "Guardar como padrão": keeps every field of the window for the next
+    // proposals.
+    void GuardarPadraoBtnClick();
+    // The box of `field` gets the focus when the window opens, instead of
+    // the name box; unknown fields are passed over.
+    void focusFieldOnOpen(const std::string &field);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -51,13 +59,25 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Construction steps: controls bound to their fields, the Tab order with
+    // the option entries, the buttons and keys.
+    void bindControls();
+    void setUpTabOrder();
+    void connectCommands();
     void FormActivate();
     bool CheckRequiredField(const char *field, QWidget *box);
     void attention(const QString &text, QWidget *box);
     // Hands over the input in progress of the focused control when it is
     // valid; a refused masked input is dropped.
     void keepFocusedInput();
+    // Hands over the input in progress of the focused control, as leaving it
+    // would; false (after the box's message) when it was refused.
+    bool handOverFocusedInput();
+    // The box showing `field`; nullptr when none does.
+    QWidget *boxOf(std::string_view field) const;
 
     SupplierHost &m_host;
     std::unique_ptr<Ui::TFornecedorForm> ui;
+    std::vector<std::pair<std::string, QWidget *>> m_boxes; // field → box
+    std::string m_focusOnOpen;
 };

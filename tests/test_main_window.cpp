@@ -897,9 +897,12 @@ private slots:
         TMainForm f(install.env());
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        QVERIFY(child<QAbstractButton>(f, "SalveBtn")->toolTip().contains("Ctrl+S"));
-        QVERIFY(child<QAbstractButton>(f, "Imprimirbtn")->toolTip().contains("Ctrl+P"));
-        QVERIFY(child<QAbstractButton>(f, "BuscaBtn")->toolTip().contains("Ctrl+O"));
+        // Each hint says what the button does, then its keys.
+        QCOMPARE(child<QAbstractButton>(f, "SalveBtn")->toolTip(), QString("Salvar (Ctrl+S)"));
+        QCOMPARE(child<QAbstractButton>(f, "Imprimirbtn")->toolTip(),
+                 QString("Imprimir Proposta (Ctrl+P)"));
+        QCOMPARE(child<QAbstractButton>(f, "BuscaBtn")->toolTip(),
+                 QString("Escolher o arquivo de proposta (Ctrl+O)"));
         const std::string supplied =
             supplierProposal({spec("1", "2")}, "J", "11.222.333/0001-81", "V");
         const QString first = install.proposal(supplied);

@@ -17,6 +17,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -153,12 +154,21 @@ struct Install : windowsupport::AppFolder
     {
         return (dir.path() + "/").toStdString() + name;
     }
-    // Item 1 asks for a brand, so BrandRequested is true.
+    // Item 1 asks for a brand, so BrandRequested is true. Brand and supplier
+    // data are complete: the check before printing finds nothing to ask.
     std::string write(int rows, const std::string &name = "proposta.xml") const
     {
         std::string bytes = proposal(rows);
-        const std::string from = "<InformarMarca>F</InformarMarca>";
-        bytes.replace(bytes.find(from), from.size(), "<InformarMarca>V</InformarMarca>");
+        const std::pair<std::string, std::string> fills[] = {
+            {"<InformarMarca>F</InformarMarca><Marca>", "<InformarMarca>V</InformarMarca><Marca>X"},
+            {"<Tipo>", "<Tipo>J"},
+            {"<Endereco>", "<Endereco>Rua A"},
+            {"<Numero>", "<Numero>1"},
+            {"<Cidade>", "<Cidade>Recife"},
+            {"<Estado>", "<Estado>PE"},
+            {"<CEP>", "<CEP>50000-000"}};
+        for (const auto &[from, to] : fills)
+            bytes.replace(bytes.find(from), from.size(), to);
         testsupport::writeFile(path(name), bytes);
         return path(name);
     }
@@ -201,14 +211,15 @@ public:
             QDir(m_dir.path()).mkpath(sub);
         writeConfiguration();
         // cups-pdf names a job's file by title and job number: numbering goes
-        // on after the files already there, so that none is written over.
+        // on after the files already there, so that none is written over, and
+        // from a random offset, so that the jobs of another run printing at the
+        // same time (another checkout's tests) are told apart by their numbers.
         int next = 1;
-        static const QRegularExpression numbered("-job_(\\d+)\\.pdf$");
         for (const QString &name : output().entryList({"*.pdf"}, QDir::Files))
-            if (const QRegularExpressionMatch m = numbered.match(name); m.hasMatch())
-                next = std::max(next, m.captured(1).toInt() + 1);
+            next = std::max(next, jobNumber(name) + 1);
+        s_firstJob = next + QRandomGenerator::global()->bounded(1000) * 1000;
         testsupport::writeFile(path("cache/job.cache").toStdString(),
-                               "NextJobId " + std::to_string(next) + "\n");
+                               "NextJobId " + std::to_string(s_firstJob) + "\n");
         m_cupsd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_cupsd.start(program("cupsd"),
                       {"-f", "-c", path("cupsd.conf"), "-s", path("cups-files.conf")});
@@ -233,6 +244,16 @@ public:
             m_cupsd.waitForFinished();
         }
     }
+
+    // The number cups-pdf gives a job's file; 0 for other files.
+    static int jobNumber(const QString &fileName)
+    {
+        static const QRegularExpression numbered("-job_(\\d+)\\.pdf$");
+        const QRegularExpressionMatch m = numbered.match(fileName);
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    }
+    // Whether a file of the output folder is a job of this run's scheduler.
+    static bool isOurs(const QString &fileName) { return jobNumber(fileName) >= s_firstJob; }
 
     // Where cups-pdf puts the jobs of this process's user.
     static QDir output()
@@ -276,6 +297,7 @@ private:
 
     QTemporaryDir m_dir;
     QProcess m_cupsd;
+    static inline int s_firstJob = 1;
 };
 
 // The jobs that cups-pdf writes from now on, read with pdfinfo (poppler-utils).
@@ -322,7 +344,14 @@ public:
     }
 
 private:
-    QStringList files() const { return m_dir.entryList({"*.pdf"}, QDir::Files); }
+    QStringList files() const
+    {
+        QStringList ours;
+        for (const QString &name : m_dir.entryList({"*.pdf"}, QDir::Files))
+            if (PrivateCups::isOurs(name))
+                ours << name;
+        return ours;
+    }
     QDir m_dir;
     QStringList m_before;
     mutable QStringList m_seen;

@@ -15,9 +15,15 @@ struct AppFolder
 {
     QTemporaryDir dir;
     AppFolder() { QDir().mkpath(dir.path() + "/exe"); }
-    MainFormEnvironment env() const { return {dir.path() + "/exe", settingsPath()}; }
+    MainFormEnvironment env() const
+    {
+        MainFormEnvironment e(dir.path() + "/exe", settingsPath());
+        e.supplierDefaultsPath = supplierDefaultsPath();
+        return e;
+    }
     QString exe(const QString &name) const { return dir.path() + "/exe/" + name; }
     QString settingsPath() const { return dir.path() + "/config/orcavix.ini"; }
+    QString supplierDefaultsPath() const { return dir.path() + "/config/orcavix/fornecedor.ini"; }
 };
 
 // A control by its name; the test stops when it is missing.

@@ -2,6 +2,7 @@
 // work and end-to-end tests.
 #include "resources/program_info.h"
 #include "tools/tool_commands.h"
+#include "widgets/program_files.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -61,6 +62,7 @@ int main(int argc, char *argv[])
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    // The mapping documents are found as the program finds them.
     return orcavix::tool::run(QCoreApplication::arguments(),
-                              QCoreApplication::applicationDirPath());
+                              programfiles::standardMappingDirectory());
 }

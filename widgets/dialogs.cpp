@@ -72,7 +72,7 @@ public:
         box.setText(m.text);
         box.setIcon(boxIcon(m.icon));
         for (Button b : m.buttons)
-            box.addButton(standard(b))->setText(buttonText(b));
+            box.addButton(standard(b))->setText(m.buttonTexts.value(b, buttonText(b)));
         box.setDefaultButton(standard(m.defaultButton));
         const Button escape = escapeAnswer(m);
         box.setEscapeButton(box.button(standard(escape)));
@@ -165,6 +165,15 @@ void attention(QWidget *parent, const QString &text)
     m.caption = QStringLiteral("ATENÇÃO");
     m.text = text;
     m.icon = Icon::None;
+    provider().message(parent, m);
+}
+
+void inform(QWidget *parent, const QString &text)
+{
+    Message m;
+    m.caption = applicationTitle();
+    m.text = text;
+    m.icon = Icon::Information;
     provider().message(parent, m);
 }
 

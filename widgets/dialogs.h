@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <string>
@@ -21,6 +22,8 @@ struct Message
     Icon icon = Icon::None;
     QList<Button> buttons{Button::Ok};
     Button defaultButton = Button::Ok;
+    // Words a button shows instead of its usual ones ("Ver a lista").
+    QMap<Button, QString> buttonTexts;
 };
 
 struct FileRequest
@@ -74,6 +77,9 @@ Button escapeAnswer(const Message &m);
 
 // A warning about the supplier's data: caption "ATENÇÃO", no icon, OK.
 void attention(QWidget *parent, const QString &text);
+// A notice that something was done: caption the application title,
+// information icon, OK.
+void inform(QWidget *parent, const QString &text);
 // A confirmation: caption "Confirme", question icon, Yes (default) and No.
 bool confirm(QWidget *parent, const QString &question);
 // A question that can be withdrawn: caption "Confirme", question icon, Yes

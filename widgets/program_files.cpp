@@ -1,0 +1,91 @@
+#include "widgets/program_files.h"
+
+#include "proposal/proposal_exchange.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace programfiles {
+
+namespace {
+
+const QString FolderName = QStringLiteral("orcavix");
+
+bool holdsMappingDocuments(const QString &dir)
+{
+    const QDir d(dir);
+    return QFileInfo::exists(d.filePath(QString::fromUtf8(orcavix::ReadMappingName))) &&
+           QFileInfo::exists(d.filePath(QString::fromUtf8(orcavix::WriteMappingName)));
+}
+
+// Tried rather than asked: permission bits do not tell on every platform
+// (access control lists, read-only media) and root passes every check.
+bool canWrite(const QString &dir)
+{
+    QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".orcavix-XXXXXX")));
+    return probe.open();
+}
+
+QString created(const QString &dir)
+{
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace
+
+Places Places::standard()
+{
+    Places p;
+    p.executableDir = QCoreApplication::applicationDirPath();
+    // <prefix>/bin/orcavix reads <prefix>/share/orcavix, wherever the prefix is.
+    const QString besideProgram =
+        QDir::cleanPath(p.executableDir + QStringLiteral("/../share/") + FolderName);
+    p.installedDataDirs << besideProgram;
+    const QString userData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    for (const QString &dir :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const QString candidate = QDir(dir).filePath(FolderName);
+        if (dir != userData && !p.installedDataDirs.contains(candidate))
+            p.installedDataDirs << candidate;
+    }
+    p.userDataDir = QDir(userData).filePath(FolderName);
+    p.userConfigDir =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::ConfigLocation)).filePath(FolderName);
+    p.ownsExecutableDir = !holdsMappingDocuments(besideProgram) && canWrite(p.executableDir);
+    return p;
+}
+
+QString mappingDirectory(const Places &places)
+{
+    if (holdsMappingDocuments(places.executableDir) || places.ownsExecutableDir)
+        return places.executableDir;
+    for (const QString &dir : places.installedDataDirs)
+        if (holdsMappingDocuments(dir))
+            return dir;
+    return places.userDataDir;
+}
+
+QString layoutDirectory(const Places &places)
+{
+    return places.ownsExecutableDir ? places.executableDir : places.userConfigDir;
+}
+
+QString standardMappingDirectory()
+{
+    const Places places = Places::standard();
+    const QString dir = mappingDirectory(places);
+    return dir == places.userDataDir ? created(dir) : dir;
+}
+
+QString standardLayoutDirectory()
+{
+    const Places places = Places::standard();
+    const QString dir = layoutDirectory(places);
+    return dir == places.userConfigDir ? created(dir) : dir;
+}
+
+} // namespace programfiles
