@@ -6,6 +6,7 @@
 #include "proposal/error.h"
 #include "proposal/pricing.h"
 #include "proposal/proposal_exchange.h"
+#include "proposal/xml_document.h"
 
 #include <libxml/parser.h>
 #include <malloc.h>
@@ -439,6 +440,15 @@ void printSummary(const SizeResult &r)
                 r.items, r.fileBytes / MiB, r.floor.ms, r.floor.peakBytes / MiB,
                 r.load.ms / r.floor.ms, peak(r.load), r.saveOne.ms / r.floor.ms, peak(r.saveOne),
                 r.saveAll.ms / r.floor.ms, peak(r.saveAll));
+    // What sizes the file limit: the load's peak against the file, and its
+    // two parts, libxml2's tree of the file and our data built beside it.
+    const double file = r.fileBytes;
+    std::printf("  load peak %.2fx the file size: libxml2's tree %.2fx, the data beside it "
+                "%.2fx; a file at the %llu MiB limit would peak near %.0f MiB\n",
+                r.load.peakBytes / file, r.floor.peakBytes / file,
+                (r.load.peakBytes - r.floor.peakBytes) / file,
+                static_cast<unsigned long long>(orcavix::xml::MaxFileBytes / (1024 * 1024)),
+                r.load.peakBytes / file * double(orcavix::xml::MaxFileBytes) / MiB);
 }
 
 void printGoal(const char *what, std::optional<double> ratio, double limit, const char *of,

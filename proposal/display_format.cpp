@@ -3,6 +3,7 @@
 #include "proposal/text_forms.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -225,6 +226,15 @@ bool isStrictNumber(std::string_view v)
     return i == v.size();
 }
 
+// The largest double shows as "1,79769313486232E308", just above it: a
+// number up to that is the largest double as the screen shows it.
+bool showsLargestDouble(const std::string &number)
+{
+    long double ld = 0;
+    const auto r = std::from_chars(number.data(), number.data() + number.size(), ld);
+    return r.ec == std::errc() && ld > DBL_MAX && ld <= 1.79769313486232e308L;
+}
+
 } // namespace
 
 TypedNumber parseTypedFloat(std::string_view utf8, const NumberSeparators &seps)
@@ -254,7 +264,9 @@ TypedNumber parseTypedFloat(std::string_view utf8, const NumberSeparators &seps)
     if (number.front() == '.')
         number.insert(number.begin(), '0');
     auto r = std::from_chars(number.data(), number.data() + number.size(), d);
-    if (r.ec != std::errc() || !std::isfinite(d))
+    if (r.ec == std::errc::result_out_of_range && showsLargestDouble(number))
+        d = DBL_MAX;
+    else if (r.ec != std::errc() || !std::isfinite(d))
         return out;
     out.valid = true;
     out.value = negative ? -d : d;

@@ -136,14 +136,15 @@ bool EditMask::isInput(int pos) const
 char EditMask::accept(int pos, char c) const
 {
     const Position &position = m_positions[pos];
-    if (position.kind == Kind::Literal)
+    // Space and the blank character would read back as an unfilled position,
+    // before the case conversion as after it.
+    if (position.kind == Kind::Literal || c == m_blank)
         return '\0';
     if (position.letterCase == LetterCase::Upper && c >= 'a' && c <= 'z')
         c = static_cast<char>(c - 'a' + 'A');
     else if (position.letterCase == LetterCase::Lower && c >= 'A' && c <= 'Z')
         c = static_cast<char>(c - 'A' + 'a');
     const auto byte = static_cast<unsigned char>(c);
-    // Space and the blank character would read back as an unfilled position.
     if (c == ' ' || c == m_blank || byte < 0x20 || byte == 0x7f)
         return '\0';
     bool valid = false;

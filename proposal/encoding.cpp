@@ -135,7 +135,7 @@ void appendUtf16(std::string &out, char32_t cp, bool bigEndian)
 
 [[noreturn]] void conversionFailed(std::string_view bytes)
 {
-    std::string reason = "input conversion failed due to input error, bytes";
+    std::string reason = "há bytes que não valem na codificação do arquivo:";
     for (size_t i = 0; i < bytes.size() && i < 4; ++i) {
         char buf[8];
         std::snprintf(buf, sizeof buf, " 0x%02X", static_cast<unsigned char>(bytes[i]));
@@ -145,8 +145,10 @@ void appendUtf16(std::string &out, char32_t cp, bool bigEndian)
 }
 
 #ifdef ORCAVIX_HAVE_ICONV
-// Converts with iconv, writing what the encoding cannot hold as references.
-std::string encodeIconv(const std::string &name, std::string_view utf8)
+// Converts with iconv, writing what the encoding cannot hold as references;
+// `expected` gets the text the bytes must read back as (the references
+// where they stand).
+std::string encodeIconv(const std::string &name, std::string_view utf8, std::string &expected)
 {
     auto failed = [&name] {
         throw Error("O texto não pode ser gravado na codificação \"" + name + "\"");
@@ -177,7 +179,9 @@ std::string encodeIconv(const std::string &name, std::string_view utf8)
     size_t pos = 0;
     while (pos < utf8.size()) {
         size_t taken = 0;
-        if (convert(utf8.substr(pos), taken))
+        const bool whole = convert(utf8.substr(pos), taken);
+        expected.append(utf8.substr(pos, taken));
+        if (whole)
             break;
         pos += taken;
         size_t length = 1;
@@ -185,6 +189,7 @@ std::string encodeIconv(const std::string &name, std::string_view utf8)
         appendReference(ref, codePointAt(utf8, pos, length));
         if (!convert(ref, taken))
             failed();
+        expected += ref;
         pos += length;
     }
     size_t none = 0;
@@ -294,13 +299,70 @@ std::optional<Encoding> resolve(std::string_view declared)
     return std::nullopt;
 }
 
+namespace {
+
+// Whether the text is written in the encoding without a change.
+bool converts(const Encoding &encoding, std::string_view utf8)
+{
+    try {
+        encode(encoding, utf8);
+        return true;
+    } catch (const Error &) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool keepsMarkupReadable(const Encoding &encoding)
+{
+    if (encoding.form != Form::Iconv)
+        return true;
+    // Every ASCII character: the markup, and what texts hold most.
+    std::string ascii = "\t\n\r";
+    for (char c = ' '; c <= '~'; ++c)
+        ascii += c;
+    std::string written;
+    try {
+        written = encode(encoding, ascii);
+    } catch (const Error &) {
+        return false; // not even a character reference can be written
+    }
+    bool readable = written == ascii;
+    // UTF-16 under another name ("UCS-2LE", "UNICODE"): read by its first
+    // bytes, with or without a byte order mark.
+    for (const bool bigEndian : {false, true}) {
+        std::string wide;
+        for (char c : ascii)
+            appendUtf16(wide, static_cast<unsigned char>(c), bigEndian);
+        const std::string mark = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        readable = readable || written == wide || written == mark + wide;
+    }
+    // Accented letters either held or written as references, never replaced.
+    return readable && converts(encoding, "A\u00e7\u00e3o \u20ac");
+}
+
 std::string encode(const Encoding &encoding, std::string_view utf8)
 {
     if (encoding.form == Form::Utf8)
         return std::string(utf8);
 #ifdef ORCAVIX_HAVE_ICONV
-    if (encoding.form == Form::Iconv)
-        return encodeIconv(encoding.iconvName, utf8);
+    if (encoding.form == Form::Iconv) {
+        // Some converters put a substitute byte where a character is missing
+        // instead of saying so (IBM-943 writes "ç" as 0x7F): what does not
+        // read back as written is refused.
+        std::string expected;
+        std::string out = encodeIconv(encoding.iconvName, utf8, expected);
+        std::string back;
+        try {
+            Decoder(encoding).decode(out, back, true);
+        } catch (const Error &) {
+        }
+        if (back != expected)
+            throw Error("O texto não pode ser gravado na codificação \"" + encoding.iconvName +
+                        "\" sem se alterar");
+        return out;
+    }
 #endif
     const bool utf16 = encoding.form == Form::Utf16 || encoding.form == Form::Utf16LE ||
                        encoding.form == Form::Utf16BE;
@@ -359,13 +421,17 @@ Detected detect(std::string_view head)
         return d;
     const std::optional<Encoding> resolved = resolve(*d.declared);
     if (!resolved)
-        declarationError("Unsupported encoding " + *d.declared, decl, end);
+        declarationError("o arquivo declara a codificação \"" + *d.declared +
+                             "\", que o programa não conhece",
+                         decl, end);
     if (fromBytes)
         return d;
     const bool declaredUtf16 = resolved->form == Form::Utf16 || resolved->form == Form::Utf16LE ||
                                resolved->form == Form::Utf16BE;
     if (declaredUtf16)
-        declarationError("Document labelled UTF-16 but has UTF-8 content", decl, end);
+        declarationError("o arquivo declara a codificação \"" + *d.declared +
+                             "\", mas não está gravado nela",
+                         decl, end);
     d.encoding = *resolved;
     return d;
 }

@@ -24,6 +24,14 @@ struct Encoding
 // reading nor writing could handle it.
 std::optional<Encoding> resolve(std::string_view declared);
 
+// Whether a file written in the encoding can be read back: its declaration
+// and every ASCII character come out as ASCII bytes (as in ISO-8859-1,
+// Windows-1252, UTF-8 and the like) or as UTF-16, whose byte order the
+// reader tells from the first bytes. UTF-7, for one, writes "<" as "+ADw-",
+// and no reader finds the declaration again; EBCDIC and UTF-32 cannot be
+// read either.
+bool keepsMarkupReadable(const Encoding &encoding);
+
 // The bytes of UTF-8 XML text in an encoding; characters it cannot hold
 // become character references ("&#8364;"). UTF-16 gets a byte order mark
 // (little-endian) unless its byte order is named.

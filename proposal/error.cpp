@@ -1,6 +1,53 @@
 #include "proposal/error.h"
 
+#include <cerrno>
+
 namespace orcavix {
+
+std::string systemReason(int err)
+{
+    switch (err) {
+    case ENOENT:
+        return "o arquivo ou a pasta não existe";
+    case EACCES:
+    case EPERM:
+        return "o usuário não tem permissão";
+    case EROFS:
+        return "o disco só permite leitura";
+    case ENOSPC:
+        return "o disco está cheio";
+    case EDQUOT:
+        return "a cota de disco do usuário acabou";
+    case EFBIG:
+        return "o arquivo ficaria grande demais";
+    case EIO:
+        return "erro de leitura ou gravação no disco";
+    case EISDIR:
+        return "é uma pasta, não um arquivo";
+    case ENOTDIR:
+        return "uma parte do caminho não é uma pasta";
+    case ENAMETOOLONG:
+        return "o nome do arquivo é longo demais";
+    case ELOOP:
+        return "há ligações simbólicas demais no caminho";
+    case EMFILE:
+    case ENFILE:
+        return "há arquivos abertos demais";
+    case ENOMEM:
+        return "não há memória suficiente";
+    case EBUSY:
+    case ETXTBSY:
+        return "o arquivo está em uso";
+    case EEXIST:
+        return "o arquivo já existe";
+    case EXDEV:
+        return "o arquivo está em outro disco";
+    case EINVAL:
+        return "o sistema recusou a operação";
+    default:
+        return "erro " + std::to_string(err) + " do sistema";
+    }
+}
 
 std::string errorBoxText(std::string_view message)
 {

@@ -13,6 +13,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Why a system call failed, in Portuguese, for an errno value: the C
+// library's own wording is English.
+std::string systemReason(int err);
+
 // Text of the standard error box: the message, with "." added when its last
 // character sorts after "." (a letter or a digit, for instance).
 std::string errorBoxText(std::string_view message);

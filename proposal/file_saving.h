@@ -1,16 +1,22 @@
 #pragma once
+#include "proposal/save_lock.h"
+
 #include <string>
 #include <string_view>
 
 // Writing the proposal file so that the user's work is never left half-written.
 namespace orcavix {
 
-// Replaces `path` with `bytes`: a complete temporary file beside it is
-// flushed and renamed over it. When the folder refuses new files (or the
-// rename) but the file itself may be written, the file is rewritten in place
-// instead (rewriteInPlace). A read-only file, or anything but a regular file,
-// fails before anything is written.
-void replaceFileAtomically(const std::string &path, const std::string &bytes);
+// Replaces `path` with `bytes`: a complete temporary file beside it, given
+// the old file's owner, group and permissions, is flushed and renamed over
+// it. The file is rewritten in place instead (rewriteInPlace) when the
+// folder refuses new files (or the rename) but the file itself may be
+// written, when the file has other names (hard links), and when a new file
+// could not get its owner or group. A read-only file, or anything but a
+// regular file, fails before anything is written. Under a held `lock`,
+// temporary files that earlier saves of the file left when they were killed
+// are removed (without it they may be another save's, still being written).
+void replaceFileAtomically(const std::string &path, const std::string &bytes, const SaveLock &lock);
 
 // Rewrites `path` in place with `bytes`, for a file that cannot be replaced by
 // a new one: its old content is first copied into the user's state folder and

@@ -212,7 +212,10 @@ private:
             byUnit[unit].push_back({*valor, r});
         }
         std::map<int, std::string> out;
-        for (auto &[unit, priced] : byUnit) {
+        for (auto &entry : byUnit) {
+            // Named, not bound: lambdas below use them (clang 14 cannot capture bindings).
+            const std::string &unit = entry.first;
+            std::vector<Priced> &priced = entry.second;
             const size_t others = priced.size() - 1;
             if (others < static_cast<size_t>(OutlierPeers))
                 continue;

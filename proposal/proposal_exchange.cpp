@@ -95,12 +95,18 @@ SaveResult XMLTransformProvider::applyUpdates(TablePair &pair) const
         return result;
     checkSettings();
 
-    ReadResult working = readWithMapping(xmlDataFile, transformReadFile);
-    std::vector<ReconcileFailure> failures =
-        mergeChanges(pair.data(), working.data, {pair.header().name(), pair.items().name()});
-    std::string text = writeText(working.data, working.encoding);
-    working.data = ProposalContent{};
-    replaceFileAtomically(xmlDataFile, text);
+    std::vector<ReconcileFailure> failures;
+    {
+        // From the re-read to the replace, no other program saves this
+        // file: each save merges into what the one before it wrote.
+        const SaveLock lock(xmlDataFile, saveWait);
+        ReadResult working = readWithMapping(xmlDataFile, transformReadFile);
+        failures =
+            mergeChanges(pair.data(), working.data, {pair.header().name(), pair.items().name()});
+        std::string text = writeText(working.data, working.encoding);
+        working.data = ProposalContent{};
+        replaceFileAtomically(xmlDataFile, text, lock);
+    }
     result.written = true;
 
     pair.commitChanges(failures);

@@ -1,6 +1,8 @@
 #pragma once
+#include "proposal/save_lock.h"
 #include "proposal/table_pair.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +28,8 @@ public:
     std::string transformReadFile;  // TransformRead.TransformationFile
     std::string transformWriteFile; // TransformWrite.TransformationFile
     std::string xmlDataFile;        // XMLDataFile
+    // How long a save waits while another program saves the same file.
+    std::chrono::milliseconds saveWait = SaveLock::DefaultWait;
 
     // Points the provider at the mapping documents in `directory` and at `file`.
     void configure(const std::string &directory, const std::string &file);
@@ -42,8 +46,9 @@ public:
     // Save sequence: finishes edits; when changes are logged, re-reads the
     // file, merges the changes, rewrites the whole file (replacing it only
     // once the new one is complete) and reports the changes that failed
-    // through the tables' reconcile hooks. Throws on exchange errors, with
-    // every change still pending and the file untouched.
+    // through the tables' reconcile hooks. Another program's save of the
+    // same file is waited for (saveWait), never interleaved. Throws on
+    // exchange errors, with every change still pending and the file untouched.
     SaveResult applyUpdates(TablePair &pair) const;
 
     // Builds the proposal file's bytes for table content (declaration included).

@@ -11,8 +11,14 @@ std::string fitToField(const FieldDef &def, std::string text)
 {
     if (def.type != FieldType::Text)
         return text;
-    if (def.width > 0 && text.size() > static_cast<size_t>(def.width))
+    if (def.width > 0 && text.size() > static_cast<size_t>(def.width)) {
         text.resize(def.width);
+        // A cut right after a line break leaves layout at the end, which the
+        // next load of the saved file would drop: drop it now.
+        const std::string_view kept = withoutLayoutSpace(text);
+        if (kept.size() != text.size())
+            text = std::string(kept);
+    }
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
     return text;

@@ -20,8 +20,9 @@ struct FieldDef
     std::vector<FieldDef> nested; // nested table: the detail's fields
 };
 
-// A text as a text field stores it: cut to the field's width, trailing spaces
-// dropped. Other fields' texts come back as they are.
+// A text as a text field stores it: cut to the field's width (and the layout
+// white space the cut leaves at the end), trailing spaces dropped. Other
+// fields' texts come back as they are.
 std::string fitToField(const FieldDef &def, std::string text);
 
 // A text as a field stores what is typed or assigned: for a text field, the

@@ -4,6 +4,7 @@
 #include "proposal/error.h"
 #include "proposal/utf8_path.h"
 #include "proposal/xml_entities.h"
+#include "proposal/xml_messages.h"
 
 #include <libxml/parser.h>
 
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace orcavix::xml {
 
@@ -42,9 +45,7 @@ struct ErrorCollector
         if (c->seen || !err || err->level < XML_ERR_ERROR)
             return;
         c->seen = true;
-        c->reason = err->message ? err->message : "unknown error";
-        while (!c->reason.empty() && (c->reason.back() == '\n' || c->reason.back() == ' '))
-            c->reason.pop_back();
+        c->reason = parserReason(*err);
         c->line = err->line;
         c->column = err->int2;
     }
@@ -89,25 +90,32 @@ template <class Read> DocPtr parseWith(Read &&read)
     ScopedErrorHandler scope(errors);
     std::unique_ptr<xmlParserCtxt, CtxtDeleter> ctxt(xmlNewParserCtxt());
     if (!ctxt)
-        throw Error(parseErrorMessage("out of memory", 0, 0));
+        throw Error(parseErrorMessage(reasons::OutOfMemory, 0, 0));
     ParseGuard guard(ctxt.get());
     DocPtr doc(read(ctxt.get()));
     guard.check();
     if (!doc || !ctxt->wellFormed || errors.seen) {
         if (!errors.seen) {
             const xmlError &last = ctxt->lastError;
-            errors.reason = last.message ? last.message : "the document is not well-formed";
-            while (!errors.reason.empty() && errors.reason.back() == '\n')
-                errors.reason.pop_back();
+            errors.reason = parserReason(last);
             errors.line = last.line;
             errors.column = last.int2;
         }
         throw Error(parseErrorMessage(errors.reason, errors.line, errors.column));
     }
     if (!xmlDocGetRootElement(doc.get()))
-        throw Error(parseErrorMessage("Document is empty", 1, 1));
+        throw Error(parseErrorMessage(reasons::DocumentEmpty, 1, 1));
     completeDocument(doc.get());
     return doc;
+}
+
+// The reason for a file of `bytes` beyond the limit, both in MiB.
+std::string tooLarge(uint64_t bytes)
+{
+    constexpr uint64_t MiB = 1024 * 1024;
+    return "o arquivo tem " + std::to_string((bytes + MiB - 1) / MiB) +
+           " MiB, mais que o limite de " + std::to_string(MaxFileBytes / MiB) +
+           " MiB dos arquivos que o programa lê";
 }
 
 // The first bytes of a file, enough for its byte order mark and declaration.
@@ -208,8 +216,8 @@ DocPtr parseText(std::string_view text, const std::string &name)
         decoder.decode(text, decoded, true);
         text = decoded;
     }
-    if (text.size() > static_cast<size_t>(INT32_MAX))
-        throw Error(parseErrorMessage("file too large", 0, 0));
+    if (text.size() > MaxFileBytes)
+        throw Error(parseErrorMessage(tooLarge(text.size()), 0, 0));
     DocPtr doc = parseWith([&](xmlParserCtxt *ctxt) {
         return xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), name.c_str(),
                                  nullptr, ParseOptions);
@@ -223,9 +231,17 @@ DocPtr parseFile(const std::string &path)
     std::unique_ptr<FILE, int (*)(FILE *)> file(openFile(path, "rb"), &std::fclose);
     if (!file) {
         int err = errno;
-        throw Error(parseErrorMessage(
-            "Cannot open file \"" + path + "\": " + std::strerror(err ? err : ENOENT), 0, 0));
+        throw Error(parseErrorMessage("não foi possível abrir o arquivo \"" + path +
+                                          "\": " + systemReason(err ? err : ENOENT),
+                                      0, 0));
     }
+    // Refused before anything is read: loading takes memory in proportion.
+    struct stat st
+    {
+    };
+    if (::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<uint64_t>(st.st_size) > MaxFileBytes)
+        throw Error(parseErrorMessage(tooLarge(static_cast<uint64_t>(st.st_size)), 0, 0));
     FileInput input(file.get());
     DocPtr doc;
     try {
@@ -237,8 +253,8 @@ DocPtr parseFile(const std::string &path)
         if (input.decodeError)
             throw *input.decodeError;
         if (input.failed)
-            throw Error(parseErrorMessage("Cannot read file \"" + path + "\": " +
-                                              std::strerror(input.error ? input.error : EIO),
+            throw Error(parseErrorMessage("não foi possível ler o arquivo \"" + path + "\": " +
+                                              systemReason(input.error ? input.error : EIO),
                                           0, 0));
         throw;
     }
@@ -263,9 +279,7 @@ void collectText(const xmlNode *node, std::string &out)
             collectText(n->children, out);
             break;
         case XML_ENTITY_REF_NODE:
-            throw Error(parseErrorMessage("reference to the external entity '" +
-                                              std::string(localName(n)) + "' is not allowed",
-                                          n->line, 0));
+            throw Error(parseErrorMessage(externalEntity(std::string(localName(n))), n->line, 0));
         default:
             break;
         }

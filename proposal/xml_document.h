@@ -1,6 +1,7 @@
 #pragma once
 #include <libxml/tree.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,14 @@ struct NodeDeleter
     void operator()(xmlNode *n) const { xmlFreeNode(n); }
 };
 using NodePtr = std::unique_ptr<xmlNode, NodeDeleter>;
+
+// The largest file the program reads. A load holds about six times the
+// file's size at its peak (libxml2's tree of the file, then the data packet
+// beside it); a proposal of 100,000 items is some 64 MiB. 256 MiB leaves
+// room for four times that, or for long descriptions, and loads within
+// about 1.6 GiB, which an ordinary computer has. A larger file is refused
+// before anything of it is read.
+inline constexpr uint64_t MaxFileBytes = 256ull * 1024 * 1024;
 
 // "XML Parse Error:" message as the user sees it.
 std::string parseErrorMessage(std::string_view reason, int line, int column);

@@ -2,6 +2,7 @@
 
 #include "proposal/error.h"
 #include "proposal/xml_document.h"
+#include "proposal/xml_messages.h"
 
 #include <cstdint>
 #include <cstring>
@@ -22,9 +23,8 @@ constexpr int ElementDepthLimit = 256;
 // What one element, attribute or reference costs beyond its text.
 constexpr size_t NodeCost = sizeof(xmlNode);
 
-const char *const EntitiesTooDeep = "entity references nested too deeply";
-const std::string ElementsTooDeep = "Excessive depth in document: more than " +
-                                    std::to_string(ElementDepthLimit) + " nested elements";
+const char *const EntitiesTooDeep = reasons::EntitiesTooDeep;
+const std::string ElementsTooDeep = elementsTooDeep(ElementDepthLimit);
 
 std::string qualifiedName(const xmlChar *prefix, const xmlChar *name)
 {
@@ -115,7 +115,7 @@ size_t copyCost(const xmlNode *n)
 
 [[noreturn]] void expansionTooLarge()
 {
-    throw Error(parseErrorMessage("entity expansion too large", 0, 0));
+    throw Error(parseErrorMessage(reasons::ExpansionTooLarge, 0, 0));
 }
 
 // Where an expansion stands: the budget left, and how deeply entities and
@@ -142,7 +142,7 @@ void expandReference(xmlNode *ref, Expansion &x)
     // Built under a holder, so that references in the copy expand in place.
     NodePtr holder(xmlNewDocNode(ref->doc, nullptr, BAD_CAST "expansion", nullptr));
     if (!holder)
-        throw Error(parseErrorMessage("out of memory", 0, 0));
+        throw Error(parseErrorMessage(reasons::OutOfMemory, 0, 0));
     xmlNode *copy = xmlDocCopyNodeList(ref->doc, ent->children);
     const size_t cost = copyCost(copy);
     if (cost > x.budget) {
@@ -241,9 +241,10 @@ size_t ParseGuard::expansionCost(const xmlDoc *doc, const xmlEntity *ent, int de
         return known->second;
     if (depth >= EntityDepthLimit)
         return SIZE_MAX;
-    // The replacement text: its bytes, a node's worth for each tag, and the
-    // expansion of each general entity it refers to (character references
-    // and the predefined entities add nothing).
+    // The replacement text: its bytes, a node's worth for each tag and each
+    // reference (libxml2 works on every one, and reports every one that
+    // names no entity), and the expansion of each internal general entity
+    // it refers to.
     const std::string_view text = ent->content ? reinterpret_cast<const char *>(ent->content) : "";
     size_t cost = NodeCost + text.size();
     for (size_t i = 0; i < text.size() && cost != SIZE_MAX; ++i) {
@@ -253,6 +254,7 @@ size_t ParseGuard::expansionCost(const xmlDoc *doc, const xmlEntity *ent, int de
             const size_t end = text.find(';', i);
             if (end == std::string_view::npos)
                 break;
+            cost += NodeCost;
             const std::string name(text.substr(i + 1, end - i - 1));
             const xmlEntity *inner =
                 xmlGetDocEntity(const_cast<xmlDoc *>(doc), BAD_CAST name.c_str());
@@ -286,7 +288,7 @@ xmlEntityPtr ParseGuard::getEntity(void *ctx, const xmlChar *name)
         return nullptr;
     }
     if (cost > guard->m_budget) {
-        guard->fail(ctxt, "entity expansion too large");
+        guard->fail(ctxt, reasons::ExpansionTooLarge);
         return nullptr;
     }
     guard->m_budget -= cost;

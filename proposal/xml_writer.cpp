@@ -83,6 +83,13 @@ std::string unknownEncoding(const std::string &encoding)
            "\", na qual não pode ser gravado";
 }
 
+std::string unreadableEncoding(const std::string &encoding)
+{
+    return "O arquivo de proposta declara a codificação \"" + encoding +
+           "\", na qual o programa não grava: nenhum programa conseguiria ler o arquivo "
+           "gravado. Nada foi gravado, e as alterações continuam pendentes";
+}
+
 } // namespace
 
 std::string writeXmlFile(const ElementTree &tree, const std::optional<std::string> &encoding)
@@ -92,6 +99,8 @@ std::string writeXmlFile(const ElementTree &tree, const std::optional<std::strin
         target = encoding::resolve(*encoding);
     if (!target)
         throw Error(unknownEncoding(*encoding));
+    if (!encoding::keepsMarkupReadable(*target))
+        throw Error(unreadableEncoding(*encoding));
     std::string text = "<?xml version=\"1.0\"";
     if (encoding)
         text += " encoding=\"" + *encoding + "\"";

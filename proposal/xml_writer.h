@@ -11,7 +11,8 @@ namespace orcavix {
 // white space between them, empty ones as a start and an end tag; the whole
 // encoded in `encoding` (UTF-8 when none). Characters the encoding cannot
 // hold become character references; characters XML cannot hold at all become
-// "?". Throws Error, before anything is produced, for an unknown encoding.
+// "?". Throws Error, before anything is produced, for an unknown encoding
+// and for one the file could not be read back in (keepsMarkupReadable).
 std::string writeXmlFile(const ElementTree &tree, const std::optional<std::string> &encoding);
 
 // The tree as a data packet's text: a declaration with standalone="yes",

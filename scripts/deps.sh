@@ -6,12 +6,13 @@
 # library dependencies, file for CPack to find the programs); `deps.sh test` all
 # that and what the tests need: CUPS with the cups-pdf printer and poppler's
 # pdfinfo let them print for real and read what arrived, clang-format checks the
-# formatting, lintian, AppStream, desktop-file-utils and man-db check the package
-# and the files it installs, and xdotool types into the installed program on a
-# virtual display; `deps.sh screenshots` what scripts/screenshots.sh needs
-# (xdotool, and ImageMagick to capture and shrink the windows' pictures). Given
-# package names instead of a mode, it installs those (the Windows build's own
-# list).
+# formatting, clang with its libFuzzer (libclang-rt-dev, only recommended by
+# clang) builds the fuzz targets, lintian, AppStream, desktop-file-utils and
+# man-db check the package and the files it installs, and xdotool types into
+# the installed program on a virtual display; `deps.sh screenshots` what
+# scripts/screenshots.sh needs (xdotool, and ImageMagick to capture and shrink
+# the windows' pictures). Given package names instead of a mode, it installs
+# those (the Windows build's own list).
 set -euo pipefail
 
 packages=(
@@ -25,6 +26,7 @@ case "${1:-}" in
 "") ;;
 package) packages+=(dpkg-dev file) ;;
 test) packages+=(dpkg-dev file cups printer-driver-cups-pdf poppler-utils clang-format
+                 clang libclang-rt-dev
                  lintian appstream desktop-file-utils man-db xdotool) ;;
 screenshots) packages+=(xdotool imagemagick) ;;
 *) packages=("$@") ;;

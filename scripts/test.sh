@@ -8,3 +8,6 @@ build="${ORCAVIX_BUILD_DIR:-$root/build}"
 "$root/scripts/build.sh"
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+# The fuzz targets are built too, and run once over their seeds, so a broken
+# harness fails the suite; they are fuzzed for long by hand (scripts/fuzz.sh).
+"$root/scripts/fuzz.sh" build

@@ -170,6 +170,9 @@ void TestEditMask::fitsStoredValueIntoMask_data()
     QTest::newRow("escaped slash ignores the date separator")
         << cnpjAlphanumeric << '.' << QByteArray("12.ABC.345/DE01-99")
         << QByteArray("12.ABC.345/DE01-99");
+    // Found by fuzzing: the blank character, once in capitals, was taken as input.
+    QTest::newRow("blank character never taken, whatever the case conversion")
+        << QByteArray(">ccc;1;o") << '/' << QByteArray("aob") << QByteArray("AoB");
     QTest::newRow("without literals: stored form")
         << QByteArray("000.000.000-00;0;.") << '/' << QByteArray("12345678909")
         << QByteArray("123.456.789-09");

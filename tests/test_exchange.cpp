@@ -7,6 +7,7 @@
 #include "proposal/mapping_document.h"
 #include "proposal/proposal_exchange.h"
 #include "proposal/xml_document.h"
+#include "proposal/xml_messages.h"
 #include "proposal/xml_writer.h"
 #include "resources/embedded.h"
 #include "tests/testsupport.h"
@@ -17,11 +18,14 @@
 
 #include <csignal>
 #include <random>
+#include <set>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orcavix;
+using testsupport::errorOf;
 using testsupport::item;
 using testsupport::ItemSpec;
 using testsupport::proposalFile;
@@ -36,16 +40,6 @@ ItemSpec branded(const std::string &number, const std::string &marca)
     ItemSpec i = item(number);
     i.marca = marca;
     return i;
-}
-
-std::string errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.what();
-    }
-    return {};
 }
 
 // Moves the item cursor to the row whose Item is `number`.
@@ -153,6 +147,55 @@ private:
     ScopedEnvironment m_env;
 };
 
+// Where a file refers to its entity "big" (about 12.3 MB once expanded:
+// 3,000 bytes through six levels of four references each).
+enum class BigEntityUse {
+    Brands,      // in the Marca of as many items as fit the size
+    Attributes,  // in three attributes of as many proposals as fit
+    TextAndName, // once in a supplier's Nome, once in the Entidade attribute
+    Once,        // in a supplier's Nome alone
+};
+
+// A file of about `size` bytes whose every reference alone is well within
+// the expansion budget of a document.
+std::string amplifiedFile(BigEntityUse use, size_t size)
+{
+    std::string file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE Licitacao [\n"
+                       "<!ENTITY e0 \"" +
+                       std::string(3000, 'x') + "\">\n";
+    for (int level = 1; level <= 6; ++level) {
+        const std::string below = "&e" + std::to_string(level - 1) + ";";
+        file +=
+            "<!ENTITY e" + std::to_string(level) + " \"" + below + below + below + below + "\">\n";
+    }
+    file += "<!ENTITY big \"&e6;\">\n]>\n<Licitacao>";
+    const std::string end = "</Licitacao>\n";
+    if (use == BigEntityUse::TextAndName || use == BigEntityUse::Once)
+        return file + propostaXml({item("1")}, "&big;", use == BigEntityUse::Once ? "P" : "&big;") +
+               end;
+    if (use == BigEntityUse::Attributes) {
+        while (file.size() + end.size() < size)
+            file += "<Proposta Entidade=\"&big;\" NumeroEdital=\"&big;\" Modalidade=\"&big;\"/>";
+        return file + end;
+    }
+    file += "<Proposta><Fornecedor><Nome>N</Nome></Fornecedor>";
+    for (int n = 1; file.size() + end.size() < size; ++n)
+        file += "<Itens IdItem=\"" + std::to_string(n) + "\"><prod><Item>" + std::to_string(n) +
+                "</Item><Marca>&big;</Marca></prod></Itens>";
+    return file + "</Proposta>" + end;
+}
+
+// Whether the reason of a parse error message holds libxml2's English (the
+// frame around it is fixed in English).
+bool soundsEnglish(const QString &message)
+{
+    QString reason = message;
+    reason.remove("XML Parse Error:\n\rReason: ");
+    reason.remove(QRegularExpression("\n\rError on line \\d+, position \\d+$"));
+    return reason.contains(QRegularExpression(
+        "\\b(not|is|the|of|expected|allowed|error|found|[Ee]ntity|mismatch|Bytes)\\b"));
+}
+
 QStringList leftovers(const std::string &dir)
 {
     return QDir(QString::fromStdString(dir))
@@ -255,30 +298,43 @@ private slots:
     void brokenProposalFilesFailWithTheParseMessage_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("reason"); // in Portuguese, within the fixed frame
         QTest::addColumn<bool>("hasLine");
-        QTest::newRow("not well-formed") << "not_well_formed.xml"
-                                         << "Opening and ending tag mismatch" << true;
+        QTest::newRow("not well-formed")
+            << "not_well_formed.xml"
+            << "a marca de fechamento \"</Fornecedor>\" não corresponde à marca \"<Nome>\" "
+               "aberta na linha 5"
+            << true;
         QTest::newRow("empty") << "empty.xml"
-                               << "Document is empty" << true;
+                               << "o arquivo está vazio" << true;
         QTest::newRow("truncated") << "truncated.xml"
-                                   << "" << true;
+                                   << "falta o sinal \">\" que fecha uma marca" << true;
         QTest::newRow("external entity in attribute") << "external_entity.xml"
-                                                      << "external entity" << true;
+                                                      << "entidade externa \"ext\"" << true;
         QTest::newRow("external entity in element") << "external_entity_relative.xml"
-                                                    << "external entity" << false;
+                                                    << "entidade externa \"ext\"" << false;
         QTest::newRow("entity bomb") << "entity_bomb.xml"
-                                     << "entity" << true;
-        QTest::newRow("entity bomb in an attribute") << "entity_bomb_attribute.xml"
-                                                     << "entity" << true;
-        QTest::newRow("entity bomb of elements") << "entity_bomb_elements.xml"
-                                                 << "entity" << true;
-        QTest::newRow("unknown encoding") << "bad_encoding.xml"
-                                          << "Unsupported encoding" << true;
-        QTest::newRow("invalid UTF-8") << "invalid_utf8.xml"
-                                       << "UTF-8" << true;
+                                     << "o arquivo expande entidades além do limite" << true;
+        QTest::newRow("entity bomb in an attribute")
+            << "entity_bomb_attribute.xml"
+            << "o arquivo expande entidades além do limite" << true;
+        QTest::newRow("entity bomb of elements")
+            << "entity_bomb_elements.xml"
+            << "o arquivo expande entidades além do limite" << true;
+        QTest::newRow("unknown encoding")
+            << "bad_encoding.xml"
+            << "o arquivo declara a codificação \"x-unknown-charset\", que o programa não conhece"
+            << true;
+        QTest::newRow("invalid UTF-8")
+            << "invalid_utf8.xml"
+            << "o arquivo tem bytes que não valem em UTF-8, a codificação em que é lido: 0x"
+            << true;
         QTest::newRow("missing") << "no_such_file.xml"
-                                 << "No such file or directory" << false;
+                                 << "não foi possível abrir o arquivo \"" +
+                                        QString::fromStdString(
+                                            testsupport::fixture("broken/no_such_file.xml")) +
+                                        "\": o arquivo ou a pasta não existe"
+                                 << false;
     }
     void brokenProposalFilesFailWithTheParseMessage()
     {
@@ -295,9 +351,124 @@ private slots:
         QVERIFY2(msg.contains(reason), qPrintable(msg));
         QCOMPARE(msg.contains(QRegularExpression("\n\rError on line \\d+, position \\d+$")),
                  hasLine);
+        QVERIFY2(!soundsEnglish(msg), qPrintable(msg));
         QVERIFY(!msg.contains("LEAKED"));
         QVERIFY(!pair.isOpen());
         QVERIFY2(timer.elapsed() < 20000, "a hostile file must fail quickly");
+    }
+
+    void parserFailuresReadInPortugueseAtTheirPlace_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("line");
+        auto row = [](const char *name, const char *text, const char *reason, int line) {
+            QTest::newRow(name) << QString::fromUtf8(text) << QString::fromUtf8(reason) << line;
+        };
+        row("attribute without quotes", "<a>\n<b c=1/></a>",
+            "o valor de um atributo não está entre aspas", 2);
+        row("attribute twice", "<a>\n\n<b c=\"1\" c=\"2\"/></a>",
+            "um atributo aparece duas vezes no mesmo elemento", 3);
+        row("undeclared entity", "<a>\n&nada;</a>", "a entidade \"nada\" não foi declarada", 2);
+        row("a bare ampersand", "<a>Silva & Filhos</a>", "no texto, \"&\" se escreve \"&amp;\"", 1);
+        row("an ampersand without its semicolon", "<a>\nSilva &amp Filhos</a>",
+            "um \"&\" não começa uma referência completa", 2);
+        row("less-than in an attribute", "<a b=\"1 < 2\"/>", "há um \"<\" no valor de um atributo",
+            1);
+        row("comment left open", "<a>\n<!-- nota </a>", "um comentário", 2);
+        row("content after the end", "<a/>\n<b/>", "há conteúdo depois do fim do documento", 2);
+        row("declaration not at the start", "\n<?xml version=\"1.0\"?><a/>",
+            "só pode estar no começo do arquivo", 2);
+        row("undeclared prefix", "<a>\n<x:b/></a>",
+            "o prefixo \"x\" do nome \"b\" não foi declarado", 2);
+        row("character XML cannot hold", "<a>&#1;</a>", "há um caractere que o XML não aceita", 1);
+        row("unclosed element", "<a>\n<b>\n</a>",
+            "a marca de fechamento \"</a>\" não corresponde à marca \"<b>\" aberta na linha 2", 3);
+    }
+    void parserFailuresReadInPortugueseAtTheirPlace()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        QFETCH(int, line);
+        const QString msg =
+            QString::fromStdString(errorOf([&] { xml::parseText(text.toStdString(), "t"); }));
+        QVERIFY2(msg.startsWith("XML Parse Error:\n\rReason: "), qPrintable(msg));
+        QVERIFY2(msg.contains(reason), qPrintable(msg));
+        QVERIFY2(msg.contains(QRegularExpression("\n\rError on line " + QString::number(line) +
+                                                 ", position [1-9]\\d*$")),
+                 qPrintable(msg));
+        QVERIFY2(!soundsEnglish(msg), qPrintable(msg));
+    }
+
+    void parserFailuresWithoutASentenceGetAGeneralOne()
+    {
+        xmlError error{};
+        error.code = 9999;
+        QCOMPARE(
+            QString::fromStdString(xml::parserReason(error)),
+            QString::fromUtf8("o arquivo não segue as regras do XML (erro 9999 do leitor de XML)"));
+        // Every error code below the namespace errors has a sentence of its
+        // own (warnings never stop a load).
+        const std::set<int> warnings{XML_WAR_CATALOG_PI,      XML_WAR_UNKNOWN_VERSION,
+                                     XML_WAR_LANG_VALUE,      XML_WAR_NS_URI,
+                                     XML_WAR_NS_URI_RELATIVE, XML_WAR_SPACE_VALUE,
+                                     XML_WAR_NS_COLUMN,       XML_WAR_ENTITY_REDEFINED};
+        for (int code = XML_ERR_INTERNAL_ERROR; code <= XML_ERR_USER_STOP; ++code) {
+            if (warnings.count(code))
+                continue;
+            error.code = code;
+            QVERIFY2(xml::parserReason(error).find("do leitor de XML)") == std::string::npos,
+                     qPrintable(QString::number(code)));
+        }
+    }
+
+    void entityExpansionHasOneBudgetPerDocument_data()
+    {
+        QTest::addColumn<int>("use");
+        QTest::addColumn<int>("size");
+        QTest::newRow("brands of many items, 166 KB") << int(BigEntityUse::Brands) << 166'000;
+        QTest::newRow("brands of many items, 364 KB") << int(BigEntityUse::Brands) << 364'000;
+        QTest::newRow("attributes, 150 KB") << int(BigEntityUse::Attributes) << 150'000;
+        QTest::newRow("a text and an attribute") << int(BigEntityUse::TextAndName) << 0;
+        QTest::newRow("one reference alone loads") << int(BigEntityUse::Once) << 0;
+    }
+    void entityExpansionHasOneBudgetPerDocument()
+    {
+        // Each reference alone is allowed; together they are refused
+        // (measured in the benchmark: within milliseconds and a few MiB).
+        QFETCH(int, use);
+        QFETCH(int, size);
+        testsupport::Workspace ws;
+        ws.writeProposal(amplifiedFile(BigEntityUse(use), size_t(size)));
+        TablePair pair;
+        const QString msg = QString::fromStdString(errorOf([&] { ws.provider.open(pair); }));
+        if (BigEntityUse(use) == BigEntityUse::Once) {
+            QVERIFY2(msg.isEmpty(), qPrintable(msg));
+            // The expansion, cut to the field's width.
+            const std::string nome = pair.header().asString(fields::Nome);
+            QVERIFY(!nome.empty() && nome == std::string(nome.size(), 'x'));
+            return;
+        }
+        QVERIFY2(msg.startsWith(QString::fromUtf8(
+                     "XML Parse Error:\n\rReason: o arquivo expande entidades além do limite")),
+                 qPrintable(msg));
+        QVERIFY2(msg.contains(QRegularExpression("\n\rError on line \\d+, position \\d+$")),
+                 qPrintable(msg));
+        QVERIFY(!pair.isOpen());
+    }
+
+    void filesBeyondTheSizeLimitAreRefusedUnread()
+    {
+        // A sparse file: nothing of it is on disk, and it is never read.
+        testsupport::Workspace ws;
+        const std::string path = ws.writeProposal("<Licitacao>");
+        QVERIFY(::truncate(path.c_str(), off_t(xml::MaxFileBytes) + 1) == 0);
+        TablePair pair;
+        const QString msg = QString::fromStdString(errorOf([&] { ws.provider.open(pair); }));
+        QCOMPARE(msg,
+                 QString::fromUtf8("XML Parse Error:\n\rReason: o arquivo tem 257 MiB, mais que "
+                                   "o limite de 256 MiB dos arquivos que o programa lê\n\r"));
+        QVERIFY(!pair.isOpen());
     }
 
     void deeplyNestedElementsFailCleanly()
@@ -314,7 +485,8 @@ private slots:
         TablePair pair;
         const QString msg = QString::fromStdString(errorOf([&] { ws.provider.open(pair); }));
         QVERIFY2(msg.startsWith("XML Parse Error:\n\rReason: "), qPrintable(msg));
-        QVERIFY2(msg.contains("depth"), qPrintable(msg));
+        QVERIFY2(msg.contains(QString::fromUtf8("aninha elementos em mais de 256 níveis")),
+                 qPrintable(msg));
         QVERIFY(!pair.isOpen());
     }
 
@@ -609,8 +781,8 @@ private slots:
                                          << "XML Parse Error:";
         QTest::newRow("read-only file") << "readonly"
                                         << "o arquivo é somente leitura";
-        QTest::newRow("encoding the writer does not know") << "encoding"
-                                                           << "Unsupported encoding";
+        QTest::newRow("encoding the writer does not know")
+            << "encoding" << QString::fromUtf8("que o programa não conhece");
         QTest::newRow("write document missing") << "nowritedoc"
                                                 << "XML Parse Error:";
         QTest::newRow("write document broken") << "badwritedoc"

@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <iconv.h>
+
 using namespace orcavix;
 using testsupport::item;
 using testsupport::ItemSpec;
@@ -49,6 +51,31 @@ std::string saveAfterNameChange(testsupport::Workspace &ws, const std::string &b
     if (!r.written || !r.failures.empty())
         throw Error("save did not write cleanly");
     return readFile(path);
+}
+
+// A proposal in plain ASCII, which nearly every encoding holds as it is.
+std::string asciiBody()
+{
+    std::string body = propostaXml({item("1")});
+    body.replace(body.find("\xc3\xa3"), 2, "&#227;");
+    return body;
+}
+
+// UTF-8 text in an encoding, by iconv; empty when iconv cannot convert it.
+std::string inEncoding(const std::string &utf8, const std::string &name)
+{
+    iconv_t cd = iconv_open(name.c_str(), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    std::string out(utf8.size() * 4 + 16, '\0');
+    char *in = const_cast<char *>(utf8.data());
+    char *dst = out.data();
+    size_t inLeft = utf8.size(), outLeft = out.size();
+    const bool ok = iconv(cd, &in, &inLeft, &dst, &outLeft) != static_cast<size_t>(-1) &&
+                    iconv(cd, nullptr, nullptr, &dst, &outLeft) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    out.resize(ok ? out.size() - outLeft : 0);
+    return out;
 }
 
 // "Field=value" for every value of the tables, text in UTF-8; item fields as
@@ -253,6 +280,11 @@ private slots:
         QTest::newRow("number on its own line") << "Qtde"
                                                 << "\n  5\n"
                                                 << "5";
+        // Cut to its width of 7 right after a line break: the value is read
+        // as a later load of the saved file reads it.
+        QTest::newRow("cut at the width after a line break") << "Un"
+                                                             << "\n  UN\n       X"
+                                                             << "UN";
     }
     void layoutWhiteSpaceAroundTextIsDropped()
     {
@@ -266,6 +298,8 @@ private slots:
             i.marca = text.toStdString();
         else if (field == "Qtde")
             i.qtde = text.toStdString();
+        else if (field == "Un")
+            i.un = text.toStdString();
         std::string xml = propostaXml({i}, field == "Nome" ? text.toStdString() : "");
         if (field == "Tipo")
             xml.replace(xml.find("<Tipo></Tipo>"), 13, "<Tipo>" + text.toStdString() + "</Tipo>");
@@ -542,6 +576,103 @@ private slots:
         TablePair pair;
         ws.provider.open(pair);
         QCOMPARE(pair.header().asString(fields::Nome), utf8ToCp1252(typed.toStdString()));
+    }
+
+    void aSaveNeverWritesAFileThatCannotBeReadBack()
+    {
+        // UTF-7 reads plain ASCII as itself, so the file loads; written in
+        // UTF-7 it would start "+ADw-?xml", which no reader opens.
+        testsupport::Workspace ws;
+        const std::string original =
+            proposalFile(asciiBody(), "<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n");
+        const std::string path = ws.writeProposal(original);
+        TablePair pair;
+        ws.provider.open(pair);
+        pair.header().setText(fields::Nome, "ACME");
+        pair.header().post();
+        QString msg;
+        try {
+            ws.provider.applyUpdates(pair);
+        } catch (const Error &e) {
+            msg = QString::fromStdString(e.what());
+        }
+        QVERIFY2(msg.contains(QString::fromUtf8(
+                     "declara a codificação \"UTF-7\", na qual o programa não grava")),
+                 qPrintable(msg));
+        QVERIFY(msg.contains(QString::fromUtf8("Nada foi gravado")));
+        QCOMPARE(readFile(path), original);
+        QCOMPARE(pair.header().changeCount(), 1);
+    }
+
+    void everyEncodingTheReaderTakesIsWrittenReadablyOrRefused()
+    {
+        // Every name iconv knows, and the built-in ones: a file declaring it,
+        // in ASCII and in the encoding's own bytes, either does not load, or
+        // the writer refuses it, or what the writer gives loads again with
+        // the typed name. (Writing the bytes, not saving, keeps a thousand
+        // saves' flushes out of the test.)
+        QProcess iconv;
+        iconv.start("iconv", {"-l"});
+        if (!iconv.waitForFinished() || iconv.exitCode() != 0)
+            QSKIP("iconv -l lists no encodings here");
+        QStringList names = QString::fromLatin1(iconv.readAllStandardOutput())
+                                .split(QRegularExpression("[,\\s]+"), Qt::SkipEmptyParts);
+        for (QString &n : names)
+            n.remove(QRegularExpression("/+$"));
+        names << "UTF-8"
+              << "UTF-16"
+              << "ISO-8859-1"
+              << "latin-1"
+              << "windows-1252"
+              << "US-ASCII";
+        names.removeDuplicates();
+        int loaded = 0, written = 0;
+        QStringList refused, broken;
+        testsupport::Workspace ws;
+        for (const QString &name : names) {
+            const std::string declared = "<?xml version=\"1.0\" encoding=\"" + name.toStdString() +
+                                         "\"?>\n<Licitacao>" + asciiBody() + "</Licitacao>\n";
+            std::vector<std::string> forms{declared};
+            // iconv may not write the encoding, or write ASCII as it is.
+            if (const std::string own = inEncoding(declared, name.toStdString());
+                !own.empty() && own != declared)
+                forms.push_back(own);
+            for (const std::string &bytes : forms) {
+                ws.writeProposal(bytes);
+                TablePair pair;
+                try {
+                    ws.provider.open(pair);
+                } catch (const Error &) {
+                    continue;
+                }
+                ++loaded;
+                pair.header().setText(fields::Nome, "A\xe7\xe3o");
+                pair.header().post();
+                std::string saved;
+                try {
+                    saved = ws.provider.writeText(pair.data(), name.toStdString());
+                } catch (const Error &e) {
+                    if (!QString::fromStdString(e.what()).contains(QString::fromUtf8("não grava")))
+                        broken << name + ": " + e.what();
+                    refused << name;
+                    continue;
+                }
+                ws.writeProposal(saved);
+                TablePair back;
+                try {
+                    ws.provider.open(back);
+                    if (back.header().asString(fields::Nome) != "A\xe7\xe3o")
+                        broken << name + ": the name came back as " +
+                                      QString::fromStdString(back.header().asString(fields::Nome));
+                    ++written;
+                } catch (const Error &e) {
+                    broken << name + ": the written file does not load: " + e.what();
+                }
+            }
+        }
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.join("\n")));
+        QVERIFY(refused.contains("UTF-7"));
+        QVERIFY2(loaded > 500 && written > 500, qPrintable(QString::number(written)));
     }
 
     void utf16FilesComeBackInUtf16()

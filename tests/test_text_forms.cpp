@@ -128,6 +128,7 @@ private slots:
     void defaultFloatTextUsesFifteenDigits();
     void typedFloatGroupsOnlyWholeThousands_data();
     void typedFloatGroupsOnlyWholeThousands();
+    void theLargestNumbersReadBackAsShown();
 };
 
 namespace {
@@ -843,6 +844,19 @@ void TestTextForms::typedFloatGroupsOnlyWholeThousands()
     QCOMPARE(n.valid, !std::isnan(value));
     if (n.valid)
         QCOMPARE(*n.value, value);
+}
+
+void TestTextForms::theLargestNumbersReadBackAsShown()
+{
+    // Fifteen digits round the largest double up, past what a double holds:
+    // typed back as shown, it is still that number.
+    for (const double v : {DBL_MAX, -DBL_MAX, std::nextafter(DBL_MAX, 0.0)}) {
+        const TypedNumber n = parseTypedFloat(defaultFloatText(v, kBrazil), kBrazil);
+        QVERIFY2(n.valid && n.value, defaultFloatText(v, kBrazil).c_str());
+        QCOMPARE(*n.value, v > 0 ? DBL_MAX : -DBL_MAX);
+    }
+    QVERIFY(!parseTypedFloat("1,8E308", kBrazil).valid);
+    QVERIFY(!parseTypedFloat("1,79769313486233E308", kBrazil).valid);
 }
 
 QTEST_APPLESS_MAIN(TestTextForms)

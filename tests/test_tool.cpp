@@ -820,6 +820,18 @@ void TestTool::applyRefusesBadEditsBeforeWriting_data()
     row("negative proposal", R"([{"proposal": -1, "item": 1, "field": "Valor", "value": 1}])",
         "proposal");
     row("unknown item", R"([{"proposal": 0, "item": 9, "field": "Valor", "value": 1}])", "item 9");
+    row("item beyond 32 bits", R"([{"proposal": 0, "item": 1e20, "field": "Valor", "value": 1}])",
+        "\"item\" must be a whole number");
+    row("item below 32 bits",
+        R"([{"proposal": 0, "item": -2147483649, "field": "Valor", "value": 1}])",
+        "\"item\" must be a whole number");
+    row("fraction for an item", R"([{"proposal": 0, "item": 1.5, "field": "Valor", "value": 1}])",
+        "\"item\" must be a whole number");
+    row("text for an item", R"([{"proposal": 0, "item": "1", "field": "Valor", "value": 1}])",
+        "\"item\" must be a whole number");
+    row("proposal beyond 32 bits",
+        R"([{"proposal": 4294967296, "item": 1, "field": "Valor", "value": 1}])",
+        "\"proposal\" must be a whole number");
     row("unknown field", R"([{"proposal": 0, "item": 1, "field": "Preco", "value": 1}])", "Preco");
     row("proposal field on an item",
         R"([{"proposal": 0, "item": 1, "field": "Nome", "value": "x"}])", "Nome");

@@ -1,5 +1,6 @@
 #include "tests/testsupport.h"
 
+#include "proposal/error.h"
 #include "proposal/utf8_path.h"
 
 #include <fstream>
@@ -12,6 +13,16 @@
 #endif
 
 namespace testsupport {
+
+std::string errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const orcavix::Error &e) {
+        return e.what();
+    }
+    return {};
+}
 
 std::string fixture(const std::string &relative)
 {
@@ -79,9 +90,9 @@ std::string proposalFile(const std::string &propostas, const std::string &declar
 #ifdef __linux__
 namespace {
 
-// The capabilities that override file permissions.
+// The capabilities that override file permissions and give files away.
 constexpr unsigned PermissionOverrides =
-    (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+    (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER) | (1u << CAP_CHOWN);
 
 bool setEffectiveCapabilities(bool withOverrides)
 {

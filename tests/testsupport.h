@@ -3,10 +3,14 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace testsupport {
+
+// The message of the Error `f` throws; empty when it throws none.
+std::string errorOf(const std::function<void()> &f);
 
 // Path of a file below tests/fixtures.
 std::string fixture(const std::string &relative);
@@ -43,7 +47,8 @@ proposalFile(const std::string &propostas,
 
 // While it lives, file permissions apply to this process as to an ordinary
 // user, also when the tests run as root: the capabilities that let root
-// write anywhere are out of effect. Nothing changes for other users.
+// write anywhere and give files to other users are out of effect. Nothing
+// changes for other users.
 class AsOrdinaryUser
 {
 public:

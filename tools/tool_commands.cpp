@@ -8,6 +8,7 @@
 #include "proposal/file_saving.h"
 #include "proposal/pricing.h"
 #include "proposal/proposal_exchange.h"
+#include "proposal/save_lock.h"
 #include "proposal/text_forms.h"
 #include "tools/sheet_commands.h"
 #include "widgets/program_files.h"
@@ -203,10 +204,12 @@ std::string editPlace(size_t index)
     return "edit " + std::to_string(index) + ": ";
 }
 
-int wholeNumber(const QJsonValue &v, const std::string &where, const char *what)
+// A whole number from `lowest` to INT32_MAX: anything else (a fraction, 1e20)
+// is refused before it is converted.
+int wholeNumber(const QJsonValue &v, const std::string &where, const char *what, double lowest)
 {
-    double d = v.toDouble(-1);
-    if (!v.isDouble() || d != std::floor(d) || d < 0 || d > INT32_MAX)
+    const double d = v.toDouble();
+    if (!v.isDouble() || d != std::floor(d) || d < lowest || d > INT32_MAX)
         throw Refused{where + "\"" + what + "\" must be a whole number"};
     return static_cast<int>(d);
 }
@@ -222,13 +225,10 @@ Edit readEdit(const QJsonValue &value, int index)
         if (key != "proposal" && key != "item" && key != "field" && key != "value")
             throw Refused{where + "unknown key \"" + key.toStdString() + "\""};
     Edit e;
-    e.proposal = wholeNumber(o.value("proposal"), where, "proposal");
-    if (o.contains("item") && !o.value("item").isNull()) {
-        if (!o.value("item").isDouble() ||
-            o.value("item").toDouble() != std::floor(o.value("item").toDouble()))
-            throw Refused{where + "\"item\" must be a whole number"};
-        e.item = static_cast<int>(o.value("item").toDouble());
-    }
+    e.proposal = wholeNumber(o.value("proposal"), where, "proposal", 0);
+    // Item numbers are the file's 32-bit integers, negative ones included.
+    if (o.contains("item") && !o.value("item").isNull())
+        e.item = wholeNumber(o.value("item"), where, "item", INT32_MIN);
     if (!o.value("field").isString())
         throw Refused{where + "\"field\" must be a field name"};
     e.field = o.value("field").toString().toStdString();
@@ -393,7 +393,8 @@ int apply(const QString &file, const QString &editsPath, const QString &executab
             printError("cannot read the reread file \"" + local(set.reread) + "\"");
             return ExitFailed;
         }
-        replaceFileAtomically(local(file), other.readAll().toStdString());
+        const SaveLock lock(local(file), SaveLock::DefaultWait);
+        replaceFileAtomically(local(file), other.readAll().toStdString(), lock);
     }
     if (pair.header().isEditing())
         pair.header().post();

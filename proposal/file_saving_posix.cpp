@@ -34,6 +34,9 @@ struct SaveTarget
     std::string path;
     bool exists = false;
     mode_t mode = 0644;
+    uid_t owner = 0;
+    gid_t group = 0;
+    nlink_t links = 1;
 };
 
 // Refuses, before anything is written, a file that is not a regular one or
@@ -58,9 +61,12 @@ SaveTarget saveTarget(const std::string &path)
         if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
             saveFailed(path, "o arquivo é somente leitura");
         if (::access(t.path.c_str(), W_OK) != 0)
-            saveFailed(path, std::strerror(errno));
+            saveFailed(path, systemReason(errno));
         t.exists = true;
         t.mode = st.st_mode & 07777;
+        t.owner = st.st_uid;
+        t.group = st.st_gid;
+        t.links = st.st_nlink;
     }
     return t;
 }
@@ -107,14 +113,15 @@ std::string keepCopy(const std::string &path, const std::string &targetPath)
     fs::create_directories(folder, ec);
     if (ec)
         saveFailed(path, "não foi possível criar a pasta \"" + folder.string() +
-                             "\" para guardar uma cópia do arquivo (" + ec.message() + ")");
+                             "\" para guardar uma cópia do arquivo (" + systemReason(ec.value()) +
+                             ")");
     const fs::path name = fs::path(targetPath).filename();
     const std::string extension = name.extension().string();
     std::string copy = (folder / (name.stem().string() + ".XXXXXX" + extension)).string();
     const int fd = ::mkstemps(copy.data(), static_cast<int>(extension.size()));
     if (fd < 0)
         saveFailed(path, "não foi possível guardar uma cópia do arquivo em \"" + folder.string() +
-                             "\" (" + std::strerror(errno) + ")");
+                             "\" (" + systemReason(errno) + ")");
     int err = copyContent(targetPath, fd);
     if (err == 0 && ::fsync(fd) != 0)
         err = errno;
@@ -123,7 +130,7 @@ std::string keepCopy(const std::string &path, const std::string &targetPath)
     if (err != 0) {
         ::unlink(copy.c_str());
         saveFailed(path, "não foi possível guardar uma cópia do arquivo em \"" + copy + "\" (" +
-                             std::strerror(err) + ")");
+                             systemReason(err) + ")");
     }
     syncDirectory(folder);
     return copy;
@@ -137,7 +144,7 @@ void rewriteTarget(const std::string &path, const SaveTarget &target, const std:
         // Nothing was written: the copy is not needed.
         const int err = errno;
         ::unlink(copy.c_str());
-        saveFailed(path, std::strerror(err));
+        saveFailed(path, systemReason(err));
     }
     int err = writeFully(fd, bytes);
     if (err == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
@@ -147,9 +154,52 @@ void rewriteTarget(const std::string &path, const SaveTarget &target, const std:
     if (::close(fd) != 0 && err == 0)
         err = errno;
     if (err != 0)
-        throw Error(cannotWrite(path, std::strerror(err)) +
+        throw Error(cannotWrite(path, systemReason(err)) +
                     ". O conteúdo anterior do arquivo está guardado em \"" + copy + "\"");
     ::unlink(copy.c_str());
+}
+
+// Gives the new file the old one's owner and group; false when this
+// process may not.
+bool keepOwner(int fd, const SaveTarget &target)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (st.st_uid == target.owner && st.st_gid == target.group)
+        return true;
+    return ::fchown(fd, target.owner, target.group) == 0;
+}
+
+// Whether `entry` is the temporary file of a save of `name` (made by
+// mkstemp from ".<name>.saving-XXXXXX").
+bool isSaveLeftover(const std::string &entry, const std::string &name)
+{
+    const std::string prefix = "." + name + ".saving-";
+    if (entry.size() != prefix.size() + 6 || !entry.starts_with(prefix))
+        return false;
+    for (size_t i = prefix.size(); i < entry.size(); ++i) {
+        const char c = entry[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files that saves of the file killed midway left in
+// its folder; what cannot be removed stays.
+void removeLeftovers(const fs::path &dir, const std::string &name)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path &entry = it->path();
+        std::error_code typeError;
+        if (isSaveLeftover(entry.filename().string(), name) &&
+            fs::is_regular_file(fs::symlink_status(entry, typeError)))
+            ::unlink(entry.c_str());
+    }
 }
 
 } // namespace
@@ -184,7 +234,7 @@ void rewriteInPlace(const std::string &path, const std::string &bytes)
     rewriteTarget(path, saveTarget(path), bytes);
 }
 
-void replaceFileAtomically(const std::string &path, const std::string &bytes)
+void replaceFileAtomically(const std::string &path, const std::string &bytes, const SaveLock &lock)
 {
     const SaveTarget target = saveTarget(path);
     fs::path dir = fs::path(target.path).parent_path();
@@ -195,14 +245,27 @@ void replaceFileAtomically(const std::string &path, const std::string &bytes)
     auto refusedByFolder = [&target](int err) {
         return target.exists && (err == EACCES || err == EPERM);
     };
-    std::string tmp =
-        (dir / ("." + fs::path(target.path).filename().string() + ".saving-XXXXXX")).string();
+    // A new file would leave the other names of the file (hard links) with
+    // the old content.
+    if (target.exists && target.links > 1)
+        return rewriteTarget(path, target, bytes);
+    const std::string name = fs::path(target.path).filename().string();
+    if (lock.held())
+        removeLeftovers(dir, name);
+    std::string tmp = (dir / ("." + name + ".saving-XXXXXX")).string();
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) {
         const int err = errno;
         if (refusedByFolder(err))
             return rewriteTarget(path, target, bytes);
-        saveFailed(path, std::strerror(err));
+        saveFailed(path, systemReason(err));
+    }
+    // A new file whose owner would not be the old one's: the file is
+    // rewritten where it is instead, so that its owner keeps it.
+    if (target.exists && !keepOwner(fd, target)) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return rewriteTarget(path, target, bytes);
     }
     int err = writeFully(fd, bytes);
     if (err == 0 && ::fchmod(fd, target.mode) != 0)
@@ -218,7 +281,7 @@ void replaceFileAtomically(const std::string &path, const std::string &bytes)
         ::unlink(tmp.c_str());
         if (written && refusedByFolder(err))
             return rewriteTarget(path, target, bytes);
-        saveFailed(path, std::strerror(err));
+        saveFailed(path, systemReason(err));
     }
     syncDirectory(dir);
 }

@@ -1,0 +1,249 @@
+// Saving the proposal file when more than one program is at it, and what a
+// save keeps of the file: one save at a time, owner, group and links kept,
+// nothing left behind by a save that was killed.
+#include "proposal/error.h"
+#include "proposal/field_names.h"
+#include "proposal/save_lock.h"
+#include "proposal/table_pair.h"
+#include "tests/testsupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <chrono>
+#include <thread>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace orcavix;
+using testsupport::errorOf;
+using testsupport::item;
+using testsupport::ItemSpec;
+using testsupport::proposalFile;
+using testsupport::propostaXml;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+// A file of `count` unbranded items numbered from 1.
+std::string itemsFile(int count)
+{
+    std::vector<ItemSpec> items;
+    for (int i = 1; i <= count; ++i)
+        items.push_back(item(std::to_string(i)));
+    return proposalFile(propostaXml(items));
+}
+
+// Gives item `number` the brand `marca` and saves; false when the save
+// failed or left the change pending.
+bool brandAndSave(const XMLTransformProvider &provider, int number, const std::string &marca)
+{
+    try {
+        TablePair pair;
+        provider.open(pair);
+        Table &items = pair.items();
+        for (items.first(); !items.eof(); items.next()) {
+            if (items.value(fields::Item).asInteger() == number) {
+                items.setText(fields::Marca, marca);
+                items.post();
+                const SaveResult r = provider.applyUpdates(pair);
+                return r.written && r.failures.empty();
+            }
+        }
+    } catch (const Error &) {
+    }
+    return false;
+}
+
+// Runs `rounds` saves in a child process, one brand each, on items
+// first..first+rounds-1; the child's pid.
+pid_t savingProcess(const XMLTransformProvider &provider, int first, int rounds)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    int failed = 0;
+    for (int r = 0; r < rounds; ++r)
+        failed += brandAndSave(provider, first + r, "M" + std::to_string(first + r)) ? 0 : 1;
+    ::_exit(failed == 0 ? 0 : 1);
+}
+
+struct FileIdentity
+{
+    ino_t inode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+FileIdentity identity(const std::string &path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {st.st_ino, st.st_uid, st.st_gid};
+}
+
+QStringList folderEntries(const std::string &dir)
+{
+    return QDir(QString::fromStdString(dir))
+        .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TestFileSaving : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void twoProgramsSavingOneFileKeepEveryChange()
+    {
+        // Two processes save different items of one file 25 times each, as
+        // fast as they can: every brand arrives, none is overwritten.
+        constexpr int Rounds = 25;
+        testsupport::Workspace ws;
+        const std::string path = ws.writeProposal(itemsFile(2 * Rounds));
+        const pid_t first = savingProcess(ws.provider, 1, Rounds);
+        const pid_t second = savingProcess(ws.provider, Rounds + 1, Rounds);
+        for (const pid_t pid : {first, second}) {
+            int status = 0;
+            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "a save failed");
+        }
+        TablePair pair;
+        ws.provider.open(pair);
+        QStringList lost;
+        Table &items = pair.items();
+        for (items.first(); !items.eof(); items.next()) {
+            const int number = items.value(fields::Item).asInteger();
+            if (items.asString(fields::Marca) != "M" + std::to_string(number))
+                lost << QString::number(number);
+        }
+        QVERIFY2(lost.isEmpty(), qPrintable("brands lost on items " + lost.join(", ")));
+        QCOMPARE(folderEntries(ws.dir()),
+                 (QStringList{"datapacket_to_xml2.xtr", "proposta.xml", "xml_to_datapacket2.xtr"}));
+    }
+
+    void aSaveWaitsForAnotherThenGivesUpWithChangesPending()
+    {
+        testsupport::Workspace ws;
+        const std::string path = ws.writeProposal(itemsFile(1));
+        const std::string original = readFile(path);
+        TablePair pair;
+        ws.provider.open(pair);
+        pair.items().setText(fields::Marca, "ACME");
+        pair.items().post();
+
+        ws.provider.saveWait = std::chrono::milliseconds(300);
+        auto other = std::make_unique<SaveLock>(path, std::chrono::milliseconds(0));
+        QElapsedTimer waited;
+        waited.start();
+        const QString msg =
+            QString::fromStdString(errorOf([&] { ws.provider.applyUpdates(pair); }));
+        QVERIFY(waited.elapsed() >= 300);
+        QVERIFY2(msg.contains(QString::fromUtf8("está sendo gravado por outro programa")),
+                 qPrintable(msg));
+        QVERIFY(msg.contains(QString::fromUtf8("as alterações continuam pendentes")));
+        QCOMPARE(readFile(path), original);
+        QVERIFY(pair.hasPendingChanges());
+
+        // The other save ends while this one waits: this one goes on.
+        ws.provider.saveWait = std::chrono::seconds(20);
+        std::thread release([&other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            other.reset();
+        });
+        const std::string error = errorOf([&] { ws.provider.applyUpdates(pair); });
+        release.join();
+        QVERIFY2(error.empty(), error.c_str());
+        QVERIFY(!pair.hasPendingChanges());
+        QVERIFY(readFile(path).find("<Marca>ACME</Marca>") != std::string::npos);
+    }
+
+    void ownerGroupAndLinksAreKept_data()
+    {
+        QTest::addColumn<bool>("ordinaryUser"); // saving without the right to give files away
+        QTest::addColumn<bool>("otherOwner");   // the file belongs to another user
+        QTest::addColumn<bool>("secondLink");   // the file has a second hard link
+        QTest::addColumn<bool>("samePlace");    // the file is rewritten where it is
+        QTest::newRow("another user's file") << false << true << false << false;
+        QTest::newRow("a second hard link") << false << false << true << true;
+        QTest::newRow("owner that cannot be kept") << true << true << false << true;
+        QTest::newRow("own file of an ordinary user") << true << false << false << false;
+    }
+    void ownerGroupAndLinksAreKept()
+    {
+        QFETCH(bool, ordinaryUser);
+        QFETCH(bool, otherOwner);
+        QFETCH(bool, secondLink);
+        QFETCH(bool, samePlace);
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        constexpr uid_t Other = 4242;
+        testsupport::Workspace ws;
+        const std::string path = ws.writeProposal(itemsFile(2));
+        const std::string link = ws.path("ligacao.xml");
+        if (secondLink)
+            QCOMPARE(::link(path.c_str(), link.c_str()), 0);
+        if (otherOwner)
+            QCOMPARE(::chown(path.c_str(), Other, Other), 0);
+        // Anyone may write the file and the folder: only the owner is at stake.
+        ::chmod(path.c_str(), 0666);
+        ::chmod(ws.dir().c_str(), 0777);
+        const FileIdentity before = identity(path);
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(ws.path("state")));
+
+        TablePair pair;
+        ws.provider.open(pair);
+        pair.items().setText(fields::Marca, "ACME");
+        pair.items().post();
+        std::string error;
+        {
+            std::optional<testsupport::AsOrdinaryUser> ordinary;
+            if (ordinaryUser)
+                ordinary.emplace();
+            error = errorOf([&] { ws.provider.applyUpdates(pair); });
+        }
+        qunsetenv("XDG_STATE_HOME");
+        QVERIFY2(error.empty(), error.c_str());
+
+        const FileIdentity after = identity(path);
+        QCOMPARE(after.owner, before.owner);
+        QCOMPARE(after.group, before.group);
+        QCOMPARE(after.inode == before.inode, samePlace);
+        QVERIFY(readFile(path).find("<Marca>ACME</Marca>") != std::string::npos);
+        if (secondLink)
+            QCOMPARE(readFile(link), readFile(path));
+        // The copy kept while rewriting in place is gone again.
+        QCOMPARE(folderEntries(ws.path("state/orcavix")), QStringList());
+    }
+
+    void aSaveRemovesWhatKilledSavesOfTheFileLeft()
+    {
+        testsupport::Workspace ws;
+        const std::string path = ws.writeProposal(itemsFile(1));
+        // Temporary files of saves killed midway, and files that only look alike.
+        for (const char *name :
+             {".proposta.xml.saving-a1B2c3", ".proposta.xml.saving-XXXXXX",
+              ".outra.xml.saving-a1B2c3", ".proposta.xml.saving-abc", "proposta.xml.saving-a1B2c3"})
+            writeFile(ws.path(name), itemsFile(1).substr(0, 100));
+        TablePair pair;
+        ws.provider.open(pair);
+        pair.items().setText(fields::Marca, "ACME");
+        pair.items().post();
+        QVERIFY(ws.provider.applyUpdates(pair).written);
+        QCOMPARE(folderEntries(ws.dir()),
+                 (QStringList{".outra.xml.saving-a1B2c3", ".proposta.xml.saving-abc",
+                              "datapacket_to_xml2.xtr", "proposta.xml",
+                              "proposta.xml.saving-a1B2c3", "xml_to_datapacket2.xtr"}));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestFileSaving)
+#include "test_file_saving.moc"
