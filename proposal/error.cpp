@@ -16,8 +16,10 @@ std::string systemReason(int err)
         return "o disco só permite leitura";
     case ENOSPC:
         return "o disco está cheio";
+#ifdef EDQUOT // not in the Windows C library
     case EDQUOT:
         return "a cota de disco do usuário acabou";
+#endif
     case EFBIG:
         return "o arquivo ficaria grande demais";
     case EIO:

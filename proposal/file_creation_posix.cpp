@@ -1,7 +1,7 @@
 #include "proposal/file_creation.h"
 
 #include "proposal/error.h"
-#include "proposal/file_saving.h"
+#include "proposal/platform_files.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,11 +21,12 @@ void createFileOnce(const std::string &path, std::string_view bytes)
     int fd = ::mkstemp(tmp.data());
     if (fd < 0)
         throw Error("Cannot create file \"" + path + "\". " + std::strerror(errno));
-    int err = writeFully(fd, bytes);
+    files::File file(fd);
+    int err = static_cast<int>(file.write(bytes));
     if (::fchmod(fd, 0644) != 0 && err == 0)
         err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
+    if (const files::ErrorCode closed = file.close(); closed != 0 && err == 0)
+        err = static_cast<int>(closed);
     if (err == 0 && ::link(tmp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
         // Without hard links (some network or FAT folders) a rename does:
         // whoever comes second writes the same bytes.

@@ -2,7 +2,6 @@
 #include "proposal/save_lock.h"
 
 #include <string>
-#include <string_view>
 
 // Writing the proposal file so that the user's work is never left half-written.
 namespace orcavix {
@@ -26,10 +25,8 @@ void replaceFileAtomically(const std::string &path, const std::string &bytes, co
 void rewriteInPlace(const std::string &path, const std::string &bytes);
 
 // Where copies are kept while a file is rewritten: "orcavix" in
-// $XDG_STATE_HOME, or in ~/.local/state without it.
+// $XDG_STATE_HOME, or in ~/.local/state without it (on Windows, in
+// %LOCALAPPDATA%).
 std::string userStateFolder();
-
-// Writes every byte to a file descriptor; 0 or the error number.
-int writeFully(int fd, std::string_view bytes);
 
 } // namespace orcavix

@@ -1,6 +1,6 @@
 #pragma once
 #include <chrono>
-#include <memory>
+#include <cstdint>
 #include <string>
 
 namespace orcavix {
@@ -23,12 +23,17 @@ public:
     SaveLock(const SaveLock &) = delete;
     // Whether this save holds the file alone (not where the file system has
     // no locks, nor for a missing file).
-    bool held() const { return m_held != nullptr; }
+    bool held() const { return m_held != NotHeld; }
     SaveLock &operator=(const SaveLock &) = delete;
 
 private:
-    struct Held; // what the platform holds while the lock is taken
-    std::unique_ptr<Held> m_held;
+    enum class Attempt { Taken, Busy, Replaced, Unlocked };
+    // One try of the platform's lock, without waiting: Replaced when the
+    // file locked was replaced meanwhile, Unlocked where there is nothing to
+    // lock (a missing file, a file system without locks).
+    static Attempt attempt(const std::string &path, intptr_t &held);
+    static constexpr intptr_t NotHeld = -1;
+    intptr_t m_held = NotHeld; // the locked file's descriptor or HANDLE
 };
 
 } // namespace orcavix

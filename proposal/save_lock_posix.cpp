@@ -6,10 +6,7 @@
 // replaced file takes the new one's instead.
 #include "proposal/save_lock.h"
 
-#include "proposal/error.h"
-
 #include <cerrno>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,11 +14,6 @@
 #include <unistd.h>
 
 namespace orcavix {
-
-struct SaveLock::Held
-{
-    int fd = -1;
-};
 
 namespace {
 
@@ -37,39 +29,28 @@ bool isCurrentFile(int fd, const std::string &path)
 
 } // namespace
 
-SaveLock::SaveLock(const std::string &path, std::chrono::milliseconds wait)
+SaveLock::Attempt SaveLock::attempt(const std::string &path, intptr_t &held)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + wait;
-    for (;;) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0)
-            return; // the re-read says what is wrong with the file
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            if (isCurrentFile(fd, path)) {
-                m_held = std::make_unique<Held>(Held{fd});
-                return;
-            }
-            ::close(fd); // replaced while we waited: lock the new file
-            continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return Attempt::Unlocked; // the re-read says what is wrong with the file
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (isCurrentFile(fd, path)) {
+            held = fd;
+            return Attempt::Taken;
         }
-        const int err = errno;
         ::close(fd);
-        // A file system without locks: the save goes on as it would without.
-        if (err != EWOULDBLOCK && err != EINTR)
-            return;
-        if (Clock::now() >= deadline)
-            throw Error("O arquivo de proposta \"" + path +
-                        "\" está sendo gravado por outro programa. Nada foi gravado, e as "
-                        "alterações continuam pendentes: salve de novo daqui a pouco");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return Attempt::Replaced;
     }
+    const int err = errno;
+    ::close(fd);
+    return err == EWOULDBLOCK || err == EINTR ? Attempt::Busy : Attempt::Unlocked;
 }
 
 SaveLock::~SaveLock()
 {
-    if (m_held)
-        ::close(m_held->fd); // closing the file releases the lock
+    if (held())
+        ::close(static_cast<int>(m_held)); // closing the file releases the lock
 }
 
 } // namespace orcavix

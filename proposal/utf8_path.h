@@ -13,15 +13,23 @@ namespace orcavix {
 // The path a UTF-8 string names.
 inline std::filesystem::path utf8Path(std::string_view utf8)
 {
+#ifdef _WIN32
     return std::filesystem::path(
         std::u8string_view(reinterpret_cast<const char8_t *>(utf8.data()), utf8.size()));
+#else
+    return std::filesystem::path(std::string(utf8)); // the bytes as they are
+#endif
 }
 
 // The UTF-8 text of a path.
 inline std::string utf8String(const std::filesystem::path &path)
 {
+#ifdef _WIN32
     const std::u8string text = path.u8string();
     return std::string(reinterpret_cast<const char *>(text.data()), text.size());
+#else
+    return path.string();
+#endif
 }
 
 // fopen with a UTF-8 path; `mode` is ASCII ("rb").

@@ -236,11 +236,18 @@ DocPtr parseFile(const std::string &path)
                                       0, 0));
     }
     // Refused before anything is read: loading takes memory in proportion.
+#ifdef _WIN32
+    struct _stati64 st // a plain stat's size has 32 bits there
+    {
+    };
+    const bool described = ::_fstati64(::_fileno(file.get()), &st) == 0;
+#else
     struct stat st
     {
     };
-    if (::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<uint64_t>(st.st_size) > MaxFileBytes)
+    const bool described = ::fstat(::fileno(file.get()), &st) == 0;
+#endif
+    if (described && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > MaxFileBytes)
         throw Error(parseErrorMessage(tooLarge(static_cast<uint64_t>(st.st_size)), 0, 0));
     FileInput input(file.get());
     DocPtr doc;

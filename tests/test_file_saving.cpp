@@ -14,9 +14,11 @@
 #include <chrono>
 #include <thread>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace orcavix;
 using testsupport::errorOf;
@@ -59,18 +61,57 @@ bool brandAndSave(const XMLTransformProvider &provider, int number, const std::s
     return false;
 }
 
-// Runs `rounds` saves in a child process, one brand each, on items
-// first..first+rounds-1; the child's pid.
-pid_t savingProcess(const XMLTransformProvider &provider, int first, int rounds)
+// Saves `rounds` times, one brand each, on items first..first+rounds-1;
+// how many saves failed.
+int saveRounds(const XMLTransformProvider &provider, int first, int rounds)
 {
-    const pid_t pid = ::fork();
-    if (pid != 0)
-        return pid;
     int failed = 0;
     for (int r = 0; r < rounds; ++r)
         failed += brandAndSave(provider, first + r, "M" + std::to_string(first + r)) ? 0 : 1;
-    ::_exit(failed == 0 ? 0 : 1);
+    return failed;
 }
+
+#ifdef _WIN32
+// Saves in a thread of their own: on Windows the save lock belongs to each
+// save's own handle of the file, so threads contend as programs do.
+class Saves
+{
+public:
+    Saves(const XMLTransformProvider &provider, int first, int rounds)
+        : m_thread(
+              [this, &provider, first, rounds] { m_failed = saveRounds(provider, first, rounds); })
+    {
+    }
+    bool succeeded()
+    {
+        m_thread.join();
+        return m_failed == 0;
+    }
+
+private:
+    int m_failed = -1;
+    std::thread m_thread;
+};
+#else
+// Saves in a child process.
+class Saves
+{
+public:
+    Saves(const XMLTransformProvider &provider, int first, int rounds) : m_pid(::fork())
+    {
+        if (m_pid == 0)
+            ::_exit(saveRounds(provider, first, rounds) == 0 ? 0 : 1);
+    }
+    bool succeeded()
+    {
+        int status = 0;
+        return ::waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t m_pid;
+};
 
 struct FileIdentity
 {
@@ -88,6 +129,7 @@ FileIdentity identity(const std::string &path)
         return {};
     return {st.st_ino, st.st_uid, st.st_gid};
 }
+#endif
 
 QStringList folderEntries(const std::string &dir)
 {
@@ -109,13 +151,10 @@ private slots:
         constexpr int Rounds = 25;
         testsupport::Workspace ws;
         const std::string path = ws.writeProposal(itemsFile(2 * Rounds));
-        const pid_t first = savingProcess(ws.provider, 1, Rounds);
-        const pid_t second = savingProcess(ws.provider, Rounds + 1, Rounds);
-        for (const pid_t pid : {first, second}) {
-            int status = 0;
-            QCOMPARE(::waitpid(pid, &status, 0), pid);
-            QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "a save failed");
-        }
+        Saves first(ws.provider, 1, Rounds);
+        Saves second(ws.provider, Rounds + 1, Rounds);
+        const bool firstSucceeded = first.succeeded();
+        QVERIFY2(second.succeeded() && firstSucceeded, "a save failed");
         TablePair pair;
         ws.provider.open(pair);
         QStringList lost;
@@ -166,6 +205,7 @@ private slots:
         QVERIFY(readFile(path).find("<Marca>ACME</Marca>") != std::string::npos);
     }
 
+#ifndef _WIN32 // owners, groups and hard links the POSIX way
     void ownerGroupAndLinksAreKept_data()
     {
         QTest::addColumn<bool>("ordinaryUser"); // saving without the right to give files away
@@ -223,6 +263,7 @@ private slots:
         // The copy kept while rewriting in place is gone again.
         QCOMPARE(folderEntries(ws.path("state/orcavix")), QStringList());
     }
+#endif
 
     void aSaveRemovesWhatKilledSavesOfTheFileLeft()
     {

@@ -1,0 +1,255 @@
+// Saving the proposal file: the same steps on every system, which only
+// differ in the calls of platform_files.h.
+#include "proposal/file_saving.h"
+
+#include "proposal/error.h"
+#include "proposal/platform_files.h"
+#include "proposal/utf8_path.h"
+
+#include <array>
+#include <filesystem>
+#include <random>
+
+namespace orcavix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using files::ErrorCode;
+
+std::string cannotWrite(const std::string &path, const std::string &why)
+{
+    return "Não foi possível gravar o arquivo de proposta \"" + path + "\": " + why;
+}
+
+// Why a std::filesystem call failed: its errors are the C library's or the
+// system's own.
+std::string reasonOf(const std::error_code &ec)
+{
+    return ec.category() == std::generic_category()
+               ? systemReason(ec.value())
+               : files::reason(static_cast<ErrorCode>(ec.value()));
+}
+
+[[noreturn]] void saveFailed(const std::string &path, const std::string &why)
+{
+    throw Error(cannotWrite(path, why));
+}
+
+// The file a save writes (a symbolic link's target, so the link stays).
+struct SaveTarget
+{
+    std::string path;
+    files::Facts facts;
+};
+
+// Refuses, before anything is written, a file that is not a regular one or
+// that may not be written.
+SaveTarget saveTarget(const std::string &path)
+{
+    std::error_code ec;
+    fs::path target = utf8Path(path);
+    if (fs::is_symlink(target, ec)) {
+        fs::path resolved = fs::canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    SaveTarget t{utf8String(target), {}};
+    t.facts = files::describe(t.path);
+    if (t.facts.exists) {
+        if (!t.facts.regular)
+            saveFailed(path, "não é um arquivo comum");
+        if (t.facts.readOnly)
+            saveFailed(path, "o arquivo é somente leitura");
+        if (t.facts.cannotWrite != 0)
+            saveFailed(path, files::reason(t.facts.cannotWrite));
+    }
+    return t;
+}
+
+// Letters and digits, as the temporary names of saves have them.
+constexpr std::string_view NameLetters =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t RandomLetters = 6;
+
+// A new file named `prefix`, six random letters or digits and `suffix` in
+// `dir`, open for writing; its path in `made`.
+ErrorCode createUnique(const fs::path &dir, const std::string &prefix, const std::string &suffix,
+                       std::string &made, files::File &file)
+{
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<size_t> pick(0, NameLetters.size() - 1);
+    ErrorCode err = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = prefix;
+        for (size_t i = 0; i < RandomLetters; ++i)
+            name += NameLetters[pick(random)];
+        made = utf8String(dir / utf8Path(name + suffix));
+        err = files::createNew(made, file);
+        if (!files::nameTaken(err))
+            return err;
+    }
+    return err;
+}
+
+// Copies the file's content into `out`.
+ErrorCode copyContent(const std::string &from, files::File &out)
+{
+    files::File in;
+    if (const ErrorCode err = files::openExisting(from, false, in))
+        return err;
+    std::array<char, 64 * 1024> buffer;
+    for (;;) {
+        size_t got = 0;
+        if (const ErrorCode err = in.read(buffer.data(), buffer.size(), got))
+            return err;
+        if (got == 0)
+            return 0;
+        if (const ErrorCode err = out.write({buffer.data(), got}))
+            return err;
+    }
+}
+
+// Flushes and closes a file that was written; the first error.
+ErrorCode finish(files::File &file, ErrorCode err)
+{
+    if (err == 0)
+        err = file.flush();
+    const ErrorCode closed = file.close();
+    return err != 0 ? err : closed;
+}
+
+// The old content of the file, copied into the user's state folder and
+// flushed; the copy's path. Nothing is changed when this fails.
+std::string keepCopy(const std::string &path, const std::string &targetPath)
+{
+    const fs::path folder = utf8Path(userStateFolder());
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        saveFailed(path, "não foi possível criar a pasta \"" + utf8String(folder) +
+                             "\" para guardar uma cópia do arquivo (" + reasonOf(ec) + ")");
+    const fs::path name = utf8Path(targetPath).filename();
+    std::string copy;
+    files::File out;
+    ErrorCode err = createUnique(folder, utf8String(name.stem()) + ".",
+                                 utf8String(name.extension()), copy, out);
+    if (err != 0)
+        saveFailed(path, "não foi possível guardar uma cópia do arquivo em \"" +
+                             utf8String(folder) + "\" (" + files::reason(err) + ")");
+    err = finish(out, copyContent(targetPath, out));
+    if (err != 0) {
+        files::removeFile(copy);
+        saveFailed(path, "não foi possível guardar uma cópia do arquivo em \"" + copy + "\" (" +
+                             files::reason(err) + ")");
+    }
+    files::syncFolder(utf8String(folder));
+    return copy;
+}
+
+void rewriteTarget(const std::string &path, const SaveTarget &target, const std::string &bytes)
+{
+    const std::string copy = keepCopy(path, target.path);
+    files::File file;
+    if (const ErrorCode err = files::openExisting(target.path, true, file)) {
+        // Nothing was written: the copy is not needed.
+        files::removeFile(copy);
+        saveFailed(path, files::reason(err));
+    }
+    ErrorCode err = file.write(bytes);
+    if (err == 0)
+        err = file.endHere();
+    err = finish(file, err);
+    if (err != 0)
+        throw Error(cannotWrite(path, files::reason(err)) +
+                    ". O conteúdo anterior do arquivo está guardado em \"" + copy + "\"");
+    files::removeFile(copy);
+}
+
+// The start of the temporary name of a save of the file `name`.
+std::string savingPrefix(const std::string &name)
+{
+    return "." + name + ".saving-";
+}
+
+// Whether `entry` is the temporary file of a save of `name`.
+bool isSaveLeftover(const std::string &entry, const std::string &name)
+{
+    const std::string prefix = savingPrefix(name);
+    return entry.size() == prefix.size() + RandomLetters && entry.starts_with(prefix) &&
+           entry.find_first_not_of(NameLetters, prefix.size()) == std::string::npos;
+}
+
+// Removes the temporary files that saves of the file killed midway left in
+// its folder; what cannot be removed stays.
+void removeLeftovers(const fs::path &dir, const std::string &name)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path &entry = it->path();
+        std::error_code typeError;
+        if (isSaveLeftover(utf8String(entry.filename()), name) &&
+            fs::is_regular_file(fs::symlink_status(entry, typeError)))
+            files::removeFile(utf8String(entry));
+    }
+}
+
+} // namespace
+
+void rewriteInPlace(const std::string &path, const std::string &bytes)
+{
+    rewriteTarget(path, saveTarget(path), bytes);
+}
+
+void replaceFileAtomically(const std::string &path, const std::string &bytes, const SaveLock &lock)
+{
+    const SaveTarget target = saveTarget(path);
+    const bool exists = target.facts.exists;
+    fs::path dir = utf8Path(target.path).parent_path();
+    if (dir.empty())
+        dir = ".";
+    // A folder that refuses new files or the rename may still hold a file
+    // open to writing (a shared folder, a file handed over to write).
+    auto refusedByFolder = [exists](ErrorCode err) {
+        return exists && files::permissionDenied(err);
+    };
+    // A new file would leave the other names of the file (hard links) with
+    // the old content.
+    if (exists && target.facts.links > 1)
+        return rewriteTarget(path, target, bytes);
+    const std::string name = utf8String(utf8Path(target.path).filename());
+    if (lock.held())
+        removeLeftovers(dir, name);
+    std::string tmp;
+    files::File file;
+    ErrorCode err = createUnique(dir, savingPrefix(name), "", tmp, file);
+    if (err != 0) {
+        if (refusedByFolder(err))
+            return rewriteTarget(path, target, bytes);
+        saveFailed(path, files::reason(err));
+    }
+    // A new file whose owner would not be the old one's: the file is
+    // rewritten where it is instead, so that its owner keeps it.
+    if (exists && !files::takeOwner(file, target.facts)) {
+        file.close();
+        files::removeFile(tmp);
+        return rewriteTarget(path, target, bytes);
+    }
+    err = file.write(bytes);
+    if (err == 0)
+        err = files::takePermissions(file, target.facts);
+    err = finish(file, err);
+    const bool written = err == 0;
+    if (written)
+        err = files::moveIntoPlace(tmp, target.path, exists);
+    if (err != 0) {
+        files::removeFile(tmp);
+        if (written && refusedByFolder(err))
+            return rewriteTarget(path, target, bytes);
+        saveFailed(path, files::reason(err));
+    }
+}
+
+} // namespace orcavix

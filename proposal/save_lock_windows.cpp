@@ -1,0 +1,81 @@
+// The save lock on Windows: LockFileEx on the proposal file itself, as
+// flock elsewhere (no lock file, so folders that refuse new files work
+// too). Windows locks keep other handles from reading the locked bytes, so
+// the lock covers one byte far beyond any real end of file: the save's own
+// re-read and other programs' readers go on, and only saves contend. The
+// handle lets the file be renamed and replaced while it is held; a waiter
+// that gets the lock of a replaced file takes the new one's instead.
+#include "proposal/save_lock.h"
+
+#include "proposal/utf8_path.h"
+
+#include <windows.h>
+
+namespace orcavix {
+
+namespace {
+
+// The locked byte: beyond any file a proposal could be.
+constexpr DWORD LockOffsetHigh = 0x7FFFFFFF;
+constexpr DWORD LockOffsetLow = 0xFFFFFFF0;
+
+OVERLAPPED lockPlace()
+{
+    OVERLAPPED place{};
+    place.Offset = LockOffsetLow;
+    place.OffsetHigh = LockOffsetHigh;
+    return place;
+}
+
+HANDLE openForLock(const std::string &path)
+{
+    return ::CreateFileW(utf8Path(path).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Whether `held` is the file `path` names now.
+bool isCurrentFile(HANDLE held, const std::string &path)
+{
+    const HANDLE named = openForLock(path);
+    if (named == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    const bool same = ::GetFileInformationByHandle(held, &a) &&
+                      ::GetFileInformationByHandle(named, &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                      a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    ::CloseHandle(named);
+    return same;
+}
+
+} // namespace
+
+SaveLock::Attempt SaveLock::attempt(const std::string &path, intptr_t &held)
+{
+    const HANDLE h = openForLock(path);
+    if (h == INVALID_HANDLE_VALUE)
+        return Attempt::Unlocked; // the re-read says what is wrong with the file
+    OVERLAPPED place = lockPlace();
+    if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place)) {
+        if (isCurrentFile(h, path)) {
+            held = reinterpret_cast<intptr_t>(h);
+            return Attempt::Taken;
+        }
+        ::CloseHandle(h);
+        return Attempt::Replaced;
+    }
+    const DWORD err = ::GetLastError();
+    ::CloseHandle(h);
+    // Elsewhere (a file system without locks) the save goes on without.
+    return err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING ? Attempt::Busy
+                                                                  : Attempt::Unlocked;
+}
+
+SaveLock::~SaveLock()
+{
+    if (held())
+        ::CloseHandle(reinterpret_cast<HANDLE>(m_held)); // closing the handle releases the lock
+}
+
+} // namespace orcavix
