@@ -227,12 +227,38 @@ bool isStrictNumber(std::string_view v)
 }
 
 // The largest double shows as "1,79769313486232E308", just above it: a
-// number up to that is the largest double as the screen shows it.
-bool showsLargestDouble(const std::string &number)
+// number (digits, a point, an exponent) that from_chars found too large, up
+// to that, is the largest double as the screen shows it. Compared by its
+// digits: a long double is no wider than a double on every system.
+bool showsLargestDouble(std::string_view number)
 {
-    long double ld = 0;
-    const auto r = std::from_chars(number.data(), number.data() + number.size(), ld);
-    return r.ec == std::errc() && ld > DBL_MAX && ld <= 1.79769313486232e308L;
+    const size_t e = number.find_first_of("eE");
+    long long power = 0;
+    if (e != std::string_view::npos) {
+        std::string_view exponent = number.substr(e + 1);
+        const bool negative = exponent.starts_with('-');
+        if (negative || exponent.starts_with('+'))
+            exponent.remove_prefix(1);
+        const auto r = std::from_chars(exponent.data(), exponent.data() + exponent.size(), power);
+        if (r.ec != std::errc() || r.ptr != exponent.data() + exponent.size())
+            return false;
+        if (power > 100000)
+            return false; // far beyond any double
+        power = negative ? -power : power;
+        number = number.substr(0, e);
+    }
+    const size_t point = number.find('.');
+    const std::string_view whole = number.substr(0, point);
+    std::string digits(whole);
+    if (point != std::string_view::npos)
+        digits += number.substr(point + 1);
+    const size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return false;
+    // The power of ten of the first significant digit.
+    power += static_cast<long long>(whole.size()) - 1 - static_cast<long long>(first);
+    digits = digits.substr(first, digits.find_last_not_of('0') + 1 - first);
+    return power == 308 && digits <= "179769313486232";
 }
 
 } // namespace
