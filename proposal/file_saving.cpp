@@ -243,7 +243,7 @@ void replaceFileAtomically(const std::string &path, const std::string &bytes, co
     err = finish(file, err);
     const bool written = err == 0;
     if (written)
-        err = files::moveIntoPlace(tmp, target.path, exists);
+        err = files::moveIntoPlace(tmp, target.path);
     if (err != 0) {
         files::removeFile(tmp);
         if (written && refusedByFolder(err))

@@ -74,22 +74,27 @@ struct Facts
     bool readOnly = false;     // no write permission at all
     ErrorCode cannotWrite = 0; // why this process may not write it
     unsigned long links = 1;
-    // POSIX only: what a new file must be given.
+    // What a new file must be given: on POSIX systems its permissions,
+    // owner and group, on Windows its attributes (hidden, archive...) and
+    // creation time.
     unsigned mode = 0644;
     unsigned owner = 0;
     unsigned group = 0;
+    unsigned long attributes = 0;
+    long long created = 0;
 };
 Facts describe(const std::string &path);
 
 // Gives a new file the owner and group of the file it replaces; false when
 // this process may not (then a new file would change the owner).
 bool takeOwner(File &file, const Facts &old);
-// Gives a new file the permissions of the file it replaces.
+// Gives a new file the permissions (on Windows the attributes and creation
+// time) of the file it replaces.
 ErrorCode takePermissions(File &file, const Facts &old);
 
-// Puts the complete, closed file `from` in the place of `to` (which exists
-// or not, as `replacing` says), durably.
-ErrorCode moveIntoPlace(const std::string &from, const std::string &to, bool replacing);
+// Puts the complete, closed file `from` in the place of `to` in one step,
+// durably.
+ErrorCode moveIntoPlace(const std::string &from, const std::string &to);
 
 // Makes the new names in a folder durable.
 void syncFolder(const std::string &dir);

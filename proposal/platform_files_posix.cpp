@@ -149,7 +149,7 @@ ErrorCode takePermissions(File &file, const Facts &old)
     return ::fchmod(fdOf(file.handle()), old.mode) == 0 ? 0 : lastError();
 }
 
-ErrorCode moveIntoPlace(const std::string &from, const std::string &to, bool)
+ErrorCode moveIntoPlace(const std::string &from, const std::string &to)
 {
     if (::rename(from.c_str(), to.c_str()) != 0)
         return lastError();

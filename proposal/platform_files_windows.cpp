@@ -1,8 +1,10 @@
 // The save path's system calls on Windows: wide-character paths, handles
 // shared for reading, writing and deleting (another program's reader never
-// blocks a save), FlushFileBuffers, and ReplaceFileW, which keeps what the
-// old file had (its permissions, attributes and creation time). Owner and
-// group are POSIX matters: ReplaceFileW keeps the old file's security.
+// blocks a save), FlushFileBuffers, and MoveFileExW replacing the old file
+// in one rename, so that a reader finds the old file or the new one, never
+// none (ReplaceFileW leaves a moment without either under Wine). The new
+// file gets the old one's attributes and creation time; its security is the
+// folder's, as for any new file there. Owner and group are POSIX matters.
 #include "proposal/platform_files.h"
 
 #include "proposal/error.h"
@@ -118,12 +120,16 @@ ErrorCode removeFile(const std::string &path)
 Facts describe(const std::string &path)
 {
     Facts facts;
-    const DWORD attributes = ::GetFileAttributesW(utf8Path(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(utf8Path(path).c_str(), GetFileExInfoStandard, &data))
         return facts;
+    const DWORD attributes = data.dwFileAttributes;
     facts.exists = true;
     facts.regular = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
     facts.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    facts.attributes = attributes;
+    facts.created = static_cast<long long>(data.ftCreationTime.dwHighDateTime) << 32 |
+                    data.ftCreationTime.dwLowDateTime;
     if (!facts.regular || facts.readOnly)
         return facts;
     File file;
@@ -136,40 +142,36 @@ Facts describe(const std::string &path)
 
 bool takeOwner(File &, const Facts &)
 {
-    return true; // ReplaceFileW keeps the old file's owner and security
+    return true; // a POSIX matter
 }
 
-ErrorCode takePermissions(File &, const Facts &)
+ErrorCode takePermissions(File &file, const Facts &old)
 {
-    return 0; // the same
-}
-
-ErrorCode moveIntoPlace(const std::string &from, const std::string &to, bool replacing)
-{
-    const std::filesystem::path source = utf8Path(from);
-    const std::filesystem::path target = utf8Path(to);
-    constexpr DWORD MoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    if (!replacing)
-        return ::MoveFileExW(source.c_str(), target.c_str(), MoveFlags) ? 0 : lastError();
-    if (::ReplaceFileW(target.c_str(), source.c_str(), nullptr,
-                       REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
-                       nullptr))
+    if (!old.exists)
         return 0;
-    const DWORD err = lastError();
-    // Refused by the folder or held open by another program: the old file
-    // is untouched.
-    if (err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION ||
-        err == ERROR_LOCK_VIOLATION || err == ERROR_UNABLE_TO_REMOVE_REPLACED)
-        return err;
-    // Other file systems (and ERROR_UNABLE_TO_MOVE_REPLACEMENT, where the old
-    // file may already be gone): a plain rename over it.
-    return ::MoveFileExW(source.c_str(), target.c_str(), MoveFlags) ? 0 : lastError();
+    // Only what a user sets on a file; zero times stay as they are.
+    constexpr DWORD Kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO info{};
+    info.CreationTime.QuadPart = old.created;
+    info.FileAttributes = (old.attributes & Kept) ? (old.attributes & Kept) : FILE_ATTRIBUTE_NORMAL;
+    return ::SetFileInformationByHandle(handleOf(file.handle()), FileBasicInfo, &info, sizeof info)
+               ? 0
+               : lastError();
+}
+
+ErrorCode moveIntoPlace(const std::string &from, const std::string &to)
+{
+    return ::MoveFileExW(utf8Path(from).c_str(), utf8Path(to).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? 0
+               : lastError();
 }
 
 void syncFolder(const std::string &)
 {
-    // Windows has no flush for a folder; MOVEFILE_WRITE_THROUGH and
-    // ReplaceFileW finish the rename before they return.
+    // Windows has no flush for a folder; MOVEFILE_WRITE_THROUGH finishes
+    // the rename before it returns.
 }
 
 } // namespace orcavix::files

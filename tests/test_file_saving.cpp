@@ -56,7 +56,9 @@ bool brandAndSave(const XMLTransformProvider &provider, int number, const std::s
                 return r.written && r.failures.empty();
             }
         }
-    } catch (const Error &) {
+    } catch (const Error &e) {
+        qWarning("save of item %d: %s", number,
+                 QString::fromUtf8(e.what()).replace("\n", " / ").toUtf8().constData());
     }
     return false;
 }
