@@ -10,9 +10,13 @@
 #include <cstdint>
 #include <cstdio>
 
+// Encodings beyond the built-in ones: iconv, or Windows' code pages.
 #if __has_include(<iconv.h>)
 #include <iconv.h>
 #define ORCAVIX_HAVE_ICONV 1
+#elif defined(_WIN32)
+#include "proposal/code_pages.h"
+#define ORCAVIX_HAVE_CODE_PAGES 1
 #endif
 
 namespace orcavix::encoding {
@@ -197,6 +201,17 @@ std::string encodeIconv(const std::string &name, std::string_view utf8, std::str
     out.resize(used);
     return out;
 }
+#define ORCAVIX_HAVE_CONVERTER 1
+#elif defined(ORCAVIX_HAVE_CODE_PAGES)
+std::string encodeIconv(const std::string &name, std::string_view utf8, std::string &expected)
+{
+    std::optional<std::string> out =
+        codepages::encode(codepages::codePageFor(nameKey(name)), utf8, expected);
+    if (!out)
+        throw Error("O texto não pode ser gravado na codificação \"" + name + "\"");
+    return *out;
+}
+#define ORCAVIX_HAVE_CONVERTER 1
 #endif
 
 // ---------------------------------------------------------------- declaration
@@ -285,6 +300,9 @@ std::optional<Encoding> resolve(std::string_view declared)
 #ifdef ORCAVIX_HAVE_ICONV
         if (auto name = iconvName({a.iconvName}))
             return Encoding{Form::Iconv, *name};
+#elif defined(ORCAVIX_HAVE_CODE_PAGES)
+        if (codepages::codePageFor(a.iconvName) != 0)
+            return Encoding{Form::Iconv, a.iconvName};
 #endif
         return std::nullopt;
     }
@@ -295,6 +313,9 @@ std::optional<Encoding> resolve(std::string_view declared)
             c = static_cast<char>(c - 'a' + 'A');
     if (auto name = iconvName({std::string(declared), upper}))
         return Encoding{Form::Iconv, *name};
+#elif defined(ORCAVIX_HAVE_CODE_PAGES)
+    if (codepages::codePageFor(key) != 0)
+        return Encoding{Form::Iconv, std::string(declared)};
 #endif
     return std::nullopt;
 }
@@ -346,7 +367,7 @@ std::string encode(const Encoding &encoding, std::string_view utf8)
 {
     if (encoding.form == Form::Utf8)
         return std::string(utf8);
-#ifdef ORCAVIX_HAVE_ICONV
+#ifdef ORCAVIX_HAVE_CONVERTER
     if (encoding.form == Form::Iconv) {
         // Some converters put a substitute byte where a character is missing
         // instead of saying so (IBM-943 writes "ç" as 0x7F): what does not
@@ -442,6 +463,8 @@ struct Decoder::Converter
 {
 #ifdef ORCAVIX_HAVE_ICONV
     IconvPtr cd;
+#elif defined(ORCAVIX_HAVE_CODE_PAGES)
+    unsigned codePage = 0;
 #endif
 };
 
@@ -452,6 +475,13 @@ Decoder::Decoder(const Encoding &encoding) : m_encoding(encoding)
         m_converter = std::make_unique<Converter>();
         m_converter->cd = openIconv("UTF-8", encoding.iconvName);
         if (!m_converter->cd)
+            conversionFailed({});
+    }
+#elif defined(ORCAVIX_HAVE_CODE_PAGES)
+    if (encoding.form == Form::Iconv) {
+        m_converter = std::make_unique<Converter>();
+        m_converter->codePage = codepages::codePageFor(nameKey(encoding.iconvName));
+        if (m_converter->codePage == 0)
             conversionFailed({});
     }
 #endif
@@ -485,7 +515,7 @@ void Decoder::decode(std::string_view bytes, std::string &out, bool last)
         decodeUtf16(bytes, out);
         break;
     case Form::Iconv:
-        decodeIconv(bytes, out);
+        decodeIconv(bytes, out, last);
         break;
     }
     if (last && !m_pending.empty())
@@ -531,7 +561,7 @@ void Decoder::decodeUtf16(std::string_view bytes, std::string &out)
     m_pending.erase(0, i);
 }
 
-void Decoder::decodeIconv(std::string_view bytes, std::string &out)
+void Decoder::decodeIconv(std::string_view bytes, std::string &out, bool last)
 {
 #ifdef ORCAVIX_HAVE_ICONV
     m_pending.append(bytes);
@@ -553,9 +583,17 @@ void Decoder::decodeIconv(std::string_view bytes, std::string &out)
         conversionFailed(std::string_view(in, inLeft));
     }
     m_pending.erase(0, m_pending.size() - inLeft);
+    (void)last; // an incomplete character stays in m_pending
+#elif defined(ORCAVIX_HAVE_CODE_PAGES)
+    m_pending.append(bytes);
+    const size_t taken = codepages::decode(m_converter->codePage, m_pending, out, last);
+    if (taken == codepages::InvalidBytes)
+        conversionFailed(m_pending);
+    m_pending.erase(0, taken);
 #else
     (void)bytes;
     (void)out;
+    (void)last;
 #endif
 }
 

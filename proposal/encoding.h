@@ -7,7 +7,8 @@
 // The one encoding layer of the proposal file, for reading and writing: a
 // declared name is resolved once, and the same resolution decodes the file
 // and encodes the saved one. UTF-8, UTF-16, ISO-8859-1, Windows-1252 and
-// US-ASCII are built in; other names go to iconv where the platform has it.
+// US-ASCII are built in; other names go to iconv where the platform has it,
+// to the system's code pages on Windows.
 namespace orcavix::encoding {
 
 enum class Form { Utf8, Utf16, Utf16LE, Utf16BE, Latin1, Windows1252, Ascii, Iconv };
@@ -15,7 +16,7 @@ enum class Form { Utf8, Utf16, Utf16LE, Utf16BE, Latin1, Windows1252, Ascii, Ico
 struct Encoding
 {
     Form form = Form::Utf8;
-    std::string iconvName; // Form::Iconv: the name iconv knows it by
+    std::string iconvName; // Form::Iconv: the name iconv (or Windows) knows it by
 };
 
 // The encoding a declared name stands for ("latin-1", "ISO-LATIN-1",
@@ -66,7 +67,7 @@ public:
 
 private:
     void decodeUtf16(std::string_view bytes, std::string &out);
-    void decodeIconv(std::string_view bytes, std::string &out);
+    void decodeIconv(std::string_view bytes, std::string &out, bool last);
 
     Encoding m_encoding;
     std::string m_pending;  // bytes of a character not yet complete

@@ -9,7 +9,11 @@
 
 #include <QtTest>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 using namespace orcavix;
 using testsupport::item;
@@ -61,6 +65,32 @@ std::string asciiBody()
     return body;
 }
 
+#ifdef _WIN32
+// Encodings Windows converts, by their code pages: UTF-7, single-byte and
+// double-byte ones, ASCII-compatible or not.
+const std::pair<const char *, unsigned> CodePages[] = {
+    {"UTF-7", 65000},      {"macintosh", 10000}, {"cp850", 850},         {"ISO-8859-15", 28605},
+    {"ISO-8859-2", 28592}, {"KOI8-R", 20866},    {"windows-1251", 1251}, {"Shift_JIS", 932},
+    {"GBK", 936},          {"Big5", 950},        {"IBM037", 37},         {"cp437", 437}};
+
+// UTF-8 text in an encoding, by the system's code page; empty when it has
+// none for the name.
+std::string inEncoding(const std::string &utf8, const std::string &name)
+{
+    for (const auto &[known, codePage] : CodePages) {
+        if (name != known)
+            continue;
+        const QString text = QString::fromStdString(utf8);
+        const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
+        const int n = ::WideCharToMultiByte(codePage, 0, wide, int(text.size()), nullptr, 0,
+                                            nullptr, nullptr);
+        std::string out(size_t(n > 0 ? n : 0), '\0');
+        ::WideCharToMultiByte(codePage, 0, wide, int(text.size()), out.data(), n, nullptr, nullptr);
+        return out;
+    }
+    return {};
+}
+#else
 // UTF-8 text in an encoding, by iconv; empty when iconv cannot convert it.
 std::string inEncoding(const std::string &utf8, const std::string &name)
 {
@@ -77,6 +107,7 @@ std::string inEncoding(const std::string &utf8, const std::string &name)
     out.resize(ok ? out.size() - outLeft : 0);
     return out;
 }
+#endif
 
 // "Field=value" for every value of the tables, text in UTF-8; item fields as
 // "<position>.Field=value", items numbered from 1 in file order.
@@ -557,6 +588,9 @@ private slots:
                                   << "Preço €" << QByteArray("Pre&#231;o &#8364;");
         QTest::newRow("x-mac-roman") << "x-mac-roman"
                                      << "Preço Š" << QByteArray("Pre\x8do &#352;");
+        // Letters a system converter would write as their look-alikes ("S").
+        QTest::newRow("cp850") << "cp850"
+                               << "Preço Š €" << QByteArray("Pre\x87o &#352; &#8364;");
     }
     void unrepresentableCharactersBecomeReferencesNotLoss()
     {
@@ -611,6 +645,12 @@ private slots:
         // the writer refuses it, or what the writer gives loads again with
         // the typed name. (Writing the bytes, not saving, keeps a thousand
         // saves' flushes out of the test.)
+#ifdef _WIN32
+        QStringList names;
+        for (const auto &codePage : CodePages)
+            names << codePage.first;
+        const int least = 12; // most of the names, in one form or both
+#else
         QProcess iconv;
         iconv.start("iconv", {"-l"});
         if (!iconv.waitForFinished() || iconv.exitCode() != 0)
@@ -619,6 +659,8 @@ private slots:
                                 .split(QRegularExpression("[,\\s]+"), Qt::SkipEmptyParts);
         for (QString &n : names)
             n.remove(QRegularExpression("/+$"));
+        const int least = 500;
+#endif
         names << "UTF-8"
               << "UTF-16"
               << "ISO-8859-1"
@@ -672,7 +714,7 @@ private slots:
         }
         QVERIFY2(broken.isEmpty(), qPrintable(broken.join("\n")));
         QVERIFY(refused.contains("UTF-7"));
-        QVERIFY2(loaded > 500 && written > 500, qPrintable(QString::number(written)));
+        QVERIFY2(loaded > least && written > least, qPrintable(QString::number(written)));
     }
 
     void utf16FilesComeBackInUtf16()

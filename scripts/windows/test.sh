@@ -370,6 +370,8 @@ EOF
     else
         fail "the typed price was not saved (see $out/installed-program.png)"
     fi
+    # Wine repaints the window under the closed question a moment later.
+    sleep 2
     import -window root "$out/installed-program-saved.png"
     # Ending the Wine launcher leaves the Windows process running, holding
     # its DLLs: end the program itself.
