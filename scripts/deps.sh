@@ -41,7 +41,9 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 # sudo drops most of the environment: pass DEBIAN_FRONTEND through env.
-apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+# Another package manager at work (a fresh machine's automatic updates) is
+# waited for rather than taken as a failure.
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
 if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null; then
         echo "Missing Debian packages: ${missing[*]}" >&2

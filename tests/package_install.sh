@@ -50,7 +50,7 @@ cleanup() {
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
     wait 2>/dev/null
     if $installed; then
-        DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq orcavix >/dev/null || status=1
+        DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -qq orcavix >/dev/null || status=1
     fi
     rm -rf "$work"
     exit $status
@@ -88,7 +88,7 @@ fi
 step "installing $(basename "$deb")"
 usr_listing >"$work/usr-before"
 installed=true
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" \
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$deb" \
     >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get install failed"; }
 for f in /usr/bin/orcavix /usr/bin/orcavix-tool /usr/share/orcavix/xml_to_datapacket2.xtr \
     /usr/share/orcavix/datapacket_to_xml2.xtr /usr/share/applications/br.orcavix.orcavix.desktop \
@@ -165,7 +165,7 @@ usr_listing full >"$work/usr-after"
 diff "$work/usr-installed" "$work/usr-after" >&2 || fail "files under /usr changed"
 
 step "removing the package"
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq orcavix >"$work/apt.log" 2>&1 ||
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -qq orcavix >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log" >&2; fail "apt-get purge failed"; }
 installed=false
 usr_listing >"$work/usr-removed"

@@ -244,7 +244,7 @@ public:
         int next = 1;
         for (const QString &name : output().entryList({"*.pdf"}, QDir::Files))
             next = std::max(next, jobNumber(name) + 1);
-        s_firstJob = next + QRandomGenerator::global()->bounded(1000) * 1000;
+        s_firstJob = next + QRandomGenerator::global()->bounded(1000) * JobsPerRun;
         testsupport::writeFile(path("cache/job.cache").toStdString(),
                                "NextJobId " + std::to_string(s_firstJob) + "\n");
         m_cupsd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -279,8 +279,14 @@ public:
         const QRegularExpressionMatch m = numbered.match(fileName);
         return m.hasMatch() ? m.captured(1).toInt() : 0;
     }
-    // Whether a file of the output folder is a job of this run's scheduler.
-    static bool isOurs(const QString &fileName) { return jobNumber(fileName) >= s_firstJob; }
+    // Whether a file of the output folder is a job of this run's scheduler:
+    // its number lies in this run's block of a thousand (another run's block
+    // may lie above it as well as below).
+    static bool isOurs(const QString &fileName)
+    {
+        const int n = jobNumber(fileName);
+        return n >= s_firstJob && n < s_firstJob + JobsPerRun;
+    }
 
     // Where cups-pdf puts the jobs of this process's user.
     static QDir output() { return QDir(userHome() + "/PDF"); }
@@ -321,6 +327,7 @@ private:
     QTemporaryDir m_dir;
     QProcess m_cupsd;
     static inline int s_firstJob = 1;
+    static constexpr int JobsPerRun = 1000;
 };
 
 // The jobs that cups-pdf writes from now on, read with pdfinfo (poppler-utils).
