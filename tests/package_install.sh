@@ -114,12 +114,7 @@ env -i HOME="$work/roothome" PATH=/usr/bin:/bin orcavix-tool dump "$example" >/d
 step "orcavix as $user on a virtual display: load from the command line, type a price, save"
 # The supplier's data first, so that saving is offered.
 cp "$example" "$home/proposta.xml"
-cat >"$home/fornecedor.json" <<'EOF'
-[{"proposal": 0, "field": "Nome", "value": "Papelaria Exemplo Ltda"},
- {"proposal": 0, "field": "Tipo", "value": "J"},
- {"proposal": 0, "field": "CNPJCPF", "value": "11.222.333/0001-81"},
- {"proposal": 0, "field": "Microempresa", "value": "V"}]
-EOF
+cp "$src/tests/fixtures/tool/supplier_for_saving.json" "$home/fornecedor.json"
 chown "$uid:$gid" "$home/proposta.xml" "$home/fornecedor.json"
 as_user orcavix-tool apply "$home/proposta.xml" "$home/fornecedor.json" ||
     fail "orcavix-tool apply of the supplier's data failed"

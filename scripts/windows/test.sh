@@ -314,12 +314,7 @@ run_installed_program() {
     local folder="$WINEPREFIX/drive_c/Licitações"
     mkdir -p "$folder"
     cp "$root/examples/proposta_exemplo.xml" "$folder/programa.xml"
-    cat >"$out/fornecedor.json" <<'EOF'
-[{"proposal": 0, "field": "Nome", "value": "Papelaria Exemplo Ltda"},
- {"proposal": 0, "field": "Tipo", "value": "J"},
- {"proposal": 0, "field": "CNPJCPF", "value": "11.222.333/0001-81"},
- {"proposal": 0, "field": "Microempresa", "value": "V"}]
-EOF
+    cp "$root/tests/fixtures/tool/supplier_for_saving.json" "$out/fornecedor.json"
     local file
     file="$(windows_path "$folder")\\programa.xml"
     w 120 "$dir/bin/orcavix-tool.exe" apply "$file" "$(windows_path "$out/fornecedor.json")" \
