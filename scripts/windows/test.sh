@@ -183,12 +183,16 @@ run_unit_tests() {
 
 # ------------------------------------------------------------ 2. the tool
 
-linux_tool() {
+# Built before any comparison: the tool's own output is what is compared.
+build_linux_tool() {
     if [ ! -x "$linux_build/bin/orcavix-tool" ]; then
         log "building the Linux orcavix-tool in $linux_build"
         cmake -S "$root" -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
         cmake --build "$linux_build" --target orcavix-tool -j"$(nproc)" >/dev/null
     fi
+}
+
+linux_tool() {
     "$linux_build/bin/orcavix-tool" "$@"
 }
 
@@ -266,6 +270,7 @@ compare_tool() {
 
 run_tool_comparison() {
     log "orcavix-tool.exe against the Linux orcavix-tool"
+    build_linux_tool
     build_tree_environment
     mkdir -p "$out/tool"
     # Prices for two items and the supplier's name, with accents.
