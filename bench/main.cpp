@@ -4,6 +4,7 @@
 #include "bench/proposal_generator.h"
 
 #include "proposal/error.h"
+#include "proposal/input_files.h"
 #include "proposal/pricing.h"
 #include "proposal/proposal_exchange.h"
 #include "proposal/xml_document.h"
@@ -447,8 +448,8 @@ void printSummary(const SizeResult &r)
                 "%.2fx; a file at the %llu MiB limit would peak near %.0f MiB\n",
                 r.load.peakBytes / file, r.floor.peakBytes / file,
                 (r.load.peakBytes - r.floor.peakBytes) / file,
-                static_cast<unsigned long long>(orcavix::xml::MaxFileBytes / (1024 * 1024)),
-                r.load.peakBytes / file * double(orcavix::xml::MaxFileBytes) / MiB);
+                static_cast<unsigned long long>(orcavix::MaxProposalBytes / (1024 * 1024)),
+                r.load.peakBytes / file * double(orcavix::MaxProposalBytes) / MiB);
 }
 
 void printGoal(const char *what, std::optional<double> ratio, double limit, const char *of,

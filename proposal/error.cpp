@@ -51,6 +51,25 @@ std::string systemReason(int err)
     }
 }
 
+std::string clipped(std::string_view utf8, size_t maxChars)
+{
+    size_t chars = 0;
+    for (size_t at = 0; at < utf8.size(); ++at) {
+        // A character starts at every byte that does not continue one.
+        if ((static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80)
+            continue;
+        if (chars == maxChars)
+            return std::string(utf8.substr(0, at)) + "\u2026";
+        ++chars;
+    }
+    return std::string(utf8);
+}
+
+std::string moreRows(size_t left)
+{
+    return "e mais " + std::to_string(left) + (left == 1 ? " linha" : " linhas");
+}
+
 std::string errorBoxText(std::string_view message)
 {
     std::string text(message);

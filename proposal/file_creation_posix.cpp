@@ -4,7 +4,6 @@
 #include "proposal/platform_files.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,8 +19,8 @@ void createFileOnce(const std::string &path, std::string_view bytes)
     std::string tmp = path + ".XXXXXX";
     int fd = ::mkstemp(tmp.data());
     if (fd < 0)
-        throw Error("Cannot create file \"" + path + "\". " + std::strerror(errno));
-    files::File file(fd);
+        throw Error("Não foi possível criar o arquivo \"" + path + "\": " + systemReason(errno));
+    files::File file(fd, tmp);
     int err = static_cast<int>(file.write(bytes));
     if (::fchmod(fd, 0644) != 0 && err == 0)
         err = errno;
@@ -37,7 +36,7 @@ void createFileOnce(const std::string &path, std::string_view bytes)
     }
     ::unlink(tmp.c_str());
     if (err != 0)
-        throw Error("Cannot create file \"" + path + "\". " + std::strerror(err));
+        throw Error("Não foi possível criar o arquivo \"" + path + "\": " + systemReason(err));
 }
 
 } // namespace orcavix

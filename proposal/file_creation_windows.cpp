@@ -16,7 +16,7 @@ void createFileOnce(const std::string &path, std::string_view bytes)
     if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
         return;
     auto failed = [&path](DWORD err) {
-        return Error("Cannot create file \"" + path + "\". " + windowsReason(err));
+        return Error("Não foi possível criar o arquivo \"" + path + "\": " + windowsReason(err));
     };
     // Moved into place without MOVEFILE_REPLACE_EXISTING: a file another
     // program put there first stays.

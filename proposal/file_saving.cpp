@@ -3,9 +3,12 @@
 #include "proposal/file_saving.h"
 
 #include "proposal/error.h"
+#include "proposal/input_files.h"
 #include "proposal/platform_files.h"
 #include "proposal/utf8_path.h"
+#include "proposal/xml_document.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <random>
@@ -121,9 +124,29 @@ ErrorCode finish(files::File &file, ErrorCode err)
     return err != 0 ? err : closed;
 }
 
+// The record beside a kept copy: which file it was kept from, and that
+// file's size and time of last write then.
+constexpr std::string_view RecordSuffix = ".origem";
+constexpr std::string_view RecordHeader = "orcavix-copia 1";
+
+std::string recordOf(const std::string &copy)
+{
+    return copy + std::string(RecordSuffix);
+}
+
+// The path a file is known by in the records: absolute, links resolved.
+std::string recordedPath(const std::string &path)
+{
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(utf8Path(path), ec), ec);
+    return utf8String(ec ? utf8Path(path) : p);
+}
+
 // The old content of the file, copied into the user's state folder and
-// flushed; the copy's path. Nothing is changed when this fails.
-std::string keepCopy(const std::string &path, const std::string &targetPath)
+// flushed, with its record; the copy's path. Nothing is changed when this
+// fails.
+std::string keepCopy(const std::string &path, const std::string &targetPath,
+                     const files::Facts &facts)
 {
     const fs::path folder = utf8Path(userStateFolder());
     std::error_code ec;
@@ -140,7 +163,17 @@ std::string keepCopy(const std::string &path, const std::string &targetPath)
         saveFailed(path, "não foi possível guardar uma cópia do arquivo em \"" +
                              utf8String(folder) + "\" (" + files::reason(err) + ")");
     err = finish(out, copyContent(targetPath, out));
+    if (err == 0) {
+        files::File record;
+        err = files::createNew(recordOf(copy), record);
+        if (err == 0)
+            err = finish(record,
+                         record.write(std::string(RecordHeader) + "\n" + recordedPath(targetPath) +
+                                      "\n" + std::to_string(facts.size) + "\n" +
+                                      std::to_string(facts.modified) + "\n"));
+    }
     if (err != 0) {
+        files::removeFile(recordOf(copy));
         files::removeFile(copy);
         saveFailed(path, "não foi possível guardar uma cópia do arquivo em \"" + copy + "\" (" +
                              files::reason(err) + ")");
@@ -149,23 +182,58 @@ std::string keepCopy(const std::string &path, const std::string &targetPath)
     return copy;
 }
 
+void removeCopy(const std::string &copy)
+{
+    files::removeFile(recordOf(copy));
+    files::removeFile(copy);
+}
+
+// Empties the file, then writes `bytes` into it and flushes: cut short at any
+// byte, it can only hold the start of a document, which never loads, and
+// never the new bytes followed by the tail of the old ones.
+ErrorCode writeOver(const std::string &targetPath, const std::string_view bytes)
+{
+    files::File file;
+    if (const ErrorCode err = files::openExisting(targetPath, true, file))
+        return err;
+    ErrorCode err = file.empty();
+    if (err == 0)
+        err = file.flush();
+    if (err == 0)
+        err = file.write(bytes);
+    return finish(file, err);
+}
+
 void rewriteTarget(const std::string &path, const SaveTarget &target, const std::string &bytes)
 {
-    const std::string copy = keepCopy(path, target.path);
-    files::File file;
-    if (const ErrorCode err = files::openExisting(target.path, true, file)) {
-        // Nothing was written: the copy is not needed.
-        files::removeFile(copy);
-        saveFailed(path, files::reason(err));
+    {
+        // Refused before the copy is made: nothing to put back then.
+        files::File probe;
+        if (const ErrorCode err = files::openExisting(target.path, true, probe))
+            saveFailed(path, files::reason(err));
     }
-    ErrorCode err = file.write(bytes);
-    if (err == 0)
-        err = file.endHere();
-    err = finish(file, err);
-    if (err != 0)
-        throw Error(cannotWrite(path, files::reason(err)) +
-                    ". O conteúdo anterior do arquivo está guardado em \"" + copy + "\"");
-    files::removeFile(copy);
+    const std::string copy = keepCopy(path, target.path, target.facts);
+    const ErrorCode err = writeOver(target.path, bytes);
+    if (err == 0) {
+        removeCopy(copy);
+        return;
+    }
+    // The program still runs: it puts the old content back itself.
+    std::string old;
+    try {
+        old = readInputFile(copy, MaxProposalBytes, "a cópia");
+    } catch (const Error &) {
+        old.clear();
+    }
+    if (!old.empty() || target.facts.size == 0) {
+        if (writeOver(target.path, old) == 0) {
+            removeCopy(copy);
+            throw Error(cannotWrite(path, files::reason(err)) +
+                        ". O arquivo foi restaurado com o conteúdo anterior");
+        }
+    }
+    throw Error(cannotWrite(path, files::reason(err)) +
+                ". O conteúdo anterior do arquivo está guardado em \"" + copy + "\"");
 }
 
 // The start of the temporary name of a save of the file `name`.
@@ -249,6 +317,157 @@ void replaceFileAtomically(const std::string &path, const std::string &bytes, co
         if (written && refusedByFolder(err))
             return rewriteTarget(path, target, bytes);
         saveFailed(path, files::reason(err));
+    }
+}
+
+namespace {
+
+// The kept copies named in the records of the state folder, of every file.
+std::vector<KeptCopy> allKeptCopies()
+{
+    std::vector<KeptCopy> copies;
+    std::string folder;
+    try {
+        folder = userStateFolder();
+    } catch (const Error &) {
+        return copies; // no folder, no copies
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it(utf8Path(folder), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string record = utf8String(it->path());
+        if (!record.ends_with(RecordSuffix))
+            continue;
+        std::string text;
+        try {
+            text = readInputFile(record, MaxSmallFileBytes, "o registro da cópia");
+        } catch (const Error &) {
+            continue;
+        }
+        std::vector<std::string> lines;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            lines.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        if (lines.size() < 4 || lines[0] != RecordHeader)
+            continue;
+        KeptCopy copy;
+        copy.copyPath = record.substr(0, record.size() - RecordSuffix.size());
+        copy.filePath = lines[1];
+        try {
+            copy.size = std::stoull(lines[2]);
+            copy.modified = std::stoll(lines[3]);
+        } catch (const std::exception &) {
+            continue;
+        }
+        if (files::describe(copy.copyPath).exists)
+            copies.push_back(std::move(copy));
+        else
+            files::removeFile(record); // its copy is gone
+    }
+    return copies;
+}
+
+} // namespace
+
+std::vector<KeptCopy> keptCopiesOf(const std::string &path)
+{
+    const std::string file = recordedPath(path);
+    const files::Facts now = files::describe(file);
+    std::vector<KeptCopy> found;
+    for (KeptCopy &copy : allKeptCopies()) {
+        if (copy.filePath != file)
+            continue;
+        // The file as it was when the copy was kept: the write never began,
+        // and the copy says nothing the file does not.
+        if (now.exists && now.size == copy.size && now.modified == copy.modified) {
+            removeCopy(copy.copyPath);
+            continue;
+        }
+        found.push_back(std::move(copy));
+    }
+    return found;
+}
+
+void forgetKeptCopies(const std::string &path)
+{
+    const std::string file = recordedPath(path);
+    for (const KeptCopy &copy : allKeptCopies())
+        if (copy.filePath == file)
+            removeCopy(copy.copyPath);
+}
+
+void restoreKeptCopy(const KeptCopy &copy)
+{
+    const std::string bytes = readInputFile(copy.copyPath, MaxProposalBytes, "a cópia guardada");
+    const SaveLock lock(copy.filePath, SaveLock::DefaultWait);
+    // What the file holds now is kept in turn when it is a document of its
+    // own (a later save, say); a half-written file is worth nothing.
+    const files::Facts facts = files::describe(copy.filePath);
+    if (facts.exists && facts.regular) {
+        bool loads = true;
+        try {
+            xml::parseFile(copy.filePath);
+        } catch (const Error &) {
+            loads = false;
+        }
+        if (loads)
+            keepCopy(copy.filePath, copy.filePath, facts);
+    }
+    replaceFileAtomically(copy.filePath, bytes, lock);
+    removeCopy(copy.copyPath);
+}
+
+std::string keptCopyNotice(const std::string &path)
+{
+    const std::vector<KeptCopy> copies = keptCopiesOf(path);
+    if (copies.empty())
+        return {};
+    return "Existe uma cópia da proposta guardada antes de uma gravação interrompida em \"" +
+           copies.front().copyPath + "\"";
+}
+
+void writeOutputFile(const std::string &path, std::string_view bytes, const std::string &what)
+{
+    auto failed = [&](const std::string &why) {
+        throw Error("Não foi possível gravar " + what + " \"" + path + "\": " + why);
+    };
+    files::Facts facts = files::describe(path);
+    if (facts.exists && !facts.regular) {
+        // A device or a pipe the user named (standard output, say): written
+        // straight, every write checked.
+        files::File out;
+        ErrorCode err = files::openExisting(path, true, out);
+        if (err == 0)
+            err = out.write(bytes);
+        if (const ErrorCode closed = out.close(); err == 0)
+            err = closed;
+        if (err != 0)
+            failed(files::reason(err));
+        return;
+    }
+    if (facts.exists && facts.readOnly)
+        failed("o arquivo é somente leitura");
+    if (!facts.exists)
+        facts.mode = files::newFileMode();
+    fs::path dir = utf8Path(path).parent_path();
+    if (dir.empty())
+        dir = ".";
+    const std::string name = utf8String(utf8Path(path).filename());
+    std::string tmp;
+    files::File file;
+    ErrorCode err = createUnique(dir, savingPrefix(name), "", tmp, file);
+    if (err != 0)
+        failed(files::reason(err));
+    err = file.write(bytes);
+    if (err == 0)
+        err = files::takePermissions(file, facts);
+    err = finish(file, err);
+    if (err == 0)
+        err = files::moveIntoPlace(tmp, path);
+    if (err != 0) {
+        files::removeFile(tmp);
+        failed(files::reason(err));
     }
 }
 

@@ -4,9 +4,11 @@
 #include "proposal/file_saving.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,7 +43,7 @@ bool nameTaken(ErrorCode err)
     return err == EEXIST;
 }
 
-ErrorCode File::write(std::string_view bytes)
+ErrorCode File::writeAll(std::string_view bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -73,7 +75,14 @@ ErrorCode File::endHere()
     return end >= 0 && ::ftruncate(fdOf(m_handle), end) == 0 ? 0 : lastError();
 }
 
-ErrorCode File::flush()
+ErrorCode File::emptyAll()
+{
+    return ::ftruncate(fdOf(m_handle), 0) == 0 && ::lseek(fdOf(m_handle), 0, SEEK_SET) == 0
+               ? 0
+               : lastError();
+}
+
+ErrorCode File::flushToDisk()
 {
     return ::fsync(fdOf(m_handle)) == 0 ? 0 : lastError();
 }
@@ -92,8 +101,41 @@ ErrorCode openExisting(const std::string &path, bool forWriting, File &file)
     const int fd = ::open(path.c_str(), (forWriting ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
     if (fd < 0)
         return lastError();
-    file = File(fd);
+    file = File(fd, path);
     return 0;
+}
+
+ErrorCode openForReading(const std::string &path, File &file, ReadFacts &facts)
+{
+    // O_NONBLOCK: opening a named pipe without a writer would wait for one.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return lastError();
+    file = File(fd, path);
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0)
+        return lastError();
+    facts.regular = S_ISREG(st.st_mode);
+    facts.size = facts.regular ? static_cast<uint64_t>(st.st_size) : 0;
+    return 0;
+}
+
+ShareAttempt tryShareWithReaders(File &file)
+{
+    if (::flock(fdOf(file.handle()), LOCK_SH | LOCK_NB) == 0)
+        return ShareAttempt::Taken;
+    return errno == EWOULDBLOCK || errno == EINTR ? ShareAttempt::Busy : ShareAttempt::Unlocked;
+}
+
+bool isCurrentFile(intptr_t handle, const std::string &path)
+{
+    struct stat held
+    {
+    }, named{};
+    return ::fstat(fdOf(handle), &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 ErrorCode createNew(const std::string &path, File &file)
@@ -101,7 +143,7 @@ ErrorCode createNew(const std::string &path, File &file)
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return lastError();
-    file = File(fd);
+    file = File(fd, path);
     return 0;
 }
 
@@ -125,6 +167,8 @@ Facts describe(const std::string &path)
     if (::access(path.c_str(), W_OK) != 0)
         facts.cannotWrite = lastError();
     facts.links = st.st_nlink;
+    facts.size = static_cast<uint64_t>(st.st_size);
+    facts.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     facts.mode = st.st_mode & 07777;
     facts.owner = st.st_uid;
     facts.group = st.st_gid;
@@ -165,6 +209,25 @@ void syncFolder(const std::string &dir)
         ::fsync(dfd);
         ::close(dfd);
     }
+}
+
+unsigned newFileMode()
+{
+    // Linux tells the umask without changing it; elsewhere it is read by
+    // setting it, and set back at once.
+    unsigned mask = 0;
+    if (std::FILE *status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return 0666 & ~mask;
+    }
+    const mode_t old = ::umask(022);
+    ::umask(old);
+    return 0666 & ~static_cast<unsigned>(old);
 }
 
 } // namespace orcavix::files

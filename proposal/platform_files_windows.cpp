@@ -39,7 +39,7 @@ ErrorCode open(const std::string &path, DWORD access, DWORD disposition, File &f
                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return lastError();
-    file = File(reinterpret_cast<intptr_t>(h));
+    file = File(reinterpret_cast<intptr_t>(h), path);
     return 0;
 }
 
@@ -60,7 +60,7 @@ bool nameTaken(ErrorCode err)
     return err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS;
 }
 
-ErrorCode File::write(std::string_view bytes)
+ErrorCode File::writeAll(std::string_view bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -88,7 +88,16 @@ ErrorCode File::endHere()
     return ::SetEndOfFile(handleOf(m_handle)) ? 0 : lastError();
 }
 
-ErrorCode File::flush()
+ErrorCode File::emptyAll()
+{
+    LARGE_INTEGER start{};
+    return ::SetFilePointerEx(handleOf(m_handle), start, nullptr, FILE_BEGIN) &&
+                   ::SetEndOfFile(handleOf(m_handle))
+               ? 0
+               : lastError();
+}
+
+ErrorCode File::flushToDisk()
 {
     return ::FlushFileBuffers(handleOf(m_handle)) ? 0 : lastError();
 }
@@ -105,6 +114,45 @@ ErrorCode File::close()
 ErrorCode openExisting(const std::string &path, bool forWriting, File &file)
 {
     return open(path, forWriting ? GENERIC_WRITE : GENERIC_READ, OPEN_EXISTING, file);
+}
+
+ErrorCode openForReading(const std::string &path, File &file, ReadFacts &facts)
+{
+    // A folder cannot be opened this way: the system says it is denied.
+    if (const ErrorCode err = open(path, GENERIC_READ, OPEN_EXISTING, file))
+        return err;
+    const HANDLE h = handleOf(file.handle());
+    facts.regular = ::GetFileType(h) == FILE_TYPE_DISK;
+    LARGE_INTEGER size{};
+    if (facts.regular && !::GetFileSizeEx(h, &size))
+        return lastError();
+    facts.size = facts.regular ? static_cast<uint64_t>(size.QuadPart) : 0;
+    return 0;
+}
+
+ShareAttempt tryShareWithReaders(File &file)
+{
+    // The byte the save lock takes alone (save_lock_windows.cpp).
+    OVERLAPPED place{};
+    place.Offset = SaveLockOffsetLow;
+    place.OffsetHigh = SaveLockOffsetHigh;
+    if (::LockFileEx(handleOf(file.handle()), LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place))
+        return ShareAttempt::Taken;
+    const DWORD err = ::GetLastError();
+    return err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING ? ShareAttempt::Busy
+                                                                  : ShareAttempt::Unlocked;
+}
+
+bool isCurrentFile(intptr_t handle, const std::string &path)
+{
+    File named;
+    if (open(path, GENERIC_READ, OPEN_EXISTING, named) != 0)
+        return false;
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    return ::GetFileInformationByHandle(handleOf(handle), &a) &&
+           ::GetFileInformationByHandle(handleOf(named.handle()), &b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
 ErrorCode createNew(const std::string &path, File &file)
@@ -130,6 +178,9 @@ Facts describe(const std::string &path)
     facts.attributes = attributes;
     facts.created = static_cast<long long>(data.ftCreationTime.dwHighDateTime) << 32 |
                     data.ftCreationTime.dwLowDateTime;
+    facts.modified = static_cast<long long>(data.ftLastWriteTime.dwHighDateTime) << 32 |
+                     data.ftLastWriteTime.dwLowDateTime;
+    facts.size = static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
     if (!facts.regular || facts.readOnly)
         return facts;
     File file;
@@ -172,6 +223,11 @@ void syncFolder(const std::string &)
 {
     // Windows has no flush for a folder; MOVEFILE_WRITE_THROUGH finishes
     // the rename before it returns.
+}
+
+unsigned newFileMode()
+{
+    return 0666; // a POSIX matter: the folder's security applies
 }
 
 } // namespace orcavix::files

@@ -51,10 +51,11 @@ struct ReadResult
     std::optional<std::string> encoding;
 };
 
-ReadResult readWithMapping(const std::string &file, const std::string &mappingPath)
+ReadResult readWithMapping(const std::string &file, const std::string &mappingPath,
+                           std::chrono::milliseconds waitForSaves)
 {
     // The proposal file first: its error wins when both are faulty.
-    xml::DocPtr doc = xml::parseFile(file);
+    xml::DocPtr doc = xml::parseFile(file, waitForSaves);
     MappingDocument mapping = MappingDocument::load(mappingPath);
     ReadResult r;
     r.encoding = xml::declaredEncoding(doc.get());
@@ -69,7 +70,7 @@ ReadResult readWithMapping(const std::string &file, const std::string &mappingPa
 ProposalContent XMLTransformProvider::read() const
 {
     checkSettings();
-    return readWithMapping(xmlDataFile, transformReadFile).data;
+    return readWithMapping(xmlDataFile, transformReadFile, readWait).data;
 }
 
 void XMLTransformProvider::open(TablePair &pair) const
@@ -100,7 +101,9 @@ SaveResult XMLTransformProvider::applyUpdates(TablePair &pair) const
         // From the re-read to the replace, no other program saves this
         // file: each save merges into what the one before it wrote.
         const SaveLock lock(xmlDataFile, saveWait);
-        ReadResult working = readWithMapping(xmlDataFile, transformReadFile);
+        // This save holds the lock: it reads without waiting for itself.
+        ReadResult working =
+            readWithMapping(xmlDataFile, transformReadFile, std::chrono::milliseconds(0));
         failures =
             mergeChanges(pair.data(), working.data, {pair.header().name(), pair.items().name()});
         std::string text = writeText(working.data, working.encoding);
@@ -108,6 +111,8 @@ SaveResult XMLTransformProvider::applyUpdates(TablePair &pair) const
         replaceFileAtomically(xmlDataFile, text, lock);
     }
     result.written = true;
+    // A copy kept by an earlier save that did not end is older than this.
+    forgetKeptCopies(xmlDataFile);
 
     pair.commitChanges(failures);
     result.failures = std::move(failures);

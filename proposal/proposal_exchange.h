@@ -30,6 +30,9 @@ public:
     std::string xmlDataFile;        // XMLDataFile
     // How long a save waits while another program saves the same file.
     std::chrono::milliseconds saveWait = SaveLock::DefaultWait;
+    // How long a load waits while another program saves the file, so that
+    // it never reads the file half-written.
+    std::chrono::milliseconds readWait = std::chrono::seconds(60);
 
     // Points the provider at the mapping documents in `directory` and at `file`.
     void configure(const std::string &directory, const std::string &file);

@@ -6,28 +6,15 @@
 // replaced file takes the new one's instead.
 #include "proposal/save_lock.h"
 
+#include "proposal/platform_files.h"
+
 #include <cerrno>
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orcavix {
-
-namespace {
-
-// Whether `fd` is the file `path` names now.
-bool isCurrentFile(int fd, const std::string &path)
-{
-    struct stat held
-    {
-    }, named{};
-    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-}
-
-} // namespace
 
 SaveLock::Attempt SaveLock::attempt(const std::string &path, intptr_t &held)
 {
@@ -35,7 +22,7 @@ SaveLock::Attempt SaveLock::attempt(const std::string &path, intptr_t &held)
     if (fd < 0)
         return Attempt::Unlocked; // the re-read says what is wrong with the file
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        if (isCurrentFile(fd, path)) {
+        if (files::isCurrentFile(fd, path)) {
             held = fd;
             return Attempt::Taken;
         }

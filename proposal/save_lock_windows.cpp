@@ -7,6 +7,7 @@
 // that gets the lock of a replaced file takes the new one's instead.
 #include "proposal/save_lock.h"
 
+#include "proposal/platform_files.h"
 #include "proposal/utf8_path.h"
 
 #include <windows.h>
@@ -15,15 +16,11 @@ namespace orcavix {
 
 namespace {
 
-// The locked byte: beyond any file a proposal could be.
-constexpr DWORD LockOffsetHigh = 0x7FFFFFFF;
-constexpr DWORD LockOffsetLow = 0xFFFFFFF0;
-
 OVERLAPPED lockPlace()
 {
     OVERLAPPED place{};
-    place.Offset = LockOffsetLow;
-    place.OffsetHigh = LockOffsetHigh;
+    place.Offset = files::SaveLockOffsetLow;
+    place.OffsetHigh = files::SaveLockOffsetHigh;
     return place;
 }
 
@@ -32,21 +29,6 @@ HANDLE openForLock(const std::string &path)
     return ::CreateFileW(utf8Path(path).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// Whether `held` is the file `path` names now.
-bool isCurrentFile(HANDLE held, const std::string &path)
-{
-    const HANDLE named = openForLock(path);
-    if (named == INVALID_HANDLE_VALUE)
-        return false;
-    BY_HANDLE_FILE_INFORMATION a{}, b{};
-    const bool same = ::GetFileInformationByHandle(held, &a) &&
-                      ::GetFileInformationByHandle(named, &b) &&
-                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-                      a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
-    ::CloseHandle(named);
-    return same;
 }
 
 } // namespace
@@ -58,7 +40,7 @@ SaveLock::Attempt SaveLock::attempt(const std::string &path, intptr_t &held)
         return Attempt::Unlocked; // the re-read says what is wrong with the file
     OVERLAPPED place = lockPlace();
     if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place)) {
-        if (isCurrentFile(h, path)) {
+        if (files::isCurrentFile(reinterpret_cast<intptr_t>(h), path)) {
             held = reinterpret_cast<intptr_t>(h);
             return Attempt::Taken;
         }

@@ -275,4 +275,33 @@ std::string shortestDecimal(double v)
     return std::string(buf, result.ptr);
 }
 
+int significantDigits(std::string_view number)
+{
+    int counted = 0;
+    int zerosPending = 0; // zeros after the last non-zero digit so far
+    bool started = false;
+    for (const char c : number) {
+        if (c == 'e' || c == 'E')
+            break;
+        if (c < '0' || c > '9')
+            continue;
+        if (c == '0') {
+            if (started)
+                ++zerosPending;
+            continue;
+        }
+        counted += zerosPending + 1;
+        zerosPending = 0;
+        started = true;
+    }
+    return counted;
+}
+
+std::string tooManyDigitsReason(std::string_view number)
+{
+    return "o número " + clipped(number) + " tem " + std::to_string(significantDigits(number)) +
+           " algarismos significativos; o programa guarda exatamente até " +
+           std::to_string(MaxSignificantDigits);
+}
+
 } // namespace orcavix

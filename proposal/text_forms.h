@@ -41,6 +41,21 @@ std::optional<int32_t> parseIntegerText(std::string_view text);
 // never infinity; one too small gives 0 or a denormal.
 std::optional<double> parseDecimalText(std::string_view text);
 
+// The most significant digits a typed, pasted, imported or applied number may
+// have: what a double keeps exactly, so that the file's 16-digit form gives
+// the number back unchanged.
+inline constexpr int MaxSignificantDigits = 15;
+
+// The significant digits of a number as written: the digits from the first
+// non-zero one to the last non-zero one, whatever the separators; an
+// exponent (after "e" or "E") is not counted.
+int significantDigits(std::string_view number);
+
+// Why a number with more than MaxSignificantDigits is refused, quoting it:
+// "o número ... tem N algarismos significativos; o programa guarda
+// exatamente até 15".
+std::string tooManyDigitsReason(std::string_view number);
+
 // Plain digits, "-" for negatives.
 std::string formatInteger(int32_t v);
 

@@ -2,7 +2,7 @@
 
 #include "proposal/encoding.h"
 #include "proposal/error.h"
-#include "proposal/utf8_path.h"
+#include "proposal/input_files.h"
 #include "proposal/xml_entities.h"
 #include "proposal/xml_messages.h"
 
@@ -14,17 +14,15 @@
 #include <cstring>
 #include <optional>
 
-#include <sys/stat.h>
-
 namespace orcavix::xml {
 
 std::string parseErrorMessage(std::string_view reason, int line, int column)
 {
-    std::string msg = "XML Parse Error:\n\rReason: ";
+    std::string msg = "Erro no XML:\n\rMotivo: ";
     msg += reason;
     msg += "\n\r";
     if (line > 0)
-        msg += "Error on line " + std::to_string(line) + ", position " + std::to_string(column);
+        msg += "Erro na linha " + std::to_string(line) + ", posição " + std::to_string(column);
     return msg;
 }
 
@@ -109,15 +107,6 @@ template <class Read> DocPtr parseWith(Read &&read)
     return doc;
 }
 
-// The reason for a file of `bytes` beyond the limit, both in MiB.
-std::string tooLarge(uint64_t bytes)
-{
-    constexpr uint64_t MiB = 1024 * 1024;
-    return "o arquivo tem " + std::to_string((bytes + MiB - 1) / MiB) +
-           " MiB, mais que o limite de " + std::to_string(MaxFileBytes / MiB) +
-           " MiB dos arquivos que o programa lê";
-}
-
 // The first bytes of a file, enough for its byte order mark and declaration.
 constexpr size_t HeadSize = 4096;
 constexpr size_t PieceSize = 64 * 1024;
@@ -128,20 +117,16 @@ constexpr size_t PieceSize = 64 * 1024;
 class FileInput
 {
 public:
-    explicit FileInput(FILE *file) : m_file(file)
+    explicit FileInput(InputFile &file) : m_file(file)
     {
         std::string head(HeadSize, '\0');
-        head.resize(std::fread(head.data(), 1, head.size(), file));
-        if (std::ferror(file))
-            fail(errno);
+        head.resize(readSome(head.data(), head.size()));
         detected = encoding::detect(head);
         m_decoder = std::make_unique<encoding::Decoder>(detected.encoding);
-        m_decoder->decode(head, m_ready, std::feof(file) != 0);
+        m_decoder->decode(head, m_ready, m_atEnd);
     }
 
     encoding::Detected detected;
-    bool failed = false;
-    int error = 0;
     std::optional<Error> decodeError; // kept here: it cannot cross libxml2's C code
 
     static int read(void *self, char *buffer, int len)
@@ -157,24 +142,34 @@ public:
     static int close(void *) { return 0; }
 
 private:
+    // Up to `size` bytes of the file, as many as it has; m_atEnd after its end.
+    size_t readSome(char *buffer, size_t size)
+    {
+        size_t done = 0;
+        while (done < size && !m_atEnd) {
+            const size_t got = m_file.read(buffer + done, size - done);
+            m_atEnd = got == 0;
+            done += got;
+        }
+        return done;
+    }
+
     int next(char *buffer, size_t len)
     {
-        while (m_readyAt == m_ready.size() && !std::feof(m_file) && !failed) {
+        while (m_readyAt == m_ready.size() && !m_atEnd) {
             m_ready.clear();
             m_readyAt = 0;
             if (m_decoder->passesThrough()) {
-                const size_t n = std::fread(buffer, 1, len, m_file);
-                if (n == 0 && std::ferror(m_file))
-                    return fail(errno);
-                return static_cast<int>(n);
+                const size_t n = readSome(buffer, len);
+                return m_file.failed() ? -1 : static_cast<int>(n);
             }
             std::string piece(PieceSize, '\0');
-            piece.resize(std::fread(piece.data(), 1, piece.size(), m_file));
-            if (std::ferror(m_file))
-                return fail(errno);
-            m_decoder->decode(piece, m_ready, std::feof(m_file) != 0);
+            piece.resize(readSome(piece.data(), piece.size()));
+            if (m_file.failed())
+                return -1;
+            m_decoder->decode(piece, m_ready, m_atEnd);
         }
-        if (failed)
+        if (m_file.failed())
             return -1;
         const size_t n = std::min(len, m_ready.size() - m_readyAt);
         std::memcpy(buffer, m_ready.data() + m_readyAt, n);
@@ -182,14 +177,8 @@ private:
         return static_cast<int>(n);
     }
 
-    int fail(int err)
-    {
-        failed = true;
-        error = err;
-        return -1;
-    }
-
-    FILE *m_file;
+    InputFile &m_file;
+    bool m_atEnd = false;
     std::unique_ptr<encoding::Decoder> m_decoder;
     std::string m_ready; // decoded bytes not yet handed out
     size_t m_readyAt = 0;
@@ -216,8 +205,9 @@ DocPtr parseText(std::string_view text, const std::string &name)
         decoder.decode(text, decoded, true);
         text = decoded;
     }
-    if (text.size() > MaxFileBytes)
-        throw Error(parseErrorMessage(tooLarge(text.size()), 0, 0));
+    if (text.size() > MaxProposalBytes)
+        throw Error(
+            parseErrorMessage("o arquivo " + tooLargeReason(text.size(), MaxProposalBytes), 0, 0));
     DocPtr doc = parseWith([&](xmlParserCtxt *ctxt) {
         return xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), name.c_str(),
                                  nullptr, ParseOptions);
@@ -226,30 +216,17 @@ DocPtr parseText(std::string_view text, const std::string &name)
     return doc;
 }
 
-DocPtr parseFile(const std::string &path)
+DocPtr parseFile(const std::string &path, std::chrono::milliseconds waitForSaves)
 {
-    std::unique_ptr<FILE, int (*)(FILE *)> file(openFile(path, "rb"), &std::fclose);
-    if (!file) {
-        int err = errno;
-        throw Error(parseErrorMessage("não foi possível abrir o arquivo \"" + path +
-                                          "\": " + systemReason(err ? err : ENOENT),
-                                      0, 0));
-    }
     // Refused before anything is read: loading takes memory in proportion.
-#ifdef _WIN32
-    struct _stati64 st // a plain stat's size has 32 bits there
-    {
-    };
-    const bool described = ::_fstati64(::_fileno(file.get()), &st) == 0;
-#else
-    struct stat st
-    {
-    };
-    const bool described = ::fstat(::fileno(file.get()), &st) == 0;
-#endif
-    if (described && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > MaxFileBytes)
-        throw Error(parseErrorMessage(tooLarge(static_cast<uint64_t>(st.st_size)), 0, 0));
-    FileInput input(file.get());
+    InputFile file(path, MaxProposalBytes, waitForSaves);
+    if (file.failed())
+        throw Error(parseErrorMessage(file.failedToOpen()
+                                          ? "não foi possível abrir o arquivo \"" + path +
+                                                "\": " + file.failure()
+                                          : "o arquivo \"" + path + "\" " + file.failure(),
+                                      0, 0));
+    FileInput input(file);
     DocPtr doc;
     try {
         doc = parseWith([&](xmlParserCtxt *ctxt) {
@@ -259,10 +236,9 @@ DocPtr parseFile(const std::string &path)
     } catch (const Error &) {
         if (input.decodeError)
             throw *input.decodeError;
-        if (input.failed)
-            throw Error(parseErrorMessage("não foi possível ler o arquivo \"" + path + "\": " +
-                                              systemReason(input.error ? input.error : EIO),
-                                          0, 0));
+        if (file.failed())
+            throw Error(parseErrorMessage(
+                "não foi possível ler o arquivo \"" + path + "\": " + file.failure(), 0, 0));
         throw;
     }
     keepDeclaredEncoding(doc.get(), input.detected.declared);

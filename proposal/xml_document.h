@@ -1,6 +1,7 @@
 #pragma once
 #include <libxml/tree.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,22 +24,19 @@ struct NodeDeleter
 };
 using NodePtr = std::unique_ptr<xmlNode, NodeDeleter>;
 
-// The largest file the program reads. A load holds about six times the
-// file's size at its peak (libxml2's tree of the file, then the data packet
-// beside it); a proposal of 100,000 items is some 64 MiB. 256 MiB leaves
-// room for four times that, or for long descriptions, and loads within
-// about 1.6 GiB, which an ordinary computer has. A larger file is refused
-// before anything of it is read.
-inline constexpr uint64_t MaxFileBytes = 256ull * 1024 * 1024;
-
-// "XML Parse Error:" message as the user sees it.
+// "Erro no XML:" message as the user sees it.
 std::string parseErrorMessage(std::string_view reason, int line, int column);
 
-// Parses a file from disk. What an internal DTD subset declares takes effect:
-// default attribute values are supplied, internal entities are expanded
-// (elements included), within a budget. External entities and DTDs are never
-// loaded, the network never touched. Throws Error with the parse error message.
-DocPtr parseFile(const std::string &path);
+// Parses a file from disk: a regular file of at most MaxProposalBytes
+// (input_files.h), anything else refused before it is read. What an internal
+// DTD subset declares takes effect: default attribute values are supplied,
+// internal entities are expanded (elements included), within a budget.
+// External entities and DTDs are never loaded, the network never touched.
+// With a `waitForSaves` above zero, a save of the file in progress is waited
+// for that long (the save's own re-read passes zero: it holds the lock).
+// Throws Error with the parse error message.
+DocPtr parseFile(const std::string &path,
+                 std::chrono::milliseconds waitForSaves = std::chrono::milliseconds(0));
 // Parses text held in memory; `name` is only used in messages.
 DocPtr parseText(std::string_view text, const std::string &name);
 

@@ -5,7 +5,7 @@
 
 // Why a file could not be read, in the user's words: Portuguese sentences
 // for libxml2's errors and for the limits and checks of our own. They go
-// into the "XML Parse Error:" message as its reason; the line and column
+// into the "Erro no XML:" message as its reason; the line and column
 // stay beside them.
 namespace orcavix::xml {
 

@@ -4,6 +4,7 @@
 #include "proposal/data_packet.h"
 #include "proposal/error.h"
 #include "proposal/field_names.h"
+#include "proposal/input_files.h"
 #include "proposal/mapping_document.h"
 #include "proposal/proposal_exchange.h"
 #include "proposal/xml_document.h"
@@ -190,8 +191,8 @@ std::string amplifiedFile(BigEntityUse use, size_t size)
 bool soundsEnglish(const QString &message)
 {
     QString reason = message;
-    reason.remove("XML Parse Error:\n\rReason: ");
-    reason.remove(QRegularExpression("\n\rError on line \\d+, position \\d+$"));
+    reason.remove("Erro no XML:\n\rMotivo: ");
+    reason.remove(QRegularExpression("\n\rErro na linha \\d+, posição \\d+$"));
     return reason.contains(QRegularExpression(
         "\\b(not|is|the|of|expected|allowed|error|found|[Ee]ntity|mismatch|Bytes)\\b"));
 }
@@ -261,8 +262,8 @@ private slots:
         writeFile(notADir, "x");
         const std::string msg =
             errorOf([&] { XMLTransformProvider::ensureMappingDocuments(notADir); });
-        QCOMPARE(msg,
-                 "Cannot create file \"" + notADir + "/" + ReadMappingName + "\". Not a directory");
+        QCOMPARE(msg, "Não foi possível criar o arquivo \"" + notADir + "/" + ReadMappingName +
+                          "\": uma parte do caminho não é uma pasta");
     }
 
     void packetHoldsAnEmptyItemListForAProposalWithoutItems()
@@ -347,9 +348,9 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const QString msg = QString::fromStdString(errorOf([&] { ws.provider.open(pair); }));
-        QVERIFY2(msg.startsWith("XML Parse Error:\n\rReason: "), qPrintable(msg));
+        QVERIFY2(msg.startsWith("Erro no XML:\n\rMotivo: "), qPrintable(msg));
         QVERIFY2(msg.contains(reason), qPrintable(msg));
-        QCOMPARE(msg.contains(QRegularExpression("\n\rError on line \\d+, position \\d+$")),
+        QCOMPARE(msg.contains(QRegularExpression("\n\rErro na linha \\d+, posição \\d+$")),
                  hasLine);
         QVERIFY2(!soundsEnglish(msg), qPrintable(msg));
         QVERIFY(!msg.contains("LEAKED"));
@@ -392,10 +393,10 @@ private slots:
         QFETCH(int, line);
         const QString msg =
             QString::fromStdString(errorOf([&] { xml::parseText(text.toStdString(), "t"); }));
-        QVERIFY2(msg.startsWith("XML Parse Error:\n\rReason: "), qPrintable(msg));
+        QVERIFY2(msg.startsWith("Erro no XML:\n\rMotivo: "), qPrintable(msg));
         QVERIFY2(msg.contains(reason), qPrintable(msg));
-        QVERIFY2(msg.contains(QRegularExpression("\n\rError on line " + QString::number(line) +
-                                                 ", position [1-9]\\d*$")),
+        QVERIFY2(msg.contains(QRegularExpression("\n\rErro na linha " + QString::number(line) +
+                                                 ", posição [1-9]\\d*$")),
                  qPrintable(msg));
         QVERIFY2(!soundsEnglish(msg), qPrintable(msg));
     }
@@ -450,9 +451,9 @@ private slots:
             return;
         }
         QVERIFY2(msg.startsWith(QString::fromUtf8(
-                     "XML Parse Error:\n\rReason: o arquivo expande entidades além do limite")),
+                     "Erro no XML:\n\rMotivo: o arquivo expande entidades além do limite")),
                  qPrintable(msg));
-        QVERIFY2(msg.contains(QRegularExpression("\n\rError on line \\d+, position \\d+$")),
+        QVERIFY2(msg.contains(QRegularExpression("\n\rErro na linha \\d+, posição \\d+$")),
                  qPrintable(msg));
         QVERIFY(!pair.isOpen());
     }
@@ -462,12 +463,11 @@ private slots:
         // A sparse file: nothing of it is on disk, and it is never read.
         testsupport::Workspace ws;
         const std::string path = ws.writeProposal("<Licitacao>");
-        QVERIFY(::truncate(path.c_str(), off_t(xml::MaxFileBytes) + 1) == 0);
+        QVERIFY(::truncate(path.c_str(), off_t(MaxProposalBytes) + 1) == 0);
         TablePair pair;
         const QString msg = QString::fromStdString(errorOf([&] { ws.provider.open(pair); }));
-        QCOMPARE(msg,
-                 QString::fromUtf8("XML Parse Error:\n\rReason: o arquivo tem 257 MiB, mais que "
-                                   "o limite de 256 MiB dos arquivos que o programa lê\n\r"));
+        QCOMPARE(msg, QString::fromUtf8("Erro no XML:\n\rMotivo: o arquivo \"" + path +
+                                        "\" tem 257 MB, mais que o limite de 256 MB\n\r"));
         QVERIFY(!pair.isOpen());
     }
 
@@ -484,7 +484,7 @@ private slots:
         ws.writeProposal(proposalFile(propostaXml({item("1")}, nome)));
         TablePair pair;
         const QString msg = QString::fromStdString(errorOf([&] { ws.provider.open(pair); }));
-        QVERIFY2(msg.startsWith("XML Parse Error:\n\rReason: "), qPrintable(msg));
+        QVERIFY2(msg.startsWith("Erro no XML:\n\rMotivo: "), qPrintable(msg));
         QVERIFY2(msg.contains(QString::fromUtf8("aninha elementos em mais de 256 níveis")),
                  qPrintable(msg));
         QVERIFY(!pair.isOpen());
@@ -518,7 +518,7 @@ private slots:
                                                   skeleton + "</XmlTransformation>"
                                            << "o atributo \"map\" da regra Select não é suportado";
         QTest::newRow("not well-formed") << "<XmlTransformation>"
-                                         << "XML Parse Error:";
+                                         << "Erro no XML:";
     }
     void brokenMappingDocumentsAreReported()
     {
@@ -778,13 +778,13 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
         QTest::newRow("file moved away") << "moved"
-                                         << "XML Parse Error:";
+                                         << "Erro no XML:";
         QTest::newRow("read-only file") << "readonly"
                                         << "o arquivo é somente leitura";
         QTest::newRow("encoding the writer does not know")
             << "encoding" << QString::fromUtf8("que o programa não conhece");
         QTest::newRow("write document missing") << "nowritedoc"
-                                                << "XML Parse Error:";
+                                                << "Erro no XML:";
         QTest::newRow("write document broken") << "badwritedoc"
                                                << "não tem o elemento Skeleton";
     }
@@ -878,7 +878,7 @@ private slots:
             QStringList{"proposta.xml"});
     }
 
-    void aRewriteInPlaceThatFailsLeavesTheCopyItNames()
+    void aRewriteInPlaceThatFailsPutsTheOldContentBack()
     {
         testsupport::Workspace ws;
         const std::string original = proposalFile(propostaXml({item("1")}));
@@ -894,16 +894,13 @@ private slots:
             const ScopedFileSizeLimit limit(original.size() + 10);
             error = shared.save(pair);
         }
-        const QStringList copies =
-            QDir(QString::fromStdString(shared.copies)).entryList(QDir::Files);
-        QCOMPARE(copies.size(), 1);
-        const std::string copy = shared.copies + "/" + copies[0].toStdString();
-        QVERIFY2(error.find("\"" + copy + "\"") != std::string::npos, error.c_str());
-        QCOMPARE(readFile(copy), original);
+        QVERIFY2(error.find("restaurado com o conteúdo anterior") != std::string::npos,
+                 error.c_str());
+        QCOMPARE(readFile(shared.path), original);
+        QCOMPARE(QDir(QString::fromStdString(shared.copies)).entryList(QDir::Files), QStringList());
         QVERIFY(pair.hasPendingChanges());
 
-        // With the file brought back from the copy, the same change is written.
-        writeFile(shared.path, readFile(copy));
+        // Once the file may grow, the same change is written.
         QVERIFY(ws.provider.applyUpdates(pair).written);
         QVERIFY(!pair.hasPendingChanges());
         QVERIFY(readFile(shared.path).find("<Nome>" + std::string(30, 'N') + "</Nome>") !=

@@ -219,7 +219,7 @@ private slots:
         // The executable's folder is a file: the mapping documents cannot be written.
         TMainForm f(MainFormEnvironment{dir.path() + "/file", settings});
         QCOMPARE(dialogs.shown.size(), 1);
-        QVERIFY(dialogs.shown[0].text.startsWith("Cannot create file \""));
+        QVERIFY(dialogs.shown[0].text.startsWith("Não foi possível criar o arquivo \""));
         QCOMPARE(dialogs.shown[0].caption, QString("Sistema de Digitação de Propostas"));
         QCOMPARE(dialogs.shown[0].icon, dialogs::Icon::Error);
         QCOMPARE(f.decimalChoice(), 0);
@@ -359,7 +359,7 @@ private slots:
 
         load(f, install.proposal("<Licitacao>", "broken.xml"));
         QCOMPARE(dialogs.shown.size(), 1);
-        QVERIFY(dialogs.shown[0].text.startsWith("XML Parse Error:\n\rReason: "));
+        QVERIFY(dialogs.shown[0].text.startsWith("Erro no XML:\n\rMotivo: "));
         QVERIFY(!f.tables().isOpen());
         QCOMPARE(child<QLineEdit>(f, "DBEdit1")->text(), QString());
         QVERIFY(child<QLabel>(f, "lblAlerta")->isVisibleTo(&f));
@@ -1092,7 +1092,7 @@ private slots:
         dialogs.answers << dialogs::Button::Yes;
         f.BuscaBtnClick();
         QCOMPARE(dialogs.shown.size(), 2);
-        QVERIFY(dialogs.shown[1].text.startsWith("XML Parse Error:"));
+        QVERIFY(dialogs.shown[1].text.startsWith("Erro no XML:"));
         QVERIFY(f.tables().hasPendingChanges());
         QCOMPARE(f.cdsItens().asFloat(fields::Valor), 7.0);
     }

@@ -5,6 +5,7 @@
 #include "printing/proposta_report.h"
 #include "printing/relatorio_form.h"
 #include "proposal/field_names.h"
+#include "proposal/save_lock.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
 #include "tests/window_support.h"
@@ -717,24 +718,20 @@ private slots:
 
     void readingTheFileLeavesTheWindowAnswering()
     {
-        // The proposal comes through a pipe that the test fills only once it
-        // has seen the window say that it is reading.
-        const std::string pipe = m_ws->path("slow.xml");
-#ifdef Q_OS_UNIX
-        QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
-#else
-        QSKIP("Windows has no named pipes among files");
-#endif
-        const std::string bytes = proposal(2);
+        // Another program saves the proposal (holds its save lock) until the
+        // test has seen the window say that it is reading: the read waits.
+        const std::string file = m_ws->writeProposal(proposal(2), "slow.xml");
         std::atomic<bool> seen{false};
+        std::atomic<bool> locked{false};
         std::thread writer([&] {
-            std::ofstream out(pipe, std::ios::binary); // waits for the reader
+            const orcavix::SaveLock lock(file, orcavix::SaveLock::DefaultWait);
+            locked.store(true);
             for (int i = 0; i < 500 && !seen.load(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            out << bytes;
         });
+        QVERIFY(QTest::qWaitFor([&] { return locked.load(); }, 3000));
         ScriptedDialogs dialogs;
-        auto f = form(pipe);
+        auto f = form(file);
         f->show();
         const bool reading = QTest::qWaitFor(
             [&] { return f->preview()->message() == QString("Lendo a proposta..."); }, 3000);

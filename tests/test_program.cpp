@@ -171,7 +171,7 @@ void TestProgram::installedToolReadsTheInstalledCopyAndWritesNothingBesideItself
     process.start(tool, {"dump", example});
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 1);
-    QVERIFY(process.readAllStandardError().contains("XML Parse Error"));
+    QVERIFY(process.readAllStandardError().contains("Erro no XML"));
     QCOMPARE(m.filesIn("prefix/bin"), QStringList{"orcavix-tool"});
 }
 

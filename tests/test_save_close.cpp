@@ -125,7 +125,7 @@ private slots:
             << "conflict"
             << "Record not found or changed by another user." << true;
         QTest::newRow("file moved away") << "moved"
-                                         << "XML Parse Error:" << false;
+                                         << "Erro no XML:" << false;
         QTest::newRow("read-only file") << "readonly"
                                         << "somente leitura" << false;
     }

@@ -478,11 +478,11 @@ void TestTool::dumpFailsWithTheParseError_data()
 
     QTest::newRow("missing file") << "missing.xml" << QByteArray("missing.xml");
     QTest::newRow("not well-formed") << testsupport::fixture("broken/not_well_formed.xml").c_str()
-                                     << QByteArray("\n\rError on line 31, position ");
+                                     << QByteArray("\n\rErro na linha 31, posição ");
     QTest::newRow("empty") << testsupport::fixture("broken/empty.xml").c_str()
-                           << QByteArray("Error on line 1");
+                           << QByteArray("Erro na linha 1");
     QTest::newRow("truncated") << testsupport::fixture("broken/truncated.xml").c_str()
-                               << QByteArray("Error on line ");
+                               << QByteArray("Erro na linha ");
 }
 
 void TestTool::dumpFailsWithTheParseError()
@@ -493,7 +493,7 @@ void TestTool::dumpFailsWithTheParseError()
     const Run run = runTool({"dump", QDir(dir.path()).absoluteFilePath(file)});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QByteArray());
-    QVERIFY2(run.err.startsWith("XML Parse Error:\n\rReason: "), run.err.constData());
+    QVERIFY2(run.err.startsWith("Erro no XML:\n\rMotivo: "), run.err.constData());
     QVERIFY2(run.err.contains(detail), run.err.constData());
 }
 
@@ -938,7 +938,7 @@ void TestTool::applyFailsOnExchangeErrorsWithoutWriting_data()
     QTest::addColumn<QByteArray>("errorStart");
 
     const QString broken = testsupport::fixture("broken/not_well_formed.xml").c_str();
-    const QByteArray parseError = "XML Parse Error:\n\rReason: ";
+    const QByteArray parseError = "Erro no XML:\n\rMotivo: ";
     QTest::newRow("read-only file") << QString() << true << QString() << QByteArray();
     QTest::newRow("file not well-formed") << broken << false << QString() << parseError;
     QTest::newRow("file broken meanwhile") << QString() << false << broken << parseError;
