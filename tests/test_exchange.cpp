@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -469,6 +470,49 @@ private slots:
         QCOMPARE(msg, QString::fromUtf8("Erro no XML:\n\rMotivo: o arquivo \"" + path +
                                         "\" tem 257 MB, mais que o limite de 256 MB\n\r"));
         QVERIFY(!pair.isOpen());
+    }
+
+    void onlyRegularFilesAreRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe without a writer") << "fifo";
+        QTest::newRow("endless device") << "/dev/zero";
+        QTest::newRow("folder") << "folder";
+    }
+    void onlyRegularFilesAreRead()
+    {
+        // Refused at once: a pipe would block the load, a device never end.
+        QFETCH(QString, kind);
+        testsupport::Workspace ws;
+        std::string path = kind.toStdString();
+        if (kind == "fifo") {
+            path = ws.path("pipe.xml");
+            QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+        } else if (kind == "folder") {
+            path = ws.path("pasta.xml");
+            QVERIFY(QDir().mkpath(QString::fromStdString(path)));
+        }
+        ws.provider.configure(ws.dir(), path);
+        for (const auto &read : std::vector<std::function<void()>>{
+                 [&] { ws.provider.read(); },
+                 [&] { readInputFile(path, MaxSheetBytes, "a planilha"); }}) {
+            const QString msg = QString::fromStdString(errorOf(read));
+            QVERIFY2(msg.contains(QString::fromStdString("\"" + path + "\"")), qPrintable(msg));
+            QVERIFY2(msg.contains(QString::fromUtf8("não é um arquivo comum")), qPrintable(msg));
+        }
+    }
+
+    void aFileGrowingBeyondItsLimitWhileReadIsRefused()
+    {
+        testsupport::Workspace ws;
+        const std::string path = ws.path("cresce.csv");
+        writeFile(path, std::string(MiB, 'a'));
+        InputFile in(path, 2 * MiB);
+        QVERIFY(!in.failed());
+        // Another program appends meanwhile.
+        writeFile(path, std::string(3 * MiB, 'a'));
+        QVERIFY(in.readAll().empty());
+        QVERIFY2(in.failure().find("limite") != std::string::npos, in.failure().c_str());
     }
 
     void deeplyNestedElementsFailCleanly()
