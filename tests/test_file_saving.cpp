@@ -3,6 +3,7 @@
 // nothing left behind by a save that was killed.
 #include "proposal/error.h"
 #include "proposal/field_names.h"
+#include "proposal/file_saving.h"
 #include "proposal/save_lock.h"
 #include "proposal/table_pair.h"
 #include "tests/testsupport.h"
@@ -264,6 +265,60 @@ private slots:
             QCOMPARE(readFile(link), readFile(path));
         // The copy kept while rewriting in place is gone again.
         QCOMPARE(folderEntries(ws.path("state/orcavix")), QStringList());
+    }
+#endif
+
+#ifndef _WIN32 // devices, modes and folders that refuse new files the POSIX way
+    void outputsAreWholeOrNotThere_data()
+    {
+        QTest::addColumn<QString>("target"); // relative to a folder of the test, or absolute
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::addColumn<QString>("reason"); // empty: written
+        QTest::newRow("new file") << "nova.csv" << false << QString();
+        QTest::newRow("over an existing file") << "existente.csv" << false << QString();
+        QTest::newRow("full device") << "/dev/full" << false << "o disco está cheio";
+        QTest::newRow("folder that refuses new files")
+            << "nova.csv" << true << "o usuário não tem permissão";
+        QTest::newRow("missing folder")
+            << "falta/nova.csv" << false << "o arquivo ou a pasta não existe";
+    }
+    void outputsAreWholeOrNotThere()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, readOnlyFolder);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        const std::string path =
+            target.startsWith('/') ? target.toStdString() : folder + "/" + target.toStdString();
+        writeFile(folder + "/existente.csv", "antigo");
+        ::chmod((folder + "/existente.csv").c_str(), 0640);
+        const std::string bytes(200000, 'x');
+        std::string error;
+        {
+            ::chmod(folder.c_str(), readOnlyFolder ? 0555 : 0755);
+            testsupport::AsOrdinaryUser ordinary;
+            error = errorOf([&] { writeOutputFile(path, bytes, "a planilha"); });
+        }
+        ::chmod(folder.c_str(), 0755);
+        if (!reason.isEmpty()) {
+            QVERIFY2(error.starts_with("Não foi possível gravar a planilha \"" + path +
+                                       "\": " + reason.toStdString()),
+                     error.c_str());
+            // Nothing partial stays under any name.
+            QCOMPARE(folderEntries(folder), QStringList{"existente.csv"});
+            return;
+        }
+        QVERIFY2(error.empty(), error.c_str());
+        QCOMPARE(readFile(path), bytes);
+        QCOMPARE(folderEntries(folder).size(), target == "nova.csv" ? 2 : 1);
+        struct stat st
+        {
+        };
+        QCOMPARE(::stat(path.c_str(), &st), 0);
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        QCOMPARE(st.st_mode & 0777, target == "nova.csv" ? 0666 & ~mask : 0640u);
     }
 #endif
 
