@@ -4,6 +4,7 @@
 #include "proposal/cp1252.h"
 #include "proposal/error.h"
 #include "proposal/field_names.h"
+#include "proposal/input_files.h"
 #include "proposal/row_values.h"
 #include "proposal/text_forms.h"
 
@@ -155,19 +156,24 @@ std::string cellAt(const CsvRecord &record, int column)
     return std::string(trimmed(record.cells[column]));
 }
 
+// A cell quoted in a reason: a sheet's cell may be megabytes long.
 std::string quoted(std::string_view utf8)
 {
-    return "\"" + std::string(utf8) + "\"";
+    return "\"" + clipped(utf8) + "\"";
 }
 
+// "2, 3 e 5"; past MaxListedRows, "2, 3, ..., 51 e mais N linhas".
 std::string linesText(const std::vector<int> &lines)
 {
+    const size_t listed = std::min(lines.size(), MaxListedRows);
     std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < listed; ++i) {
         if (i > 0)
             out += i + 1 == lines.size() ? " e " : ", ";
         out += std::to_string(lines[i]);
     }
+    if (listed < lines.size())
+        out += " " + moreRows(lines.size() - listed);
     return out;
 }
 
@@ -182,6 +188,8 @@ std::string amountProblem(const SheetAmount &amount, std::string_view cell, bool
         return "o valor " + quoted(cell) + " usa ponto como separador decimal; use vírgula";
     case P::NotFinite:
         return "o valor " + quoted(cell) + " é grande demais";
+    case P::TooManyDigits:
+        return tooManyDigitsReason(cell);
     case P::Empty:
     case P::None:
         break;
@@ -355,6 +363,11 @@ SheetAmount parseSheetAmount(std::string_view utf8)
     std::string text = digits.empty() ? "0" : digits;
     if (!fraction.empty())
         text += "." + std::string(fraction);
+    // Beyond this a double would keep another number than the sheet's.
+    if (significantDigits(text) > MaxSignificantDigits) {
+        out.problem = P::TooManyDigits;
+        return out;
+    }
     const std::optional<double> value = parseDecimalText(text);
     if (!value || !std::isfinite(*value)) {
         out.problem = P::NotFinite;
@@ -367,10 +380,9 @@ SheetAmount parseSheetAmount(std::string_view utf8)
 
 PriceSheet readPriceSheet(std::string_view bytes)
 {
-    // Far beyond any proposal's sheet; refuses what is plainly no price list.
-    constexpr size_t MaxBytes = 64u << 20;
-    if (bytes.size() > MaxBytes)
-        throw Error("A planilha é grande demais (mais de 64 MB)");
+    // The file's reading holds the same limit; bytes from elsewhere meet it here.
+    if (bytes.size() > MaxSheetBytes)
+        throw Error("A planilha " + tooLargeReason(bytes.size(), MaxSheetBytes));
     DecodedText text = decodeTextFile(bytes);
     PriceSheet sheet;
     sheet.encoding = text.encoding;

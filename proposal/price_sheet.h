@@ -41,11 +41,12 @@ std::string sheetNumber(double value);
 struct SheetAmount
 {
     enum class Problem {
-        None,       // value holds the number
-        Empty,      // nothing in the cell
-        NotNumber,  // not a number in any form
-        DotDecimal, // "2.5": a point where the decimal comma belongs
-        NotFinite,  // too many digits for a number
+        None,          // value holds the number
+        Empty,         // nothing in the cell
+        NotNumber,     // not a number in any form
+        DotDecimal,    // "2.5": a point where the decimal comma belongs
+        NotFinite,     // too large for a number
+        TooManyDigits, // more significant digits than a double keeps exactly
     };
     Problem problem = Problem::Empty;
     std::optional<double> value;
@@ -57,7 +58,8 @@ struct SheetAmount
 // Reads a cell in the Brazilian form: blanks around it, an optional "-" or
 // "+", an optional "R$", digits grouped by "." in threes ("1.234.567") or
 // not grouped, an optional "," with decimals. "2.5" is no number (a point
-// there is no valid grouping); "(5,00)" is -5.
+// there is no valid grouping); "(5,00)" is -5. More than MaxSignificantDigits
+// significant digits (zeros at either end do not count) are refused.
 SheetAmount parseSheetAmount(std::string_view utf8);
 
 // A CSV file read for importing, with its columns found by their headers.
@@ -77,9 +79,9 @@ struct PriceSheet
 // Reads a CSV file's bytes (any encoding decodeTextFile knows). The header
 // row is the first record with an "Item" cell; header names are compared
 // without case, accents, blanks and a part in parentheses ("Valor Unitário
-// (R$)" is "Valor Unitário"). Throws Error when the sheet cannot be used: not
-// a text, a quote left open, no "Item" column, no column of prices or
-// brands, a recognised column twice.
+// (R$)" is "Valor Unitário"). Throws Error when the sheet cannot be used:
+// more than MaxSheetBytes, not a text, a quote left open, no "Item" column,
+// no column of prices or brands, a recognised column twice.
 PriceSheet readPriceSheet(std::string_view bytes);
 
 // ---------------------------------------------------------------- plan
@@ -135,12 +137,13 @@ struct ImportPlan
 // the table's pricing rules: it decides which price column is read. Rows
 // without anything in the item, price and brand cells are passed over. A row
 // is refused as a whole when its item number is not a whole number, its
-// price is not a number or not finite, it changes a price to a negative
-// one, its brand is too long or
-// has characters the proposal file cannot hold, it changes the brand of an
-// item that asks for none, its item number stands on several rows of the
+// price is not a number, not finite or has more significant digits than a
+// double keeps, it changes a price to a negative one, its brand is too long
+// or has characters the proposal file cannot hold, it changes the brand of
+// an item that asks for none, its item number stands on several rows of the
 // sheet, or several items of the proposal carry it. An empty cell keeps the
-// item's value; a value equal at the sheet's precision is no change.
+// item's value; a value equal at the sheet's precision is no change. Reasons
+// quote at most 60 characters of a cell and list at most MaxListedRows lines.
 // Throws Error when the mode's price column is missing but the other one is
 // there (prices would land in the wrong column).
 ImportPlan planPriceImport(const Table &items, const PriceSheet &sheet, ValueMode mode);

@@ -97,6 +97,9 @@ private slots:
     void refusesUnusableSheets_data();
     void refusesUnusableSheets();
     void plansEveryKindOfRow();
+    void explainsRefusedRows_data();
+    void explainsRefusedRows();
+    void listsAtMostFiftyLinesOfAnItem();
     void pointDecimalsMakeGroupedValuesAmbiguous();
     void appliesThroughPricingRules_data();
     void appliesThroughPricingRules();
@@ -247,7 +250,20 @@ void TestPriceSheet::readsBrazilianAmounts_data()
     QTest::newRow("currency alone") << "R$" << P::NotNumber << 0.0 << false;
     QTest::newRow("exponent") << "1e5" << P::NotNumber << 0.0 << false;
     QTest::newRow("two signs") << "--5" << P::NotNumber << 0.0 << false;
-    QTest::newRow("too many digits") << QString(400, '9') << P::NotFinite << 0.0 << false;
+    // A double keeps 15 significant digits exactly; zeros at either end are no digits.
+    QTest::newRow("18 digits") << "123456789012345678" << P::TooManyDigits << 0.0 << false;
+    QTest::newRow("16 digits, grouped with decimals")
+        << "12.345.678.901.234,56" << P::TooManyDigits << 0.0 << false;
+    QTest::newRow("15 digits, grouped with decimals")
+        << "1.234.567.890.123,45" << P::None << 1234567890123.45 << false;
+    QTest::newRow("16 digits after the comma")
+        << "0,1234567890123456" << P::TooManyDigits << 0.0 << false;
+    QTest::newRow("trailing zeros") << "1.000.000,00" << P::None << 1e6 << false;
+    QTest::newRow("leading zeros") << "0,000000000000000123" << P::None << 1.23e-16 << false;
+    QTest::newRow("a round 21-digit number") << "100000000000000000000" << P::None << 1e20 << false;
+    QTest::newRow("400 digits") << QString(400, '9') << P::TooManyDigits << 0.0 << false;
+    QTest::newRow("too large for a number")
+        << "1" + QString(400, '0') << P::NotFinite << 0.0 << false;
 }
 
 void TestPriceSheet::readsBrazilianAmounts()
@@ -305,6 +321,8 @@ void TestPriceSheet::refusesUnusableSheets_data()
         << QByteArray("Item;Valor;Valor Unitário") << "\"Valor Unitário\" aparece mais de uma vez";
     QTest::newRow("empty file") << QByteArray("") << "vazia";
     QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF\r\n") << "vazia";
+    QTest::newRow("beyond 64 MB") << QByteArray((64 << 20) + 1, 'x')
+                                  << "A planilha tem 65 MB, mais que o limite de 64 MB";
 }
 
 void TestPriceSheet::refusesUnusableSheets()
@@ -392,6 +410,84 @@ void TestPriceSheet::plansEveryKindOfRow()
              qPrintable(reasons[8]));
     QCOMPARE(reasons[10], QString("o item \"1,5\" não é um número de item"));
     QVERIFY(plan.hasProblems());
+}
+
+void TestPriceSheet::explainsRefusedRows_data()
+{
+    // One row for item 1, which asks for a brand; `column` gets `prefix`
+    // followed by `count` times `unit`.
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::addColumn<QByteArray>("unit");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("reason");
+    const QString sixty9 = QString(60, '9');
+    QTest::newRow("18 digits name the limit")
+        << "Valor" << QByteArray("123456789012345678") << QByteArray() << 0
+        << "o número 123456789012345678 tem 18 algarismos significativos; o programa guarda "
+           "exatamente até 15";
+    QTest::newRow("400 digits")
+        << "Valor" << QByteArray() << QByteArray("9") << 400
+        << "o número " + sixty9 +
+               "… tem 400 algarismos significativos; o programa guarda exatamente até 15";
+    QTest::newRow("price of letters") << "Valor" << QByteArray() << QByteArray("a") << 1000
+                                      << "o valor \"" + QString(60, 'a') + "…\" não é um número";
+    QTest::newRow("price too large") << "Valor" << QByteArray("1") << QByteArray("0") << 400
+                                     << "o valor \"1" + QString(59, '0') + "…\" é grande demais";
+    QTest::newRow("point decimal")
+        << "Valor" << QByteArray("1.") << QByteArray("5") << 100
+        << "o valor \"1." + QString(58, '5') + "…\" usa ponto como separador decimal; use vírgula";
+    QTest::newRow("negative price") << "Valor" << QByteArray("-1") << QByteArray("0") << 100
+                                    << "o valor \"-1" + QString(58, '0') + "…\" é negativo";
+    QTest::newRow("item of letters")
+        << "Item" << QByteArray() << QByteArray("x") << 1000
+        << "o item \"" + QString(60, 'x') + "…\" não é um número de item";
+    QTest::newRow("brand of 60 MB")
+        << "Marca" << QByteArray() << QByteArray("M") << (60 << 20)
+        << "a marca \"" + QString(60, 'M') + "…\" passa de 32 caracteres";
+    QTest::newRow("brand the file cannot hold")
+        << "Marca" << QByteArray() << QByteArray("\xE2\x98\x83") << 1000
+        << "a marca \"" + QString(60, QChar(0x2603)) +
+               "…\" tem caracteres que o arquivo da proposta não guarda";
+}
+
+void TestPriceSheet::explainsRefusedRows()
+{
+    QFETCH(QString, column);
+    QFETCH(QByteArray, prefix);
+    QFETCH(QByteArray, unit);
+    QFETCH(int, count);
+    QFETCH(QString, reason);
+    const auto o = open({asking(item("1", "1"))}, ValueMode::Unit);
+    std::string cells[] = {"1", "", ""};
+    std::string &cell = cells[column == "Item" ? 0 : column == "Valor" ? 1 : 2];
+    cell.reserve(prefix.size() + unit.size() * count);
+    cell = prefix.toStdString();
+    for (int i = 0; i < count; ++i)
+        cell.append(unit.constData(), unit.size());
+    const std::string sheet = "Item;Valor;Marca\n" + cells[0] + ";" + cells[1] + ";" + cells[2];
+    const ImportPlan plan =
+        planPriceImport(o->pair.items(), readPriceSheet(sheet), ValueMode::Unit);
+    QCOMPARE(plan.refused.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(plan.refused[0].reason), reason);
+}
+
+void TestPriceSheet::listsAtMostFiftyLinesOfAnItem()
+{
+    const auto o = open({item("1", "1")}, ValueMode::Unit);
+    std::string sheet = "Item;Valor\n";
+    for (int i = 0; i < 10000; ++i)
+        sheet += "1;2\n";
+    const ImportPlan plan =
+        planPriceImport(o->pair.items(), readPriceSheet(sheet), ValueMode::Unit);
+    QCOMPARE(plan.refused.size(), size_t(10000));
+    QString lines;
+    for (int line = 2; line <= 51; ++line)
+        lines += QString::number(line) + (line < 51 ? ", " : "");
+    const QString expected =
+        "o item 1 está em mais de uma linha da planilha (" + lines + " e mais 9950 linhas)";
+    QCOMPARE(QString::fromStdString(plan.refused.front().reason), expected);
+    QCOMPARE(QString::fromStdString(plan.refused.back().reason), expected);
 }
 
 void TestPriceSheet::pointDecimalsMakeGroupedValuesAmbiguous()
