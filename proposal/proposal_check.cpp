@@ -3,6 +3,7 @@
 #include "proposal/brand_rule.h"
 #include "proposal/cp1252.h"
 #include "proposal/display_format.h"
+#include "proposal/error.h"
 #include "proposal/field_names.h"
 #include "proposal/row_values.h"
 #include "proposal/supplier_profile.h"
@@ -67,9 +68,10 @@ size_t countIf(const std::string &s, bool (*pred)(char))
     return static_cast<size_t>(std::count_if(s.begin(), s.end(), pred));
 }
 
+// A text of the file in a finding: nothing but the mapping's widths bounds it.
 std::string quotedText(const std::string &cp1252)
 {
-    return "\"" + cp1252ToUtf8(cp1252) + "\"";
+    return "\"" + clipped(cp1252ToUtf8(cp1252)) + "\"";
 }
 
 class Checker
@@ -231,12 +233,13 @@ private:
                 if (!high && !low)
                     continue;
                 const double times = high ? price / median : median / price;
-                out[priced[k].row] = "preço unitário " + money(price) + " é " +
-                                     formatFloat(std::floor(times), "###,###,##0", Brazilian) +
-                                     " vezes " + (high ? "maior" : "menor") + " que a mediana (" +
-                                     money(median) + ") dos outros itens em " +
-                                     (unit.empty() ? "unidade vazia" : cp1252ToUtf8(unit)) +
-                                     "; confira se não houve erro de digitação";
+                out[priced[k].row] =
+                    "preço unitário " + money(price) + " é " +
+                    formatFloat(std::floor(times), "###,###,##0", Brazilian) + " vezes " +
+                    (high ? "maior" : "menor") + " que a mediana (" + money(median) +
+                    ") dos outros itens em " +
+                    (unit.empty() ? "unidade vazia" : clipped(cp1252ToUtf8(unit))) +
+                    "; confira se não houve erro de digitação";
             }
         }
         return out;

@@ -2,6 +2,7 @@
 // the items, and what each finding points at.
 #include "proposal/field_names.h"
 #include "proposal/proposal_check.h"
+#include "proposal/proposal_exchange.h"
 #include "tests/testsupport.h"
 
 #include <QtTest>
@@ -34,9 +35,24 @@ struct Opened
     TablePair pair;
 };
 
-std::unique_ptr<Opened> open(const std::vector<ItemSpec> &items, bool supplierComplete = true)
+// Mapping documents whose texts have no width, so nothing cuts what the
+// file holds.
+void dropWidths(const testsupport::Workspace &ws)
+{
+    for (const char *name : {ReadMappingName, WriteMappingName}) {
+        const std::string path = ws.path(name);
+        testsupport::writeFile(path, QString::fromStdString(testsupport::readFile(path))
+                                         .remove(QRegularExpression(" WIDTH=\"[0-9]+\""))
+                                         .toStdString());
+    }
+}
+
+std::unique_ptr<Opened> open(const std::vector<ItemSpec> &items, bool supplierComplete = true,
+                             bool unbounded = false)
 {
     auto o = std::make_unique<Opened>();
+    if (unbounded)
+        dropWidths(o->ws);
     o->ws.writeProposal(testsupport::proposalFile(testsupport::propostaXml(items)));
     o->ws.provider.open(o->pair);
     if (supplierComplete)
@@ -74,6 +90,7 @@ private slots:
     void listsSupplierProblems();
     void flagsPricesHundredTimesAwayFromTheirUnit_data();
     void flagsPricesHundredTimesAwayFromTheirUnit();
+    void quotesAtMostSixtyCharacters();
 };
 
 void TestProposalCheck::completeProposalIsClean()
@@ -254,6 +271,30 @@ void TestProposalCheck::flagsPricesHundredTimesAwayFromTheirUnit()
         }
     }
     QCOMPARE(found, flagged);
+}
+
+void TestProposalCheck::quotesAtMostSixtyCharacters()
+{
+    // Mapping documents without widths let a file's texts be of any length.
+    const std::string unit(1000, 'U');
+    const auto o = open({priced("1", "1", unit), priced("2", "2", unit), priced("3", "3", unit),
+                         priced("4", "300", unit)},
+                        true, true);
+    Table &header = o->pair.header();
+    header.setText(fields::CEP, std::string(1000, 'x'));
+    header.setText(fields::CNPJCPF, std::string(1000, '1'));
+    header.post();
+    QCOMPARE(texts(checkProposal(o->pair)),
+             (QStringList{"Fornecedor: CNPJ incompleto (\"" + QString(60, '1') + "…\")",
+                          "Fornecedor: CEP incompleto (\"" + QString(60, 'x') + "…\")",
+                          "Item 4: preço unitário 300,00 é 150 vezes maior que a mediana (2,00) "
+                          "dos outros itens em " +
+                              QString(60, 'U') + "…; confira se não houve erro de digitação"}));
+    header.setText(fields::Tipo, std::string(1000, 'X'));
+    header.post();
+    // After the CEP; an unknown person type leaves the CNPJ unchecked.
+    QCOMPARE(texts(checkProposal(o->pair)).at(1),
+             "Fornecedor: \"Pessoa\" deve ser Física ou Jurídica (\"" + QString(60, 'X') + "…\")");
 }
 
 QTEST_APPLESS_MAIN(TestProposalCheck)
