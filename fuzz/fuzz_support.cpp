@@ -1,5 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
+#include "proposal/platform_files.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,17 +17,47 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Every write of the core goes through, but no flush waits for the disk: a
+// save flushes the new file and its folder, which on a loaded machine takes
+// the run down to a few inputs a second.
+class NoFlush : public orcavix::files::WriteSeam
+{
+public:
+    orcavix::files::ErrorCode beforeWrite(const std::string &, uint64_t, size_t &) override
+    {
+        return 0;
+    }
+    bool flushes() const override { return false; }
+};
+
+// Where the work folder goes: a memory-backed folder when the system has
+// one, so that no input reaches the disk.
+fs::path baseFolder()
+{
+    std::error_code ec;
+    if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    return fs::temp_directory_path();
+}
+
 // Removes the work folder when the process ends normally; a crash leaves it
-// in the temporary folder for a look.
+// for a look.
 struct Folder
 {
     std::string path;
     Folder()
     {
-        std::string tmpl = (fs::temp_directory_path() / "orcavix-fuzz-XXXXXX").string();
+        static NoFlush noFlush;
+        orcavix::files::setWriteSeam(&noFlush);
+        std::string tmpl = (baseFolder() / "orcavix-fuzz-XXXXXX").string();
         if (!::mkdtemp(tmpl.data()))
             throw std::runtime_error("cannot create a temporary folder");
         path = tmpl;
+        // Copies an in-place save keeps, and the look for them after each
+        // save, stay in the work folder too, away from the user's own.
+        const std::string state = (fs::path(path) / "state").string();
+        fs::create_directory(state);
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
         orcavix::XMLTransformProvider::ensureMappingDocuments(path);
     }
     ~Folder()
@@ -64,6 +96,44 @@ orcavix::XMLTransformProvider providerFor(const std::string &path)
     orcavix::XMLTransformProvider provider;
     provider.configure(workFolder(), path);
     return provider;
+}
+
+bool validUtf8(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        int more;
+        uint32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (text.size() - i <= static_cast<size_t>(more))
+            return false;
+        for (int k = 1; k <= more; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            cp = cp << 6 | (next & 0x3F);
+        }
+        const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < least[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += static_cast<size_t>(more) + 1;
+    }
+    return true;
 }
 
 uint8_t Input::byte()

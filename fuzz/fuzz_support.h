@@ -16,12 +16,18 @@ namespace fuzz {
 [[noreturn]] void checkFailed(const char *condition, const char *file, int line);
 
 // A folder of this process holding the mapping documents; made at the first
-// call and removed when the process ends.
+// call and removed when the process ends. It lies in memory (/dev/shm) where
+// the system has it, and from that first call on the core's writes are never
+// flushed to the disk: an input costs no disk round trip.
 const std::string &workFolder();
 // Writes `bytes` to `name` in the work folder; its path.
 std::string writeWorkFile(const std::string &name, std::string_view bytes);
 // An exchange for a file of the work folder.
 orcavix::XMLTransformProvider providerFor(const std::string &path);
+
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF).
+bool validUtf8(std::string_view text);
 
 // Hands out pieces of a fuzzer's input from the front; past its end, zeros
 // and empty texts.
