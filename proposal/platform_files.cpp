@@ -17,6 +17,12 @@ void setWriteSeam(WriteSeam *seam)
     installedSeam = seam;
 }
 
+bool flushesReachDisk()
+{
+    const WriteSeam *seam = installedSeam;
+    return !seam || seam->flushes();
+}
+
 ErrorCode File::write(std::string_view bytes)
 {
     WriteSeam *seam = installedSeam;
@@ -46,8 +52,7 @@ ErrorCode File::empty()
 
 ErrorCode File::flush()
 {
-    WriteSeam *seam = installedSeam;
-    return seam && !seam->flushes() ? 0 : flushToDisk();
+    return flushesReachDisk() ? flushToDisk() : 0;
 }
 
 } // namespace orcavix::files

@@ -38,6 +38,8 @@ public:
 };
 // Puts `seam` under this process's writes; nullptr gives the system's own.
 void setWriteSeam(WriteSeam *seam);
+// Whether flushes reach the disk (no seam keeps them off).
+bool flushesReachDisk();
 
 // An open file, closed when destroyed.
 class File
@@ -156,7 +158,8 @@ ErrorCode takePermissions(File &file, const Facts &old);
 // durably.
 ErrorCode moveIntoPlace(const std::string &from, const std::string &to);
 
-// Makes the new names in a folder durable.
+// Makes the new names in a folder durable (unless the write seam keeps
+// flushes off).
 void syncFolder(const std::string &dir);
 
 // The permissions a new file of the user gets (POSIX: 0666 less the umask).

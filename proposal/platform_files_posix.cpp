@@ -204,6 +204,8 @@ ErrorCode moveIntoPlace(const std::string &from, const std::string &to)
 
 void syncFolder(const std::string &dir)
 {
+    if (!flushesReachDisk())
+        return;
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
