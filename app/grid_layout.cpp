@@ -2,9 +2,9 @@
 
 #include "app/ini_file.h"
 #include "proposal/error.h"
+#include "widgets/program_files.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringList>
 
@@ -16,6 +16,7 @@ namespace {
 
 const QByteArray Signature = "ORCAVIX-COLUNAS 1";
 const QString WidthSection = QStringLiteral("MAINFORM");
+const std::string Named = "o arquivo de layout da grade";
 
 QString widthKey(int position)
 {
@@ -48,18 +49,15 @@ void saveColumns(const QString &path, const QVector<GridColumn> &columns)
                                 c.visible ? QStringLiteral("1") : QStringLiteral("0")};
         out += parts.join(QLatin1Char('\t')).toUtf8() + '\n';
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
-        throw orcavix::Error("Cannot create file \"" + path.toStdString() + "\". " +
-                             f.errorString().toStdString());
+    programfiles::writeOwnFile(path, out, Named);
 }
 
 QVector<GridColumn> loadColumns(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw orcavix::Error(damaged(path, f.errorString()));
-    const QList<QByteArray> lines = f.readAll().split('\n');
+    const std::optional<QByteArray> bytes = programfiles::readOwnFile(path, Named);
+    if (!bytes)
+        throw orcavix::Error(damaged(path, QStringLiteral("o arquivo não existe")));
+    const QList<QByteArray> lines = bytes->split('\n');
     if (lines.isEmpty() || lines.first().trimmed() != Signature)
         throw orcavix::Error(damaged(path, QStringLiteral("não é um arquivo de colunas")));
     const QVector<GridColumn> designed = designedColumns();
@@ -100,9 +98,11 @@ QVector<GridColumn> loadColumns(const QString &path)
 
 void saveWidths(const QString &path, const QVector<GridColumn> &columns)
 {
+    QList<QPair<QString, QString>> widths;
     for (int i = 0; i < columns.size(); ++i)
         if (columns[i].visible && columns[i].width > 0)
-            ini::write(path, WidthSection, widthKey(i), QString::number(columns[i].width), path);
+            widths.append({widthKey(i), QString::number(columns[i].width)});
+    ini::write(path, WidthSection, widths, Named);
 }
 
 void loadWidths(const QString &path, QVector<GridColumn> &columns)
@@ -110,13 +110,13 @@ void loadWidths(const QString &path, QVector<GridColumn> &columns)
     if (!QFile::exists(path))
         return;
     for (int i = 0; i < columns.size(); ++i) {
-        const QString value = ini::read(path, WidthSection, widthKey(i)).value_or(QString());
+        const QString value = ini::read(path, WidthSection, widthKey(i), Named).value_or(QString());
         if (value.isEmpty())
             continue;
         bool ok = false;
         const int width = value.toInt(&ok);
         if (!ok)
-            throw orcavix::Error("'" + value.toStdString() + "' is not a valid integer value");
+            throw orcavix::Error(damaged(path, "'" + value + "' não é um número inteiro"));
         columns[i].width = width;
     }
 }

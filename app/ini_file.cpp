@@ -1,23 +1,19 @@
 #include "app/ini_file.h"
 
-#include "proposal/error.h"
+#include "widgets/program_files.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace ini {
 
 namespace {
 
-QStringList readLines(const QString &path)
+QStringList readLines(const QString &path, const std::string &what)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    const std::optional<QByteArray> bytes = programfiles::readOwnFile(path, what);
+    if (!bytes)
         return {};
-    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    return QString::fromUtf8(*bytes).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
 }
 
 bool isSection(const QString &line, QString *name = nullptr)
@@ -61,9 +57,10 @@ int findKey(const QStringList &lines, const QString &section, const QString &key
 
 } // namespace
 
-std::optional<QString> read(const QString &path, const QString &section, const QString &key)
+std::optional<QString> read(const QString &path, const QString &section, const QString &key,
+                            const std::string &what)
 {
-    const QStringList lines = readLines(path);
+    const QStringList lines = readLines(path, what);
     int end = -1;
     const int at = findKey(lines, section, key, &end);
     if (at < 0)
@@ -71,29 +68,30 @@ std::optional<QString> read(const QString &path, const QString &section, const Q
     return lines[at].mid(lines[at].indexOf(QLatin1Char('=')) + 1).trimmed();
 }
 
-void write(const QString &path, const QString &section, const QString &key, const QString &value,
-           const QString &shownName)
+void write(const QString &path, const QString &section,
+           const QList<QPair<QString, QString>> &values, const std::string &what)
 {
-    QStringList lines = readLines(path);
+    // A pipe in its place would block the reading of the keys kept.
+    programfiles::refuseToReplaceOddFile(path, what);
+    QStringList lines = readLines(path, what);
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
         lines.removeLast();
-    int end = -1;
-    const int at = findKey(lines, section, key, &end);
-    const QString line = key + QLatin1Char('=') + value;
-    if (at >= 0) {
-        lines[at] = line;
-    } else if (end >= 0) {
-        lines.insert(end, line);
-    } else {
-        if (!lines.isEmpty())
-            lines << QString();
-        lines << QLatin1Char('[') + section + QLatin1Char(']') << line;
+    for (const auto &[key, value] : values) {
+        int end = -1;
+        const int at = findKey(lines, section, key, &end);
+        const QString line = key + QLatin1Char('=') + value;
+        if (at >= 0) {
+            lines[at] = line;
+        } else if (end >= 0) {
+            lines.insert(end, line);
+        } else {
+            if (!lines.isEmpty())
+                lines << QString();
+            lines << QLatin1Char('[') + section + QLatin1Char(']') << line;
+        }
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    const QByteArray bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw orcavix::Error("Unable to write to " + shownName.toStdString());
+    programfiles::writeOwnFile(path, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(),
+                               what);
 }
 
 } // namespace ini

@@ -1,7 +1,6 @@
 #include "app/settings_file.h"
 
 #include "app/ini_file.h"
-#include "proposal/error.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +11,7 @@ namespace {
 const QString Section = QStringLiteral("Proposta");
 const QString DecimaisKey = QStringLiteral("Decimais");
 const QString TipoValorKey = QStringLiteral("TipoValor");
+const std::string Named = "o arquivo de configurações";
 } // namespace
 
 SettingsFile::SettingsFile(QString path) : m_path(std::move(path)) {}
@@ -26,17 +26,18 @@ QString SettingsFile::defaultPath()
 ProposalSettings SettingsFile::read() const
 {
     ProposalSettings s;
-    s.decimais = iniInteger(ini::read(m_path, Section, DecimaisKey).value_or(QString()), 0);
-    s.tipoValor = iniInteger(ini::read(m_path, Section, TipoValorKey).value_or(QString()), 0);
+    s.decimais = iniInteger(ini::read(m_path, Section, DecimaisKey, Named).value_or(QString()), 0);
+    s.tipoValor =
+        iniInteger(ini::read(m_path, Section, TipoValorKey, Named).value_or(QString()), 0);
     return s;
 }
 
 void SettingsFile::write(const ProposalSettings &settings) const
 {
-    // The error names the file as the program knows it: its bare name.
-    const QString shown = QFileInfo(m_path).fileName();
-    ini::write(m_path, Section, DecimaisKey, QString::number(settings.decimais), shown);
-    ini::write(m_path, Section, TipoValorKey, QString::number(settings.tipoValor), shown);
+    ini::write(m_path, Section,
+               {{DecimaisKey, QString::number(settings.decimais)},
+                {TipoValorKey, QString::number(settings.tipoValor)}},
+               Named);
 }
 
 int iniInteger(const QString &text, int fallback)

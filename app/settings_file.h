@@ -17,9 +17,12 @@ public:
     static QString defaultPath();
     const QString &path() const { return m_path; }
 
-    // Reads both keys, 0 when absent or not a whole number.
+    // Reads both keys, 0 when absent or not a whole number. Throws
+    // orcavix::Error naming the file when it is not a regular file within
+    // the small files' limit, or cannot be read.
     ProposalSettings read() const;
-    // Writes both keys; throws orcavix::Error "Unable to write to <name>".
+    // Writes both keys; throws orcavix::Error "Não foi possível gravar o
+    // arquivo de configurações "<path>": <why>".
     void write(const ProposalSettings &settings) const;
 
 private:

@@ -1,39 +1,27 @@
 #include "app/sheet_files.h"
 
-#include "proposal/error.h"
+#include "proposal/file_saving.h"
+#include "proposal/input_files.h"
+#include "widgets/program_files.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace sheetfiles {
 
 namespace {
-
-std::string named(const QString &path)
-{
-    return "\"" + QDir::toNativeSeparators(path).toStdString() + "\"";
-}
-
+const std::string Named = "a planilha";
 } // namespace
 
 std::string read(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw orcavix::Error("Não foi possível ler a planilha " + named(path) + ": " +
-                             f.errorString().toStdString());
-    return f.readAll().toStdString();
+    return orcavix::readInputFile(programfiles::corePath(QDir::toNativeSeparators(path)),
+                                  orcavix::MaxSheetBytes, Named);
 }
 
 void write(const QString &path, const std::string &bytes)
 {
-    QSaveFile f(path);
-    const auto size = static_cast<qint64>(bytes.size());
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data(), size) != size || !f.commit())
-        throw orcavix::Error("Não foi possível gravar a planilha " + named(path) + ": " +
-                             f.errorString().toStdString());
+    orcavix::writeOutputFile(programfiles::corePath(QDir::toNativeSeparators(path)), bytes, Named);
 }
 
 QString withCsvSuffix(const QString &path)

@@ -6,10 +6,14 @@
 // The spreadsheet files the main window exchanges prices through.
 namespace sheetfiles {
 
-// The whole file; throws orcavix::Error naming it when it cannot be read.
+// The whole file, when it is a regular file within orcavix::MaxSheetBytes
+// (checked before anything is read, a pipe never waited on); throws
+// orcavix::Error "Não foi possível ler a planilha "<path>": <why>" otherwise.
 std::string read(const QString &path);
-// Replaces the file with `bytes` in one step (a failed write leaves the old
-// file); throws orcavix::Error naming it.
+// Replaces the file with `bytes` through orcavix::writeOutputFile: written
+// beside it and renamed, so a failed write leaves the old file (a device
+// chosen is written straight); throws orcavix::Error "Não foi possível
+// gravar a planilha "<path>": <why>".
 void write(const QString &path, const std::string &bytes);
 // `path` with ".csv" added unless it already ends so (case not counted).
 QString withCsvSuffix(const QString &path);

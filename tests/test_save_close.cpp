@@ -310,9 +310,10 @@ private slots:
         QTest::addColumn<QString>("blocked");
         QTest::addColumn<QString>("message");
         QTest::newRow("settings file") << "settings"
-                                       << "Unable to write to orcavix.ini.";
-        QTest::newRow("dbgrid.cfg taken by a folder") << "layout"
-                                                      << "Cannot create file \"";
+                                       << "Não foi possível gravar o arquivo de configurações \"";
+        QTest::newRow("dbgrid.cfg taken by a folder")
+            << "layout"
+            << "Não foi possível gravar o arquivo de layout da grade \"";
     }
     void unwritableSettingsOrLayoutAreReportedAndThePricesStillSave()
     {
@@ -412,9 +413,92 @@ private slots:
         QDir().mkpath(install.exe("grids.ini")); // a folder where the file should be
         ScriptedDialogs dialogs;
         TMainForm f(install.env());
-        QVERIFY(f.close());
+        // Said when the widths are read at start, and when they are written.
         QCOMPARE(dialogs.shown.size(), 1);
-        QVERIFY(dialogs.shown[0].text.startsWith("Unable to write to "));
+        QCOMPARE(dialogs.shown[0].text, "Não foi possível ler o arquivo de layout da grade \"" +
+                                            install.exe("grids.ini") +
+                                            "\": não é um arquivo comum.");
+        QVERIFY(f.close());
+        QCOMPARE(dialogs.shown.size(), 2);
+        QCOMPARE(dialogs.shown[1].text, "Não foi possível gravar o arquivo de layout da grade \"" +
+                                            install.exe("grids.ini") +
+                                            "\": não é um arquivo comum.");
+    }
+
+    // Settings and layout files that are no regular file, or beyond their
+    // size limit, never keep the program from starting: it says which file
+    // and why, and starts on the designed choices and layout.
+    void unreadableSettingsAndLayoutFilesAreReportedAtStart_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("pipe");
+        QTest::addColumn<QString>("why");
+        for (const char *file : {"settings", "dbgrid.cfg", "grids.ini"}) {
+            QTest::addRow("%s as a pipe", file) << file << true << "não é um arquivo comum";
+            QTest::addRow("%s too large", file)
+                << file << false << "tem 5 MB, mais que o limite de 4 MB";
+        }
+    }
+    void unreadableSettingsAndLayoutFilesAreReportedAtStart()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, pipe);
+        QFETCH(QString, why);
+        Install install;
+        QDir().mkpath(install.dir.path() + "/config");
+        const QString path = file == "settings" ? install.settingsPath() : install.exe(file);
+        std::unique_ptr<windowsupport::Fifo> fifo;
+        if (pipe) {
+            fifo = std::make_unique<windowsupport::Fifo>(path);
+            QVERIFY(fifo->made());
+        } else {
+            QVERIFY(windowsupport::makeSparseFile(path, 5 * 1024 * 1024));
+        }
+        ScriptedDialogs dialogs;
+        {
+            TMainForm f(install.env());
+            if (fifo)
+                QVERIFY2(!fifo->blockedAReader(), "the program waited on the pipe");
+            QCOMPARE(dialogs.texts().size(), 1);
+            const QString what =
+                file == "settings" ? "o arquivo de configurações" : "o arquivo de layout da grade";
+            QCOMPARE(dialogs.shown[0].icon, dialogs::Icon::Error);
+            QCOMPARE(dialogs.shown[0].text,
+                     QString("Não foi possível ler %1 \"%2\": %3.").arg(what, path, why));
+            QCOMPARE(f.decimalChoice(), 0);
+            QCOMPARE(f.valueChoice(), 0);
+            QCOMPARE(f.itemsModel()->columns()[4].field, QString("Valor"));
+            QCOMPARE(f.itemsModel()->columns()[0].width, 30);
+            // Closing writes the widths: a file that cannot be read is not
+            // replaced, and the closing goes on.
+            dialogs.shown.clear();
+            QVERIFY(f.close());
+            QCOMPARE(dialogs.shown.size(), file == "grids.ini" ? 1 : 0);
+        }
+        QCOMPARE(QFileInfo(path).isFile(), !pipe);
+        if (!pipe)
+            QCOMPARE(QFileInfo(path).size(), 5 * 1024 * 1024);
+    }
+
+    // Nothing the program writes is left half-written under its name: a
+    // file size limit cuts the layout file short, and the old one stays.
+    void aLayoutFileCutShortLeavesTheOldOne()
+    {
+        Install install;
+        writeFile(install.exe("dbgrid.cfg").toStdString(), "kept");
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        dialogs.shown.clear();
+        const windowsupport::FileSizeLimit limit(64);
+        f.SalveBtnClick();
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY2(dialogs.shown[0].text.startsWith(
+                     "Não foi possível gravar o arquivo de layout da grade \"" +
+                     install.exe("dbgrid.cfg") + "\": "),
+                 qPrintable(dialogs.shown[0].text));
+        QCOMPARE(readFile(install.exe("dbgrid.cfg").toStdString()), std::string("kept"));
+        QCOMPARE(QDir(install.exe("")).entryList({"*dbgrid*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"dbgrid.cfg"});
     }
 
     void layoutSurvivesTwoStarts()
@@ -547,7 +631,7 @@ private slots:
         QTest::newRow("width not a number")
             << ""
             << "[MAINFORM]\nCOLUNA[0]=40\nCOLUNA[1]=largo\nCOLUNA[2]=50\n"
-            << "'largo' is not a valid integer value." << 40 << 45;
+            << "'largo' não é um número inteiro." << 40 << 45;
     }
     void damagedLayoutFilesAreReportedAtStart()
     {

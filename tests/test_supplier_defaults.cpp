@@ -5,8 +5,10 @@
 #include "proposal/field_names.h"
 #include "proposal/supplier_profile.h"
 #include "tests/testsupport.h"
+#include "tests/window_support.h"
 #include "widgets/supplier_defaults.h"
 
+#include <QSettings>
 #include <QtTest>
 
 using namespace orcavix;
@@ -53,7 +55,58 @@ private slots:
     void emptinessIgnoresBlanks();
     void nothingKeptGivesNothing();
     void unwritablePlaceFailsWithMessage();
+    void dataKeptByEarlierVersionsReadsBack();
+    void aFailedWriteLeavesWhatWasKept();
 };
+
+void TestSupplierDefaults::dataKeptByEarlierVersionsReadsBack()
+{
+    // Earlier versions kept the data through QSettings' INI format.
+    QTemporaryDir config;
+    const QString path = config.filePath("fornecedor.ini");
+    SupplierProfile profile = fullProfile();
+    profile[1].second = utf8ToCp1252("@Arroba, vírgula = igual\\barra ");
+    profile[2].second = "tab\there";
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.beginGroup("Fornecedor");
+        for (const auto &[field, value] : profile)
+            settings.setValue(QString::fromStdString(field),
+                              QString::fromStdString(cp1252ToUtf8(value)));
+        settings.endGroup();
+    }
+    const std::optional<SupplierProfile> kept = loadSupplierDefaults(path);
+    QVERIFY(kept);
+    QCOMPARE(*kept, profile);
+    // And what is written now reads back in QSettings too.
+    saveSupplierDefaults(profile, path);
+    QCOMPARE(*loadSupplierDefaults(path), profile);
+    QSettings settings(path, QSettings::IniFormat);
+    settings.beginGroup("Fornecedor");
+    for (const auto &[field, value] : profile)
+        QCOMPARE(settings.value(QString::fromStdString(field)).toString(),
+                 QString::fromStdString(cp1252ToUtf8(value)));
+}
+
+void TestSupplierDefaults::aFailedWriteLeavesWhatWasKept()
+{
+    QTemporaryDir config;
+    const QString path = config.filePath("fornecedor.ini");
+    saveSupplierDefaults({{fields::Nome, "Antiga"}}, path);
+    const std::string before = testsupport::readFile(path.toStdString());
+    try {
+        const windowsupport::FileSizeLimit limit(before.size() + 10);
+        saveSupplierDefaults(fullProfile(), path);
+        QFAIL("no error");
+    } catch (const Error &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith(
+                     "Não foi possível gravar os dados do fornecedor guardados \"" + path + "\": "),
+                 e.what());
+    }
+    QCOMPARE(testsupport::readFile(path.toStdString()), before);
+    QCOMPARE(QDir(config.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"fornecedor.ini"});
+}
 
 void TestSupplierDefaults::storesOneProposalsDataAndFillsAnother()
 {

@@ -1,5 +1,9 @@
 #include "widgets/program_files.h"
 
+#include "proposal/error.h"
+#include "proposal/file_saving.h"
+#include "proposal/input_files.h"
+#include "proposal/platform_files.h"
 #include "proposal/proposal_exchange.h"
 
 #include <QCoreApplication>
@@ -96,6 +100,33 @@ std::string corePath(const QString &path)
 #else
     return QFile::encodeName(path).toStdString();
 #endif
+}
+
+std::optional<QByteArray> readOwnFile(const QString &path, const std::string &what)
+{
+    const std::string core = corePath(path);
+    if (!orcavix::files::describe(core).exists)
+        return std::nullopt;
+    return QByteArray::fromStdString(
+        orcavix::readInputFile(core, orcavix::MaxSmallFileBytes, what));
+}
+
+void refuseToReplaceOddFile(const QString &path, const std::string &what)
+{
+    const std::string core = corePath(path);
+    const orcavix::files::Facts facts = orcavix::files::describe(core);
+    if (facts.exists && !facts.regular)
+        throw orcavix::Error("Não foi possível gravar " + what + " \"" + core +
+                             "\": não é um arquivo comum");
+}
+
+void writeOwnFile(const QString &path, const QByteArray &bytes, const std::string &what)
+{
+    refuseToReplaceOddFile(path, what);
+    // A folder that cannot be made is said by the write into it.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    orcavix::writeOutputFile(corePath(path), std::string_view(bytes.constData(), bytes.size()),
+                             what);
 }
 
 } // namespace programfiles

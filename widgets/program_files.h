@@ -1,7 +1,9 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <string>
 
 // Where the program and the tool keep their files. Run from a folder of its
@@ -52,5 +54,22 @@ QString standardLayoutDirectory();
 // A path as the core takes it: UTF-8 on Windows, where the core converts it
 // to the system's wide form; the file system's own bytes elsewhere.
 std::string corePath(const QString &path);
+
+// The program's own small files (settings, grid layouts, the supplier's kept
+// data), named for the user by `what` ("o arquivo de configurações").
+
+// The file's content; nothing when there is no such file. Anything but a
+// regular file within orcavix::MaxSmallFileBytes is refused before it is read
+// (a named pipe would block the program): throws orcavix::Error "Não foi
+// possível ler <what> "<path>": <why>".
+std::optional<QByteArray> readOwnFile(const QString &path, const std::string &what);
+// Throws orcavix::Error "Não foi possível gravar <what> "<path>": não é um
+// arquivo comum" when something other than a regular file stands at `path`,
+// which writing would block on (a pipe) or change (a device).
+void refuseToReplaceOddFile(const QString &path, const std::string &what);
+// Replaces the file with `bytes` through orcavix::writeOutputFile (written
+// beside it and renamed, every step checked), its folder made first; refused
+// as above.
+void writeOwnFile(const QString &path, const QByteArray &bytes, const std::string &what);
 
 } // namespace programfiles

@@ -12,12 +12,15 @@
 // <configuration folder>/orcavix/fornecedor.ini
 QString supplierDefaultsPath();
 
-// Writes the profile, replacing what was kept (the file is replaced whole).
-// Throws orcavix::Error naming the file when it cannot be written.
+// Writes the profile, replacing what was kept (the file is written beside
+// and renamed). Throws orcavix::Error "Não foi possível gravar os dados do
+// fornecedor guardados "<path>": <why>" when it cannot be written.
 void saveSupplierDefaults(const orcavix::SupplierProfile &profile,
                           const QString &path = supplierDefaultsPath());
 
 // The kept profile, in the order of the supplier window's fields; nothing
-// when no file is kept or it holds no value but blanks.
+// when no file is kept or it holds no value but blanks. A file that is not a
+// regular one within the small files' limit, or cannot be read, throws
+// orcavix::Error naming it and why.
 std::optional<orcavix::SupplierProfile>
 loadSupplierDefaults(const QString &path = supplierDefaultsPath());
