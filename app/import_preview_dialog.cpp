@@ -2,6 +2,7 @@
 
 #include "proposal/cp1252.h"
 #include "proposal/display_format.h"
+#include "proposal/error.h"
 #include "proposal/field_names.h"
 #include "ui_import_preview_dialog.h"
 #include "widgets/desktop_locale.h"
@@ -44,10 +45,15 @@ QString change(const QString &before, const QString &after, const QString &empty
            (after.isEmpty() ? empty : after);
 }
 
+// A brand as the sheet or the proposal has it, quoted in part when long.
 QString brandText(const std::string &cp1252)
 {
-    return QString::fromStdString(cp1252ToUtf8(cp1252));
+    return QString::fromStdString(clipped(cp1252ToUtf8(cp1252)));
 }
+
+// The longest a reason may read: the core quotes input in part, and a
+// reason is never let to grow with a cell anyway.
+constexpr size_t MaxReasonChars = 300;
 
 QString counted(int n, const char *one, const char *many)
 {
@@ -79,25 +85,42 @@ PreviewLine problemLine(const SheetRowProblem &p, const QString &what, const QCo
     PreviewLine l;
     l.line = p.line;
     l.item = p.item ? QString::number(*p.item) : QString();
-    l.status = what + QStringLiteral(": ") + QString::fromStdString(p.reason);
+    l.status =
+        what + QStringLiteral(": ") + QString::fromStdString(clipped(p.reason, MaxReasonChars));
     l.background = background;
     return l;
 }
 
-// The lines worth reading, in the sheet's order: what changes and what is
-// left out; matched rows without a change are only counted.
+bool bySheetLine(const PreviewLine &a, const PreviewLine &b)
+{
+    return a.line < b.line;
+}
+
+// The lines worth reading, in the sheet's order: what changes and the first
+// MaxListedRows rows left out, then how many more were; matched rows without
+// a change are only counted.
 std::vector<PreviewLine> previewLines(const ImportPlan &plan)
 {
+    std::vector<PreviewLine> leftOut;
+    for (const SheetRowProblem &p : plan.notFound)
+        leftOut.push_back(problemLine(p, QStringLiteral("Não encontrado"), QColor(255, 243, 205)));
+    for (const SheetRowProblem &p : plan.refused)
+        leftOut.push_back(problemLine(p, QStringLiteral("Recusado"), QColor(255, 221, 221)));
+    std::stable_sort(leftOut.begin(), leftOut.end(), bySheetLine);
+    const size_t more = leftOut.size() > MaxListedRows ? leftOut.size() - MaxListedRows : 0;
+    leftOut.resize(leftOut.size() - more);
+
     std::vector<PreviewLine> lines;
     for (const PlannedRow &p : plan.rows)
         if (p.changes())
             lines.push_back(plannedLine(p, plan));
-    for (const SheetRowProblem &p : plan.notFound)
-        lines.push_back(problemLine(p, QStringLiteral("Não encontrado"), QColor(255, 243, 205)));
-    for (const SheetRowProblem &p : plan.refused)
-        lines.push_back(problemLine(p, QStringLiteral("Recusado"), QColor(255, 221, 221)));
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const PreviewLine &a, const PreviewLine &b) { return a.line < b.line; });
+    lines.insert(lines.end(), leftOut.begin(), leftOut.end());
+    std::stable_sort(lines.begin(), lines.end(), bySheetLine);
+    if (more > 0) {
+        PreviewLine rest;
+        rest.status = QString::fromStdString(moreRows(more));
+        lines.push_back(rest);
+    }
     return lines;
 }
 
@@ -127,8 +150,12 @@ void ImportPreviewDialog::fillTable(const ImportPlan &plan)
     t->setRowCount(static_cast<int>(lines.size()));
     for (int r = 0; r < t->rowCount(); ++r) {
         const PreviewLine &l = lines[r];
-        const QString texts[] = {
-            QString::number(l.line), l.item, l.unit, l.total, l.brand, l.status};
+        const QString texts[] = {l.line > 0 ? QString::number(l.line) : QString(),
+                                 l.item,
+                                 l.unit,
+                                 l.total,
+                                 l.brand,
+                                 l.status};
         for (int c = 0; c < 6; ++c) {
             auto *cell = new QTableWidgetItem(texts[c]);
             if (c != BrandColumn && c != StatusColumn)

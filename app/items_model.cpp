@@ -4,6 +4,7 @@
 #include "proposal/error.h"
 #include "proposal/field_names.h"
 #include "proposal/pricing.h"
+#include "widgets/data_controls.h"
 #include "widgets/stored_text.h"
 
 #include <QTextDocument>
@@ -285,16 +286,7 @@ CellStore ItemsModel::storeText(const QModelIndex &index, const QString &text)
 void ItemsModel::storeNumber(int field, const QString &text)
 {
     Table &items = m_pair.items();
-    const FieldDef &def = items.fields()[field];
-    const bool integer = def.type == FieldType::Integer;
-    const TypedNumber n = parseTypedFloat(text.toStdString(), m_pair.separators);
-    if (!n.valid ||
-        (integer && n.value && *n.value != static_cast<double>(static_cast<int32_t>(*n.value))))
-        throw Error("'" + text.toStdString() + "' is not a valid " +
-                    (integer ? "integer" : "floating point") + " value for field '" + def.name +
-                    "'");
-    if (n.value && !fileCanCarry(*n.value))
-        throw Error("O número " + text.toStdString() +
-                    " é grande demais para o arquivo da proposta.");
-    items.setValue(field, n.value ? Value::number(*n.value) : Value());
+    const std::optional<double> v =
+        datacontrols::typedNumber(text, items.fields()[field], m_pair.separators);
+    items.setValue(field, v ? Value::number(*v) : Value());
 }

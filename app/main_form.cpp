@@ -16,6 +16,7 @@
 #include "proposal/error.h"
 #include "proposal/field_masks.h"
 #include "proposal/field_names.h"
+#include "proposal/file_saving.h"
 #include "proposal/price_sheet.h"
 #include "proposal/pricing.h"
 #include "proposal/supplier_profile.h"
@@ -223,7 +224,9 @@ void TMainForm::FormCreate()
     try {
         XMLTransformProvider::ensureMappingDocuments(
             QDir::toNativeSeparators(m_env.mappingDir).toStdString());
-        const ProposalSettings s = SettingsFile(m_env.settingsPath).read();
+        // Settings that cannot be read are said, and the first choices taken.
+        ProposalSettings s;
+        showingErrors([&] { s = SettingsFile(m_env.settingsPath).read(); });
         setDecimalChoice(clampChoice(s.decimais, 3));
         setValueChoice(clampChoice(s.tipoValor, 2));
         ApplyDecimalPlaces();
@@ -401,12 +404,40 @@ bool TMainForm::SaveSequence()
     }
 }
 
+void TMainForm::offerKeptCopy(const std::string &path)
+{
+    std::vector<KeptCopy> copies;
+    std::string notice;
+    try {
+        copies = keptCopiesOf(path);
+        notice = keptCopyNotice(path);
+    } catch (const Error &) {
+        return; // a state folder that cannot be read holds nothing to offer
+    }
+    // The copy put back is the one the notice names.
+    const auto named = std::find_if(copies.begin(), copies.end(), [&](const KeptCopy &c) {
+        return notice.find('"' + c.copyPath + '"') != std::string::npos;
+    });
+    if (named == copies.end())
+        return;
+    if (!dialogs::confirm(this,
+                          QString::fromStdString(notice) + QStringLiteral(". Abrir a cópia?")))
+        return;
+    // What the file holds now is kept as a copy in turn.
+    showingErrors([&] {
+        const dialogs::BusyCursor busy;
+        restoreKeptCopy(*named);
+    });
+}
+
 void TMainForm::LoadProposal()
 {
+    const std::string path = programfiles::corePath(ui->PropostaEdit->text());
+    offerKeptCopy(path);
     try {
         const dialogs::BusyCursor busy;
-        XMLTransformProvider.configure(QDir::toNativeSeparators(m_env.mappingDir).toStdString(),
-                                       ui->PropostaEdit->text().toStdString());
+        XMLTransformProvider.configure(
+            programfiles::corePath(QDir::toNativeSeparators(m_env.mappingDir)), path);
         XMLTransformProvider.open(m_pair);
     } catch (const Error &e) {
         dialogs::showError(this, e.what());
@@ -455,7 +486,10 @@ void TMainForm::offerSupplierDefaults()
     // Asked once per load, only for a proposal nobody has filled in yet.
     if (!hasProposal() || !supplierFieldsEmpty(cdsLicitacao()))
         return;
-    const std::optional<SupplierProfile> kept = loadSupplierDefaults(m_env.supplierDefaultsPath);
+    // Kept data that cannot be read is said; the proposal stays as it is.
+    std::optional<SupplierProfile> kept;
+    if (!showingErrors([&] { kept = loadSupplierDefaults(m_env.supplierDefaultsPath); }))
+        return;
     if (!kept || !dialogs::confirm(this, QStringLiteral("Preencher com os dados do fornecedor "
                                                         "guardados?")))
         return;

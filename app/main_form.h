@@ -140,6 +140,9 @@ private:
     void applyRowBrandRule();
     void placeImageButtons();
     void placeCommandButtons();
+    // When a copy of `path` was kept by an in-place save that never ended,
+    // asks whether to put it back into the file before it is loaded.
+    void offerKeptCopy(const std::string &path);
     // Offers to save pending work, then loads the path box; withdrawn, the
     // box gets `pathBefore` back.
     void loadPathBox(const QString &pathBefore);

@@ -1,5 +1,6 @@
 #include "app/proposal_check_dialog.h"
 
+#include "proposal/error.h"
 #include "ui_proposal_check_dialog.h"
 
 #include <QHeaderView>
@@ -9,6 +10,12 @@
 #include <algorithm>
 
 using namespace orcavix;
+
+namespace {
+// The longest a finding reads: the check quotes input in part, and a line is
+// never let to grow with a cell anyway.
+constexpr size_t MaxFindingChars = 300;
+} // namespace
 
 QString severityText(Severity severity)
 {
@@ -38,14 +45,21 @@ ProposalCheckDialog::ProposalCheckDialog(const std::vector<Finding> &findings, Q
 
     const QIcon errorIcon = style()->standardIcon(QStyle::SP_MessageBoxCritical);
     const QIcon warningIcon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
-    for (size_t i = 0; i < findings.size(); ++i) {
+    // The first findings are listed, then how many more there are: a list
+    // of thousands is read by nobody and takes long to show.
+    const size_t listed = std::min(findings.size(), MaxListedRows);
+    for (size_t i = 0; i < listed; ++i) {
         const Finding &f = findings[i];
         auto *line = new QTreeWidgetItem(
-            ui->FindingsList, {severityText(f.severity), QString::fromStdString(f.text)});
+            ui->FindingsList,
+            {severityText(f.severity), QString::fromStdString(clipped(f.text, MaxFindingChars))});
         line->setIcon(0, f.severity == Severity::Reject ? errorIcon : warningIcon);
         line->setToolTip(1, line->text(1));
         line->setData(0, Qt::UserRole, static_cast<int>(i));
     }
+    if (listed < findings.size())
+        new QTreeWidgetItem(ui->FindingsList, {QString(), QString::fromStdString(
+                                                              moreRows(findings.size() - listed))});
     ui->FindingsList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     ui->FindingsList->setCurrentItem(ui->FindingsList->topLevelItem(0));
     ui->FindingsList->setFocus();
@@ -61,7 +75,8 @@ ProposalCheckDialog::~ProposalCheckDialog() = default;
 
 void ProposalCheckDialog::choose(QTreeWidgetItem *line)
 {
-    if (!line)
+    // The line counting the findings not listed leads nowhere.
+    if (!line || !line->data(0, Qt::UserRole).isValid())
         return;
     m_chosen = line->data(0, Qt::UserRole).toInt();
     accept();

@@ -6,10 +6,12 @@
 #include "proposal/error.h"
 #include "proposal/field_masks.h"
 #include "proposal/field_names.h"
+#include "proposal/text_forms.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
 #include "tests/window_support.h"
 #include "widgets/data_controls.h"
+#include "widgets/desktop_locale.h"
 #include "widgets/stored_text.h"
 
 #include <QApplication>
@@ -172,7 +174,63 @@ private slots:
     void pastedLineBreaksShowAsSpaces_data();
     void pastedLineBreaksShowAsSpaces();
     void gridBrandCellStoresComposedTextAndTells();
+    void numberBoxesKeepFifteenDigitsOrRefuse_data();
+    void numberBoxesKeepFifteenDigitsOrRefuse();
 };
+
+void TestDataControls::numberBoxesKeepFifteenDigitsOrRefuse_data()
+{
+    QTest::addColumn<QString>("text"); // "," and "." stand for the desktop's separators
+    QTest::addColumn<bool>("viaPaste");
+    QTest::addColumn<double>("stored"); // NaN: refused
+    for (bool paste : {false, true}) {
+        const char *how = paste ? "pasted " : "typed ";
+        auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(how + QString(name)));
+        };
+        row("15 digits") << "123456789012345" << paste << 123456789012345.0;
+        row("16 digits") << "1234567890123456" << paste << qQNaN();
+        row("18 digits") << "123456789012345678" << paste << qQNaN();
+        row("trailing zeros") << "1.000.000.000.000.000.000,00" << paste << 1e18;
+    }
+}
+
+// A box bound to a number field reads what is typed as the grid does: more
+// than 15 significant digits are refused, and nothing is stored.
+void TestDataControls::numberBoxesKeepFifteenDigitsOrRefuse()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, viaPaste);
+    QFETCH(double, stored);
+    const NumberSeparators seps = desktoplocale::numberSeparators();
+    QString typed;
+    for (QChar c : text)
+        typed += c == u','   ? QString::fromStdString(seps.decimal)
+                 : c == u'.' ? QString::fromStdString(seps.thousands)
+                             : QString(c);
+    Form form;
+    auto *box = new DBEdit(&form.window);
+    form.layout->addWidget(box);
+    box->bind(form.pair.items(), fields::Qtde);
+    QVERIFY(form.show());
+    box->setFocus();
+    box->selectAll();
+    if (viaPaste)
+        paste(box, typed);
+    else
+        play(box, typed);
+    form.leave();
+    if (qIsNaN(stored)) {
+        QCOMPARE(form.dialogs.texts(),
+                 QStringList{"O número " + typed + " tem " +
+                             QString::number(significantDigits(typed.toStdString())) +
+                             " algarismos significativos; o programa guarda exatamente até 15."});
+        QCOMPARE(form.pair.items().asFloat(fields::Qtde), 2.0);
+    } else {
+        QVERIFY2(form.dialogs.shown.isEmpty(), qPrintable(form.dialogs.texts().join("|")));
+        QCOMPARE(form.pair.items().asFloat(fields::Qtde), stored);
+    }
+}
 
 void TestDataControls::maskedBoxTakesKeystrokes_data()
 {

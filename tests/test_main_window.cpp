@@ -6,6 +6,8 @@
 #include "proposal/cp1252.h"
 #include "proposal/field_masks.h"
 #include "proposal/field_names.h"
+#include "proposal/file_saving.h"
+#include "proposal/text_forms.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
 #include "tests/window_support.h"
@@ -365,6 +367,82 @@ private slots:
         QVERIFY(child<QLabel>(f, "lblAlerta")->isVisibleTo(&f));
     }
 
+    // A copy kept by an in-place save that never ended is offered when its
+    // file is opened, whether the file loads or not.
+    void aKeptCopyOfAnInterruptedSaveIsOffered_data()
+    {
+        QTest::addColumn<bool>("torn");
+        QTest::addColumn<dialogs::Button>("answer");
+        QTest::addColumn<bool>("chooser"); // "..." rather than the command line
+        QTest::newRow("loads, Sim") << false << dialogs::Button::Yes << true;
+        QTest::newRow("loads, Não") << false << dialogs::Button::No << false;
+        QTest::newRow("torn, Sim") << true << dialogs::Button::Yes << false;
+        QTest::newRow("torn, Não") << true << dialogs::Button::No << true;
+    }
+    void aKeptCopyOfAnInterruptedSaveIsOffered()
+    {
+        QFETCH(bool, torn);
+        QFETCH(dialogs::Button, answer);
+        QFETCH(bool, chooser);
+        QTemporaryDir state;
+        const QByteArray stateBefore = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+        const auto restoreState = qScopeGuard([&] {
+            if (stateBefore.isNull())
+                qunsetenv("XDG_STATE_HOME");
+            else
+                qputenv("XDG_STATE_HOME", stateBefore);
+        });
+        Install install;
+        const std::string kept =
+            proposalFile(propostaXml({spec("1", "2"), spec("2", "3")}, "", "Copia"));
+        const std::string current =
+            torn ? kept.substr(0, kept.size() / 2) : proposalFile(propostaXml({spec("1", "2")}));
+        const QString path = install.proposal(current);
+        QDir().mkpath(state.path() + "/orcavix");
+        const QString copy = state.path() + "/orcavix/proposta.Ab12Cd.xml";
+        testsupport::writeFile(copy.toStdString(), kept);
+        // Recorded when the file was another size: the save began.
+        testsupport::writeFile((copy + ".origem").toStdString(),
+                               "orcavix-copia 1\n" +
+                                   QFileInfo(path).canonicalFilePath().toStdString() + "\n" +
+                                   std::to_string(current.size() + 7) + "\n0\n");
+        ScriptedDialogs dialogs;
+        dialogs.answers << answer;
+        TMainForm f(install.env());
+        if (chooser) {
+            dialogs.files << path;
+            f.BuscaBtnClick();
+        } else {
+            f.openProposalFile(path);
+        }
+        QVERIFY(!dialogs.shown.isEmpty());
+        QCOMPARE(dialogs.shown[0].text,
+                 "Existe uma cópia da proposta guardada antes de uma gravação interrompida em \"" +
+                     copy + "\". Abrir a cópia?");
+        QCOMPARE(dialogs.shown[0].buttons, (QList{dialogs::Button::Yes, dialogs::Button::No}));
+        if (answer == dialogs::Button::Yes) {
+            QCOMPARE(dialogs.texts().size(), 1);
+            QCOMPARE(testsupport::readFile(path.toStdString()), kept);
+            QCOMPARE(f.cdsItens().recordCount(), 2);
+            QCOMPARE(child<QLineEdit>(f, "DBEdit1")->text(), QString("Copia"));
+            QVERIFY(!QFile::exists(copy));
+            // What the file held is kept in turn when it was a proposal.
+            const std::vector<KeptCopy> now = keptCopiesOf(path.toStdString());
+            QCOMPARE(now.size(), size_t(torn ? 0 : 1));
+            if (!torn)
+                QCOMPARE(testsupport::readFile(now[0].copyPath), current);
+        } else {
+            QCOMPARE(testsupport::readFile(path.toStdString()), current);
+            QVERIFY(QFile::exists(copy));
+            QCOMPARE(dialogs.texts().size(), torn ? 2 : 1);
+            if (torn)
+                QVERIFY(dialogs.shown[1].text.startsWith("Erro no XML:"));
+            else
+                QCOMPARE(f.cdsItens().recordCount(), 1);
+        }
+    }
+
     void aFileWithoutProposalIsSaidTakesNoRowAndIsNeverWritten()
     {
         Install install;
@@ -593,14 +671,87 @@ private slots:
         key(Qt::Key_Return);
         if (qIsNaN(stored)) {
             QCOMPARE(dialogs.texts(),
-                     QStringList{"'" + pasted +
-                                 "' is not a valid floating point value for field 'Valor'"});
+                     QStringList{"'" + pasted + "' não é um número válido para o campo 'Valor'"});
             QVERIFY(f.cdsItens().isNull(fields::Valor));
         } else {
             QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join("|")));
             f.cdsItens().moveTo(0);
             QCOMPARE(f.cdsItens().asFloat(fields::Valor), stored);
         }
+    }
+
+    // A double keeps 15 significant digits exactly: more are refused, not
+    // rounded into another number. Zeros at either end are not significant.
+    void numbersBeyondFifteenDigitsAreRefused_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("viaPaste");
+        QTest::addColumn<double>("stored"); // NaN: refused
+        const double refused = qQNaN();
+        for (bool paste : {false, true}) {
+            const char *how = paste ? "pasted " : "typed ";
+            auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(how + QString(name)));
+            };
+            row("15 digits") << "123456789012345" << paste << 123456789012345.0;
+            row("15 digits with a fraction") << "1234567890123,45" << paste << 1234567890123.45;
+            row("16 digits") << "1234567890123456" << paste << refused;
+            row("18 digits") << "123456789012345678" << paste << refused;
+            row("16 digits in the fraction") << "0,1234567890123456" << paste << refused;
+            row("trailing zeros") << "1.000.000.000.000.000.000,00" << paste << 1e18;
+            row("leading zeros") << "0000000000000000012,5" << paste << 12.5;
+        }
+    }
+    void numbersBeyondFifteenDigitsAreRefused()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, viaPaste);
+        QFETCH(double, stored);
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        load(f, install.proposal(proposalFile(propostaXml({spec("1", "0")}))));
+        focusCell(f, 0, 4);
+        if (viaPaste) {
+            key(Qt::Key_F2);
+            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QVERIFY(editor);
+            editor->insert(text);
+        } else {
+            type(text);
+        }
+        key(Qt::Key_Return);
+        if (qIsNaN(stored)) {
+            const QString digits = QString::number(significantDigits(text.toStdString()));
+            QCOMPARE(dialogs.texts(),
+                     QStringList{"O número " + text + " tem " + digits +
+                                 " algarismos significativos; o programa guarda exatamente "
+                                 "até 15."});
+            QCOMPARE(dialogs.shown[0].icon, dialogs::Icon::Error);
+            QVERIFY(f.itemsGrid()->isEditing()); // the text waits to be corrected
+            QVERIFY(f.cdsItens().isNull(fields::Valor));
+            QVERIFY(f.cdsItens().isNull(fields::ValorTotal));
+        } else {
+            QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join("|")));
+            f.cdsItens().moveTo(0);
+            QCOMPARE(f.cdsItens().asFloat(fields::Valor), stored);
+        }
+    }
+
+    // Numbers already in the file are shown and kept as they are, whatever
+    // their digits.
+    void longNumbersInTheFileLoadAsBefore()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        load(f, install.proposal(
+                    proposalFile(propostaXml({item("1", "3", "0.1234567890123456789", "")}))));
+        QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join("|")));
+        QCOMPARE(f.cdsItens().asFloat(fields::Valor), 0.1234567890123456789);
+        QVERIFY(!f.tables().hasPendingChanges());
     }
 
     void invalidNumbersAndLettersAreRefused()
@@ -621,7 +772,7 @@ private slots:
         QCOMPARE(dialogs.shown.size(), 1);
         // The message ends in "'", which sorts before ".": no full stop is added.
         QCOMPARE(dialogs.shown[0].text,
-                 QString("'12e' is not a valid floating point value for field 'Valor'"));
+                 QString("'12e' não é um número válido para o campo 'Valor'"));
         QVERIFY(f.cdsItens().isNull(fields::Valor));
         QVERIFY(f.itemsGrid()->isEditing()); // the text waits to be corrected
     }
@@ -642,10 +793,12 @@ private slots:
             << "1e306"
             << "O Valor calculado (Valor Total ÷ Quantidade) é grande demais para o arquivo "
                "da proposta.";
+        // The largest double's 17 digits are refused before its size counts.
         QTest::newRow("typed beyond the file's numbers")
             << 0 << "0"
             << "1,7976931348623157e308"
-            << "O número 1,7976931348623157e308 é grande demais para o arquivo da proposta.";
+            << "O número 1,7976931348623157e308 tem 17 algarismos significativos; o programa "
+               "guarda exatamente até 15.";
     }
     void pricesTheFileCannotCarryAreRefused()
     {

@@ -355,6 +355,42 @@ private slots:
                  qPrintable(s.dialogs.shown[0].text));
     }
 
+    // A device chosen as the sheet is written straight, and its failure is
+    // said in Portuguese instead of counted as an export.
+    void exportToAFullDiskSaysSo()
+    {
+        Session s;
+        const QString full = s.path("cheio.csv");
+        QVERIFY(QFile::link("/dev/full", full));
+        s.dialogs.files << full;
+        s.main->ExportarPlanilhaClick();
+        QCOMPARE(s.dialogs.texts(),
+                 QStringList{QString("Não foi possível gravar a planilha \"%1\": o disco está "
+                                     "cheio.")
+                                 .arg(full)});
+        QCOMPARE(s.dialogs.shown[0].icon, dialogs::Icon::Error);
+    }
+
+    // A write that fails half-way (the file size limit standing for a disk
+    // filling up) leaves the old file, and nothing beside it.
+    void exportCutShortLeavesTheOldFile()
+    {
+        Session s;
+        const QString existing = s.file("precos.csv", "kept");
+        s.dialogs.files << existing;
+        {
+            const windowsupport::FileSizeLimit limit(100);
+            s.main->ExportarPlanilhaClick();
+        }
+        QCOMPARE(s.dialogs.shown.size(), 1);
+        QVERIFY2(s.dialogs.shown[0].text.startsWith(
+                     QString("Não foi possível gravar a planilha \"%1\": ").arg(existing)),
+                 qPrintable(s.dialogs.shown[0].text));
+        QCOMPARE(readFile(existing.toStdString()), std::string("kept"));
+        QCOMPARE(QDir(s.folder.dir.path()).entryList({"*precos*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"precos.csv"});
+    }
+
     // ---------------------------------------------------------------- import
 
     void importPreviewShowsWhatWouldChangeAndCancelChangesNothing_data()
@@ -476,6 +512,78 @@ private slots:
         QVERIFY(!s.main->tables().hasPendingChanges());
     }
 
+    // A pipe or a file beyond the sheets' limit is refused before anything
+    // of it is read.
+    void importRefusesWhatIsNoSheetFile_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a pipe") << true << "não é um arquivo comum";
+        QTest::newRow("too large") << false << "tem 100 MB, mais que o limite de 64 MB";
+    }
+    void importRefusesWhatIsNoSheetFile()
+    {
+        QFETCH(bool, pipe);
+        QFETCH(QString, why);
+        Session s;
+        const QString sheet = s.path("precos.csv");
+        std::unique_ptr<windowsupport::Fifo> fifo;
+        if (pipe) {
+            fifo = std::make_unique<windowsupport::Fifo>(sheet);
+            QVERIFY(fifo->made());
+        } else {
+            QVERIFY(windowsupport::makeSparseFile(sheet, 100 * 1024 * 1024));
+        }
+        s.dialogs.files << sheet;
+        OnModal<ImportPreviewDialog> preview([](ImportPreviewDialog &d) { d.reject(); });
+        s.main->ImportarPlanilhaClick();
+        if (fifo)
+            QVERIFY2(!fifo->blockedAReader(), "the program waited on the pipe");
+        QCOMPARE(preview.count, 0);
+        QCOMPARE(
+            s.dialogs.texts(),
+            QStringList{QString("Não foi possível ler a planilha \"%1\": %2.").arg(sheet, why)});
+        QCOMPARE(s.dialogs.shown[0].icon, dialogs::Icon::Error);
+        QVERIFY(!s.main->tables().hasPendingChanges());
+    }
+
+    // Thousands of rows left out are counted, and only the first ones listed;
+    // a huge cell is quoted in part.
+    void importPreviewListsTheFirstRowsLeftOutAndQuotesInPart()
+    {
+        Session s;
+        QByteArray sheet = "Item;Valor Unit\xC3\xA1rio;Marca\r\n4;3,00;\r\n1;;";
+        sheet += QByteArray(2 * 1024 * 1024, 'M') + "\r\n";
+        for (int item = 1001; item <= 4000; ++item)
+            sheet += QByteArray::number(item) + ";1,00;\r\n";
+        s.dialogs.files << s.file("precos.csv", sheet);
+        QStringList rows;
+        QString summary;
+        int longest = 0;
+        OnModal<ImportPreviewDialog> preview([&](ImportPreviewDialog &d) {
+            rows = previewRows(d);
+            summary = child<QLabel>(d, "SummaryLabel")->text();
+            auto *t = child<QTableWidget>(d, "PreviewTable");
+            for (int r = 0; r < t->rowCount(); ++r)
+                for (int c = 0; c < t->columnCount(); ++c)
+                    longest = std::max<int>({longest, int(t->item(r, c)->text().size()),
+                                             int(t->item(r, c)->toolTip().size())});
+            d.reject();
+        });
+        s.main->ImportarPlanilhaClick();
+        QCOMPARE(preview.count, 1);
+        QVERIFY2(summary.contains("3000 itens não encontrados na proposta"), qPrintable(summary));
+        QVERIFY2(summary.contains("1 linha recusada"), qPrintable(summary));
+        // The change, then the first 50 rows left out, then how many more.
+        QCOMPARE(rows.size(), 52);
+        QVERIFY2(rows[0].startsWith("2 | 4 | "), qPrintable(rows[0]));
+        QVERIFY2(rows[1].startsWith("3 | 1 | "), qPrintable(rows[1].left(200)));
+        QVERIFY2(rows[50].startsWith("52 | 1049 | "), qPrintable(rows[50]));
+        QCOMPARE(rows[51], QString(" |  |  |  |  | e mais 2951 linhas"));
+        QVERIFY2(longest < 400, qPrintable(QString::number(longest)));
+        QVERIFY2(summary.size() < 1000, qPrintable(summary.left(300)));
+    }
+
     // ---------------------------------------------------------------- check
 
     void checkListsFindingsAndJumpsToTheItemsCell()
@@ -516,6 +624,40 @@ private slots:
         QCOMPARE(check.count, 1);
         QCOMPARE(supplier.count, 1);
         QCOMPARE(focused, QString("DBEdit7"));
+    }
+
+    // Thousands of findings: the first 50 are listed, then how many more;
+    // that line leads nowhere.
+    void checkListsTheFirstFindings()
+    {
+        std::vector<testsupport::ItemSpec> items;
+        for (int i = 1; i <= 300; ++i)
+            items.push_back(testsupport::item(std::to_string(i), "2"));
+        Session s(testsupport::proposalFile(testsupport::propostaXml(items)));
+        const std::vector<Finding> findings = checkProposal(s.main->tables(), ValueMode::Unit);
+        QVERIFY(findings.size() > 300);
+        const auto errors = std::count_if(findings.begin(), findings.end(), [](const Finding &f) {
+            return f.severity == Severity::Reject;
+        });
+        QStringList lines;
+        QString summary;
+        bool stayed = false;
+        OnModal<ProposalCheckDialog> dialog([&](ProposalCheckDialog &d) {
+            lines = findingLines(d);
+            summary = child<QLabel>(d, "SummaryLabel")->text();
+            auto *list = child<QTreeWidget>(d, "FindingsList");
+            list->setFocus();
+            list->setCurrentItem(list->topLevelItem(list->topLevelItemCount() - 1));
+            QTest::keyClick(list, Qt::Key_Return);
+            stayed = d.isVisible();
+            d.reject();
+        });
+        s.main->ConferirBtnClick();
+        QCOMPARE(dialog.count, 1);
+        QCOMPARE(lines.size(), 51);
+        QCOMPARE(lines.last(), QString(" | e mais %1 linhas").arg(findings.size() - 50));
+        QVERIFY2(summary.contains(QString("%1 erros").arg(errors)), qPrintable(summary));
+        QVERIFY(stayed);
     }
 
     void checkWithNothingFoundSaysSo()
@@ -650,6 +792,41 @@ private slots:
         QCOMPARE(s.dialogs.shown[1].icon, dialogs::Icon::Error);
         QVERIFY2(s.dialogs.shown[1].text.contains("fornecedor.ini"),
                  qPrintable(s.dialogs.shown[1].text));
+    }
+
+    // Kept supplier data that is no regular file, or too large, is said
+    // when a proposal would be offered it; nothing waits, nothing is filled.
+    void keptSupplierDataThatCannotBeReadIsSaid_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a pipe") << true << "não é um arquivo comum";
+        QTest::newRow("too large") << false << "tem 5 MB, mais que o limite de 4 MB";
+    }
+    void keptSupplierDataThatCannotBeReadIsSaid()
+    {
+        QFETCH(bool, pipe);
+        QFETCH(QString, why);
+        Session s(fixtureProposal(), false);
+        const QString kept = s.folder.supplierDefaultsPath();
+        QDir().mkpath(QFileInfo(kept).absolutePath());
+        std::unique_ptr<windowsupport::Fifo> fifo;
+        if (pipe) {
+            fifo = std::make_unique<windowsupport::Fifo>(kept);
+            QVERIFY(fifo->made());
+        } else {
+            QVERIFY(windowsupport::makeSparseFile(kept, 5 * 1024 * 1024));
+        }
+        windowsupport::load(*s.main, s.path());
+        if (fifo)
+            QVERIFY2(!fifo->blockedAReader(), "the program waited on the pipe");
+        QCOMPARE(s.dialogs.texts(),
+                 QStringList{QString("Não foi possível ler os dados do fornecedor guardados "
+                                     "\"%1\": %2.")
+                                 .arg(kept, why)});
+        QCOMPARE(s.dialogs.shown[0].icon, dialogs::Icon::Error);
+        QCOMPARE(s.main->cdsItens().recordCount(), 4);
+        QVERIFY(!s.main->tables().hasPendingChanges());
     }
 
     void loadingOffersOnceToFillAnEmptySupplier_data()

@@ -1,6 +1,10 @@
 #include "widgets/data_controls.h"
 
+#include "proposal/display_format.h"
 #include "proposal/error.h"
+#include "proposal/pricing.h"
+#include "proposal/text_forms.h"
+#include "widgets/desktop_locale.h"
 #include "widgets/dialogs.h"
 #include "widgets/stored_text.h"
 
@@ -33,10 +37,20 @@ bool isLive(const FieldLink &link)
     return t && t->isActive() && t->recNo() >= 0 && t->fieldIndex(link.field()) >= 0;
 }
 
-// The field's value as held (Windows-1252); empty when there is none.
+bool isNumberField(const orcavix::FieldDef &def)
+{
+    return def.type == orcavix::FieldType::Float || def.type == orcavix::FieldType::Integer;
+}
+
+// The field's value as held (Windows-1252), a number as the grid shows it;
+// empty when there is none.
 std::string storedOf(const FieldLink &link)
 {
-    return isLive(link) ? link.table()->asString(link.field()) : std::string();
+    if (!isLive(link))
+        return {};
+    const Table *t = link.table();
+    return isNumberField(t->fields()[t->fieldIndex(link.field())]) ? t->displayText(link.field())
+                                                                   : t->asString(link.field());
 }
 
 // Width of a text field, 0 when it has none.
@@ -85,7 +99,15 @@ bool store(FieldLink &link, QWidget *control, FieldLink::Report how, const std::
            bool *refusing = nullptr)
 {
     try {
-        link.table()->setText(link.field(), cp1252);
+        Table &t = *link.table();
+        const orcavix::FieldDef &def = t.fields()[t.fieldIndex(link.field())];
+        if (isNumberField(def)) {
+            const std::optional<double> v =
+                typedNumber(storedtext::toQString(cp1252), def, desktoplocale::numberSeparators());
+            t.setValue(link.field(), v ? orcavix::Value::number(*v) : orcavix::Value());
+        } else {
+            t.setText(link.field(), cp1252);
+        }
     } catch (const Error &e) {
         return refuse(control, how, e.what(), refusing);
     }
@@ -746,6 +768,28 @@ void DBComboBox::keyPressEvent(QKeyEvent *e)
         return;
     }
     QComboBox::keyPressEvent(e);
+}
+
+std::optional<double> typedNumber(const QString &text, const orcavix::FieldDef &def,
+                                  const orcavix::NumberSeparators &seps)
+{
+    const std::string utf8 = text.toStdString();
+    // Before reading it: a double would round the digits beyond into
+    // another number without a word.
+    if (orcavix::significantDigits(utf8) > orcavix::MaxSignificantDigits) {
+        const std::string why = orcavix::tooManyDigitsReason(utf8);
+        throw Error("O" + why.substr(1));
+    }
+    const bool integer = def.type == orcavix::FieldType::Integer;
+    const orcavix::TypedNumber n = orcavix::parseTypedFloat(utf8, seps);
+    if (!n.valid ||
+        (integer && n.value && *n.value != static_cast<double>(static_cast<int32_t>(*n.value))))
+        throw Error("'" + orcavix::clipped(utf8) + "' não é um número " +
+                    (integer ? "inteiro " : "") + "válido para o campo '" + def.name + "'");
+    if (n.value && !orcavix::fileCanCarry(*n.value))
+        throw Error("O número " + orcavix::clipped(utf8) +
+                    " é grande demais para o arquivo da proposta.");
+    return n.value;
 }
 
 } // namespace datacontrols

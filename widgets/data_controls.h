@@ -191,4 +191,12 @@ private:
 // The bound control that has the keyboard focus (or contains it), if any.
 FieldLink *focusedLink();
 
+// The number typed or pasted for a number field (Float or Integer), read
+// with `seps`; nothing for an empty text. Throws orcavix::Error, in
+// Portuguese, when the text is no such number, has more significant digits
+// than a double keeps exactly (orcavix::MaxSignificantDigits), or is beyond
+// what the proposal file can carry.
+std::optional<double> typedNumber(const QString &text, const orcavix::FieldDef &def,
+                                  const orcavix::NumberSeparators &seps);
+
 } // namespace datacontrols
