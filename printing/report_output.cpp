@@ -1,7 +1,10 @@
 #include "printing/report_output.h"
 
 #include "proposal/error.h"
+#include "proposal/file_saving.h"
+#include "widgets/program_files.h"
 
+#include <QBuffer>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -92,24 +95,34 @@ int printPages(const ReportTemplate &tpl, const TextMeasurer &measurer, QPagedPa
 
 int writePdf(const ReportTemplate &tpl, const TextMeasurer &measurer, const QString &path)
 {
-    const auto cannotWrite = [&path] {
-        return orcavix::Error("Não foi possível gravar o arquivo PDF \"" + path.toStdString() +
-                              "\"");
-    };
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageOrientation(tpl.pageWidth > tpl.pageHeight ? QPageLayout::Landscape
-                                                             : QPageLayout::Portrait);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setResolution(LayoutDpi);
-    writer.setTitle(tpl.title);
-    writer.setCreator(QStringLiteral("Orcavix"));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw cannotWrite();
-    const int pages = printPages(tpl, measurer, writer, painter, 0, 0);
-    if (!painter.end())
-        throw cannotWrite();
+    const std::string target = programfiles::corePath(path);
+    // The whole PDF is made in memory and then written as one output, so
+    // that a failed write (a full disk) is seen and leaves no partial file.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    int pages = 0;
+    {
+        QPdfWriter writer(&pdf);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(tpl.pageWidth > tpl.pageHeight ? QPageLayout::Landscape
+                                                                 : QPageLayout::Portrait);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(LayoutDpi);
+        writer.setTitle(tpl.title);
+        writer.setCreator(QStringLiteral("Orcavix"));
+        QPainter painter;
+        bool drawn = painter.begin(&writer);
+        if (drawn) {
+            pages = printPages(tpl, measurer, writer, painter, 0, 0);
+            drawn = painter.end();
+        }
+        if (!drawn)
+            throw orcavix::Error("Não foi possível gravar o arquivo PDF \"" + target +
+                                 "\": o PDF não pôde ser montado");
+    }
+    const QByteArray &bytes = pdf.data();
+    orcavix::writeOutputFile(target, std::string_view(bytes.constData(), bytes.size()),
+                             "o arquivo PDF");
     return pages;
 }
 
