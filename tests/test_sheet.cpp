@@ -69,6 +69,7 @@ private slots:
     void importsWhatSpreadsheetsWrite_data();
     void importsWhatSpreadsheetsWrite();
     void importRefusesBadRowsAndWritesNothing();
+    void importListsAtMostFiftyRows();
     void importOfAnUntouchedExportWritesNothing();
     void importsIntoTheChosenProposal();
     void failsWithoutTouchingTheFile_data();
@@ -154,6 +155,28 @@ void TestSheet::importRefusesBadRowsAndWritesNothing()
     QCOMPARE(bytesOf(file), before);
 }
 
+void TestSheet::importListsAtMostFiftyRows()
+{
+    QTemporaryDir dir;
+    const QString file = copyOf(dir, sheetFixture("proposta.xml"), "proposta.xml");
+    const QByteArray before = bytesOf(file);
+    std::string sheet = "Item;Valor\r\n";
+    for (int item = 1001; item <= 3000; ++item)
+        sheet += std::to_string(item) + ";1\r\n";
+    const QString path = dir.filePath("precos.csv");
+    testsupport::writeFile(path.toStdString(), sheet);
+    const Run run = runTool({"import", file, path});
+    QCOMPARE(run.exitCode, 2);
+    const QStringList lines = QString::fromUtf8(run.err).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 52);
+    QCOMPARE(lines[0], "linha 2: a proposta não tem o item 1001");
+    QCOMPARE(lines[49], "linha 51: a proposta não tem o item 1050");
+    QCOMPARE(lines[50], "e mais 1950 linhas");
+    QCOMPARE(lines[51], "Nada foi gravado: 0 linha(s) recusada(s), 2000 item(ns) que a proposta "
+                        "não tem.");
+    QCOMPARE(bytesOf(file), before);
+}
+
 void TestSheet::importOfAnUntouchedExportWritesNothing()
 {
     QTemporaryDir dir;
@@ -203,13 +226,13 @@ void TestSheet::failsWithoutTouchingTheFile_data()
     QTest::newRow("no such proposal") << QStringList{"import", "precos.csv", "--proposal", "3"}
                                       << prices << 2 << "não tem a proposta 3";
     QTest::newRow("unknown mode") << QStringList{"import", "precos.csv", "--mode", "half"} << prices
-                                  << 2 << "usage:";
+                                  << 2 << "Uso:";
     QTest::newRow("option without value")
-        << QStringList{"import", "precos.csv", "--mode"} << prices << 2 << "usage:";
+        << QStringList{"import", "precos.csv", "--mode"} << prices << 2 << "Uso:";
     QTest::newRow("unknown option")
-        << QStringList{"export", "saida.csv", "--mode", "unit"} << prices << 2 << "usage:";
+        << QStringList{"export", "saida.csv", "--mode", "unit"} << prices << 2 << "Uso:";
     QTest::newRow("check takes no sheet")
-        << QStringList{"check", "precos.csv"} << prices << 2 << "usage:";
+        << QStringList{"check", "precos.csv"} << prices << 2 << "Uso:";
     QTest::newRow("export into a missing folder")
         << QStringList{"export", "falta/saida.csv"} << QByteArray() << 1
         << "Não foi possível gravar a planilha";

@@ -30,9 +30,10 @@ const QStringList kItemFields =
 
 const QString kExample = ORCAVIX_EXAMPLES "/proposta_exemplo.xml";
 const QString kResources = ORCAVIX_EXAMPLES "/../resources";
-const QByteArray kConflict = "Record not found or changed by another user";
+const QByteArray kConflict = "registro não encontrado ou alterado por outro usuário";
 
 using Run = testsupport::ToolRun;
+using testsupport::englishWords;
 using testsupport::runTool;
 
 QByteArray readBytes(const QString &path)
@@ -65,6 +66,15 @@ Run applyEdits(const QString &file, const QByteArray &edits)
     const QString editsPath = QFileInfo(file).dir().filePath("edits.json");
     writeBytes(editsPath, edits);
     return runTool({"apply", file, editsPath});
+}
+
+// Runs apply as the tool built for the tests does: just before the save,
+// another program puts the bytes of `other` into `file`.
+Run applyChangedMeanwhile(const QString &file, const QString &other, const QByteArray &edits)
+{
+    const QString editsPath = QFileInfo(file).dir().filePath("edits.json");
+    writeBytes(editsPath, edits);
+    return runTool({other, "apply", file, editsPath}, ORCAVIX_TOOL_STAGING);
 }
 
 // Dumps `file` into `json` (and the raw output into `raw`); fails the test on
@@ -235,7 +245,10 @@ private slots:
     void applyReportsRecordsChangedMeanwhile();
     void applyFailsOnExchangeErrorsWithoutWriting_data();
     void applyFailsOnExchangeErrorsWithoutWriting();
-    void applyKeepsTheFileWhenTheRereadFileIsMissing();
+    void applyRefusesNumbersItCannotKeep_data();
+    void applyRefusesNumbersItCannotKeep();
+    void applyQuotesAtMostSixtyCharactersOfInput_data();
+    void applyQuotesAtMostSixtyCharactersOfInput();
 
 private:
     QJsonObject m_example;
@@ -792,7 +805,6 @@ void TestTool::applyWithoutChangesLeavesTheFileByteIdentical_data()
     QTest::addColumn<QByteArray>("edits");
     QTest::newRow("empty list") << QByteArray("[]");
     QTest::newRow("empty wrapper") << QByteArray(R"({"mode": "total", "edits": []})");
-    QTest::newRow("no change, so no reread") << QByteArray(R"({"edits": [], "reread": "o.xml"})");
 }
 
 void TestTool::applyWithoutChangesLeavesTheFileByteIdentical()
@@ -800,7 +812,6 @@ void TestTool::applyWithoutChangesLeavesTheFileByteIdentical()
     QFETCH(QByteArray, edits);
     QTemporaryDir dir;
     const QString file = copyInto(dir, kExample, "p.xml");
-    writeBytes(dir.filePath("o.xml"), conflictFile());
     const Run run = applyEdits(file, edits);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.exitCode, 0);
@@ -816,22 +827,22 @@ void TestTool::applyRefusesBadEditsBeforeWriting_data()
     };
 
     row("unknown proposal", R"([{"proposal": 1, "item": 1, "field": "Valor", "value": 1}])",
-        "proposal 1");
+        "a proposta 1");
     row("negative proposal", R"([{"proposal": -1, "item": 1, "field": "Valor", "value": 1}])",
-        "proposal");
+        "\"proposal\" precisa ser um número inteiro");
     row("unknown item", R"([{"proposal": 0, "item": 9, "field": "Valor", "value": 1}])", "item 9");
     row("item beyond 32 bits", R"([{"proposal": 0, "item": 1e20, "field": "Valor", "value": 1}])",
-        "\"item\" must be a whole number");
+        "\"item\" precisa ser um número inteiro");
     row("item below 32 bits",
         R"([{"proposal": 0, "item": -2147483649, "field": "Valor", "value": 1}])",
-        "\"item\" must be a whole number");
+        "\"item\" precisa ser um número inteiro");
     row("fraction for an item", R"([{"proposal": 0, "item": 1.5, "field": "Valor", "value": 1}])",
-        "\"item\" must be a whole number");
+        "\"item\" precisa ser um número inteiro");
     row("text for an item", R"([{"proposal": 0, "item": "1", "field": "Valor", "value": 1}])",
-        "\"item\" must be a whole number");
+        "\"item\" precisa ser um número inteiro");
     row("proposal beyond 32 bits",
         R"([{"proposal": 4294967296, "item": 1, "field": "Valor", "value": 1}])",
-        "\"proposal\" must be a whole number");
+        "\"proposal\" precisa ser um número inteiro");
     row("unknown field", R"([{"proposal": 0, "item": 1, "field": "Preco", "value": 1}])", "Preco");
     row("proposal field on an item",
         R"([{"proposal": 0, "item": 1, "field": "Nome", "value": "x"}])", "Nome");
@@ -855,10 +866,11 @@ void TestTool::applyRefusesBadEditsBeforeWriting_data()
         R"([{"proposal": 0, "item": 1, "field": "Valor", "value": 1},
             {"proposal": 0, "item": 9, "field": "Valor", "value": 1}])",
         "item 9");
-    row("bad edit with a reread",
+    // Once a test hook that copied any file over the proposal.
+    row("reread key",
         R"({"reread": "o.xml", "edits": [
-               {"proposal": 0, "item": 9, "field": "Valor", "value": 1}]})",
-        "item 9");
+               {"proposal": 0, "item": 1, "field": "Valor", "value": 1}]})",
+        "chave desconhecida \"reread\"");
     row("not JSON", R"([{"proposal": 0,)", "JSON");
     row("unknown mode", R"({"mode": "unitario", "edits": []})", "mode");
     row("edits not a list", R"({"mode": "unit", "edits": {}})", "edits");
@@ -906,13 +918,14 @@ void TestTool::applyReportsRecordsChangedMeanwhile()
     if (QTest::currentTestFailed())
         return;
 
-    const Run run = applyEdits(file, R"({"mode": "unit", "reread": "other.xml", "edits": [
+    const Run run = applyChangedMeanwhile(file, other, R"({"mode": "unit", "edits": [
         {"proposal": 0, "item": 2, "field": "Valor", "value": 5},
         {"proposal": 0, "item": 3, "field": "Valor", "value": 7}]})");
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(run.err.count(kConflict), 2 - written.size());
     QCOMPARE(run.err.count('\n'), 2 - written.size());
+    QCOMPARE(englishWords(run.err), QStringList());
 
     const double prices[] = {0, 5, 7};
     QJsonValue total;
@@ -954,10 +967,10 @@ void TestTool::applyFailsOnExchangeErrorsWithoutWriting()
     QTemporaryDir dir;
     QByteArray onDisk = file.isEmpty() ? conflictFile() : readBytes(file);
     const QString path = writeBytes(dir.filePath("p.xml"), onDisk);
-    QByteArray edits = R"([{"proposal": 0, "item": 1, "field": "Valor", "value": 5}])";
+    const QByteArray edits = R"([{"proposal": 0, "item": 1, "field": "Valor", "value": 5}])";
+    QString otherPath;
     if (!other.isEmpty()) {
-        copyInto(dir, other, "other.xml");
-        edits = "{\"reread\": \"other.xml\", \"edits\": " + edits + "}";
+        otherPath = copyInto(dir, other, "other.xml");
         onDisk = readBytes(other);
     }
     // Without write bits the file counts as read-only, even for root.
@@ -967,23 +980,88 @@ void TestTool::applyFailsOnExchangeErrorsWithoutWriting()
     writeBytes(dir.filePath("edits.json"), "");
     const QStringList entries = entriesOf(dir);
 
-    const Run run = applyEdits(path, edits);
+    const Run run = otherPath.isEmpty() ? applyEdits(path, edits)
+                                        : applyChangedMeanwhile(path, otherPath, edits);
     QCOMPARE(run.exitCode, 1);
     QVERIFY(!run.err.isEmpty());
     QVERIFY2(run.err.startsWith(errorStart), run.err.constData());
+    QCOMPARE(englishWords(run.err), QStringList());
     QCOMPARE(readBytes(path), onDisk);
     QCOMPARE(entriesOf(dir), entries);
 }
 
-void TestTool::applyKeepsTheFileWhenTheRereadFileIsMissing()
+void TestTool::applyRefusesNumbersItCannotKeep_data()
 {
+    QTest::addColumn<QByteArray>("edits");
+    QTest::addColumn<QByteArray>("message"); // empty: taken
+    auto row = [](const char *name, const char *edits, const char *message) {
+        QTest::newRow(name) << QByteArray(edits) << QByteArray(message);
+    };
+    const char *const limit = " algarismos significativos; o programa guarda exatamente até 15";
+
+    row("18 digits, rounded by a double",
+        R"([{"proposal": 0, "item": 1, "field": "Valor", "value": 123456789012345678}])",
+        QByteArray("edição 0: o número 123456789012345678 tem 18").append(limit));
+    row("a double reads it as 1",
+        R"([{"proposal": 0, "item": 1, "field": "Valor", "value": 1.0000000000000001}])",
+        QByteArray("edição 0: o número 1.0000000000000001 tem 17").append(limit));
+    row("negative with an exponent",
+        R"([{"proposal": 0, "item": 1, "field": "Valor", "value": -1.2345678901234567e3}])",
+        QByteArray("edição 0: o número -1.2345678901234567e3 tem 17").append(limit));
+    row("in the second edit of the wrapper form",
+        R"({"mode": "total", "edits": [
+               {"proposal": 0, "item": 1, "field": "Marca", "value": "1234567890123456789"},
+               {"proposal": 0, "item": 1, "field": "ValorTotal", "value": 0.1234567890123456}]})",
+        QByteArray("edição 1: o número 0.1234567890123456 tem 16").append(limit));
+    row("as an item number",
+        R"([{"proposal": 0, "item": 10000000000000001, "field": "Valor", "value": 1}])",
+        QByteArray("edição 0: o número 10000000000000001 tem 17").append(limit));
+    row("15 digits are kept",
+        R"([{"proposal": 0, "item": 1, "field": "Valor", "value": 123456789012.345}])", "");
+    row("trailing zeros do not count",
+        R"([{"proposal": 0, "item": 1, "field": "Valor", "value": 12.50000000000000000000}])", "");
+    row("digits in a text are text",
+        R"([{"proposal": 0, "item": 1, "field": "Marca", "value": "123456789012345678"}])", "");
+}
+
+void TestTool::applyRefusesNumbersItCannotKeep()
+{
+    QFETCH(QByteArray, edits);
+    QFETCH(QByteArray, message);
     QTemporaryDir dir;
     const QString file = writeBytes(dir.filePath("p.xml"), conflictFile());
-    const Run run = applyEdits(file, R"({"reread": "missing.xml", "edits": [
-        {"proposal": 0, "item": 1, "field": "Valor", "value": 5}]})");
-    QVERIFY2(run.exitCode != 0, run.err.constData());
-    QVERIFY2(run.err.contains("missing.xml"), run.err.constData());
+    const Run run = applyEdits(file, edits);
+    if (message.isEmpty()) {
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(readBytes(file) != conflictFile());
+        return;
+    }
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(QString::fromUtf8(run.err), QString::fromUtf8(message + "\n"));
     QCOMPARE(readBytes(file), conflictFile());
+}
+
+void TestTool::applyQuotesAtMostSixtyCharactersOfInput_data()
+{
+    QTest::addColumn<QByteArray>("edits");
+    const QByteArray longName(100000, 'x');
+    QTest::newRow("key of an edit")
+        << R"([{"proposal": 0, ")" + longName + R"(": 1, "field": "Valor", "value": 1}])";
+    QTest::newRow("key of the edits file") << R"({"edits": [], ")" + longName + R"(": 1})";
+    QTest::newRow("field") << R"([{"proposal": 0, "item": 1, "field": ")" + longName +
+                                  R"(", "value": 1}])";
+}
+
+void TestTool::applyQuotesAtMostSixtyCharactersOfInput()
+{
+    QFETCH(QByteArray, edits);
+    QTemporaryDir dir;
+    const QString file = writeBytes(dir.filePath("p.xml"), conflictFile());
+    const Run run = applyEdits(file, edits);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains("\"" + QByteArray(60, 'x') + "…\""), run.err.left(300));
+    QVERIFY2(run.err.size() < 200, run.err.left(300));
 }
 
 QTEST_GUILESS_MAIN(TestTool)

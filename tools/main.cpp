@@ -50,6 +50,15 @@ constexpr char kHelp[] =
     "3 check listou algo.\n"
     "Mais detalhes: man orcavix-tool\n";
 
+// Qt's own messages (a missing runtime folder, a font it looked for) are in
+// English and meant for developers; the tool says in Portuguese what went
+// wrong.
+void quietQtMessage(QtMsgType type, const QMessageLogContext &, const QString &)
+{
+    if (type == QtFatalMsg)
+        std::fputs("erro inesperado no programa\n", stderr);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -61,6 +70,7 @@ int main(int argc, char *argv[])
 #endif
     if (const auto status = orcavix::answerInfoOption(argc, argv, "orcavix-tool", kHelp))
         return *status;
+    qInstallMessageHandler(quietQtMessage);
     // Only the PDF command draws text; it runs without a display too.
     std::unique_ptr<QCoreApplication> app;
     if (argc > 1 && std::strcmp(argv[1], "pdf") == 0) {

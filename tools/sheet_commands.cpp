@@ -1,15 +1,15 @@
 #include "tools/sheet_commands.h"
 
 #include "proposal/error.h"
+#include "proposal/file_saving.h"
+#include "proposal/input_files.h"
 #include "proposal/price_sheet.h"
 #include "proposal/proposal_check.h"
 #include "proposal/proposal_exchange.h"
-#include "widgets/program_files.h"
+#include "tools/tool_output.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <iostream>
@@ -18,14 +18,6 @@
 namespace orcavix::tool {
 
 namespace {
-
-constexpr int ExitOk = 0;
-constexpr int ExitRefused = 2;
-
-std::string local(const QString &s)
-{
-    return programfiles::corePath(s);
-}
 
 // A command line split into its words and its "--name value" options.
 struct CommandLine
@@ -58,6 +50,7 @@ public:
     OpenedProposal(const QString &file, const QString &executableDir)
     {
         XMLTransformProvider::ensureMappingDocuments(local(executableDir));
+        noteProposalFile(file);
         m_provider.configure(local(QDir::toNativeSeparators(executableDir)),
                              local(QFileInfo(file).absoluteFilePath()));
         m_provider.open(m_pair);
@@ -70,8 +63,9 @@ public:
     bool select(int index)
     {
         if (index < 0 || index >= m_pair.header().recordCount()) {
-            std::cerr << "O arquivo não tem a proposta " << index << " (tem "
-                      << m_pair.header().recordCount() << ", contadas a partir de 0)." << std::endl;
+            printError("O arquivo não tem a proposta " + std::to_string(index) + " (tem " +
+                       std::to_string(m_pair.header().recordCount()) +
+                       ", contadas a partir de 0).");
             return false;
         }
         m_pair.header().moveTo(index);
@@ -103,40 +97,21 @@ std::optional<ValueMode> modeOption(const CommandLine &line)
     return std::nullopt;
 }
 
-std::string readWholeFile(const QString &path, const char *what)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Error(std::string("Não foi possível ler ") + what + " \"" + local(path) +
-                    "\": " + f.errorString().toStdString());
-    return f.readAll().toStdString();
-}
-
-void writeWholeFile(const QString &path, const std::string &bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) ||
-        f.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()) ||
-        !f.commit())
-        throw Error("Não foi possível gravar a planilha \"" + local(path) +
-                    "\": " + f.errorString().toStdString());
-}
-
 int exportSheet(const CommandLine &line, int proposal, const QString &executableDir)
 {
     OpenedProposal opened(line.words[1], executableDir);
     if (!opened.select(proposal))
         return ExitRefused;
     const Table &items = opened.pair().items();
-    writeWholeFile(line.words[2], exportPriceSheet(items));
-    std::cout << items.recordCount() << " itens exportados." << std::endl;
+    writeOutputFile(local(line.words[2]), exportPriceSheet(items), "a planilha");
+    printOut(std::to_string(items.recordCount()) + " itens exportados.\n");
     return ExitOk;
 }
 
 int importSheet(const CommandLine &line, int proposal, ValueMode mode, const QString &executableDir)
 {
-    const PriceSheet sheet = readPriceSheet(readWholeFile(line.words[2], "a planilha"));
+    const PriceSheet sheet =
+        readPriceSheet(readInputFile(local(line.words[2]), MaxSheetBytes, "a planilha"));
     OpenedProposal opened(line.words[1], executableDir);
     if (!opened.select(proposal))
         return ExitRefused;
@@ -149,20 +124,22 @@ int importSheet(const CommandLine &line, int proposal, ValueMode mode, const QSt
         problems.insert(problems.end(), plan.notFound.begin(), plan.notFound.end());
         std::stable_sort(problems.begin(), problems.end(),
                          [](const auto &a, const auto &b) { return a.line < b.line; });
-        for (const SheetRowProblem &p : problems)
-            std::cerr << "linha " << p.line << ": " << p.reason << std::endl;
-        std::cerr << "Nada foi gravado: " << plan.refused.size() << " linha(s) recusada(s), "
-                  << plan.notFound.size() << " item(ns) que a proposta não tem." << std::endl;
+        for (size_t i = 0; i < problems.size() && i < MaxListedRows; ++i)
+            printError("linha " + std::to_string(problems[i].line) + ": " + problems[i].reason);
+        if (problems.size() > MaxListedRows)
+            printError(moreRows(problems.size() - MaxListedRows));
+        printError("Nada foi gravado: " + std::to_string(plan.refused.size()) +
+                   " linha(s) recusada(s), " + std::to_string(plan.notFound.size()) +
+                   " item(ns) que a proposta não tem.");
         return ExitRefused;
     }
     const int changed = applyImportPlan(pair.items(), plan);
     if (pair.header().isEditing())
         pair.header().post();
     const SaveResult result = opened.provider().applyUpdates(pair);
-    for (const ReconcileFailure &f : result.failures)
-        std::cerr << f.tableName << ": " << f.message << std::endl;
-    std::cout << changed << " itens alterados, " << plan.rows.size() - changed << " sem alteração."
-              << std::endl;
+    printSaveFailures(pair, result);
+    printOut(std::to_string(changed) + " itens alterados, " +
+             std::to_string(plan.rows.size() - changed) + " sem alteração.\n");
     return ExitOk;
 }
 
@@ -177,7 +154,7 @@ int check(const CommandLine &line, const QString &executableDir)
         const std::string prefix = proposals > 1 ? "proposta " + std::to_string(p) + ": " : "";
         const std::vector<Finding> findings = checkProposal(pair);
         for (const Finding &f : findings)
-            std::cout << prefix << f.text << std::endl;
+            printOut(prefix + f.text + "\n");
         listed |= !findings.empty();
     }
     return listed ? ExitFindings : ExitOk;

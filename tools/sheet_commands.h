@@ -6,9 +6,6 @@
 
 namespace orcavix::tool {
 
-// Exit status of check when it lists something.
-inline constexpr int ExitFindings = 3;
-
 // The commands export, import and check. `args` is the command line without
 // the program; nothing when it is none of these commands in a valid form.
 // Throws Error for file and mapping errors (exit status 1).

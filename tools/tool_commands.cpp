@@ -5,16 +5,14 @@
 #include "proposal/cp1252.h"
 #include "proposal/error.h"
 #include "proposal/field_names.h"
-#include "proposal/file_saving.h"
+#include "proposal/input_files.h"
 #include "proposal/pricing.h"
 #include "proposal/proposal_exchange.h"
-#include "proposal/save_lock.h"
 #include "proposal/text_forms.h"
 #include "tools/sheet_commands.h"
-#include "widgets/program_files.h"
+#include "tools/tool_output.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,35 +22,24 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <new>
 #include <string>
 
 namespace orcavix::tool {
 
 namespace {
 
-constexpr int ExitOk = 0;
-constexpr int ExitFailed = 1;
-constexpr int ExitRefused = 2;
-
-void printError(const std::string &message)
-{
-    std::cerr << message << std::endl;
-}
-
 int usage()
 {
-    printError("usage: orcavix-tool dump FILE\n"
-               "       orcavix-tool apply FILE EDITS.json\n"
-               "       orcavix-tool pdf FILE OUT.pdf [--brand on|off|auto]\n"
-               "       orcavix-tool export FILE OUT.csv [--proposal N]\n"
-               "       orcavix-tool import FILE IN.csv [--mode unit|total] [--proposal N]\n"
-               "       orcavix-tool check FILE");
+    printError("Uso: orcavix-tool dump ARQUIVO\n"
+               "     orcavix-tool apply ARQUIVO EDIÇÕES.json\n"
+               "     orcavix-tool pdf ARQUIVO SAÍDA.pdf [--brand on|off|auto]\n"
+               "     orcavix-tool export ARQUIVO SAÍDA.csv [--proposal N]\n"
+               "     orcavix-tool import ARQUIVO PLANILHA.csv [--mode unit|total] "
+               "[--proposal N]\n"
+               "     orcavix-tool check ARQUIVO\n"
+               "Mais detalhes: orcavix-tool --help");
     return ExitRefused;
-}
-
-std::string local(const QString &s)
-{
-    return programfiles::corePath(s);
 }
 
 // ---------------------------------------------------------------- JSON out
@@ -161,6 +148,7 @@ std::string dumpJson(TablePair &pair)
 
 XMLTransformProvider providerFor(const QString &file, const QString &executableDir)
 {
+    noteProposalFile(file);
     XMLTransformProvider provider;
     provider.configure(local(QDir::toNativeSeparators(executableDir)),
                        local(QFileInfo(file).absoluteFilePath()));
@@ -172,7 +160,7 @@ int dump(const QString &file, const QString &executableDir)
     XMLTransformProvider::ensureMappingDocuments(local(executableDir));
     TablePair pair;
     providerFor(file, executableDir).open(pair);
-    std::cout << dumpJson(pair);
+    printOut(dumpJson(pair));
     return ExitOk;
 }
 
@@ -196,12 +184,17 @@ struct EditSet
 {
     ValueMode mode = ValueMode::Unit;
     std::vector<Edit> edits;
-    QString reread;
 };
 
 std::string editPlace(size_t index)
 {
-    return "edit " + std::to_string(index) + ": ";
+    return "edição " + std::to_string(index) + ": ";
+}
+
+// A key or a field name of the edits file, quoted.
+std::string quoted(const QString &text)
+{
+    return "\"" + clipped(text.toStdString()) + "\"";
 }
 
 // A whole number from `lowest` to INT32_MAX: anything else (a fraction, 1e20)
@@ -210,7 +203,9 @@ int wholeNumber(const QJsonValue &v, const std::string &where, const char *what,
 {
     const double d = v.toDouble();
     if (!v.isDouble() || d != std::floor(d) || d < lowest || d > INT32_MAX)
-        throw Refused{where + "\"" + what + "\" must be a whole number"};
+        throw Refused{where + "\"" + what + "\" precisa ser um número inteiro de " +
+                      formatInteger(static_cast<int32_t>(lowest)) + " a " +
+                      formatInteger(INT32_MAX)};
     return static_cast<int>(d);
 }
 
@@ -219,21 +214,21 @@ Edit readEdit(const QJsonValue &value, int index)
 {
     const std::string where = editPlace(index);
     if (!value.isObject())
-        throw Refused{where + "an edit must be an object"};
+        throw Refused{where + "cada edição precisa ser um objeto {...}"};
     QJsonObject o = value.toObject();
     for (const QString &key : o.keys())
         if (key != "proposal" && key != "item" && key != "field" && key != "value")
-            throw Refused{where + "unknown key \"" + key.toStdString() + "\""};
+            throw Refused{where + "chave desconhecida " + quoted(key)};
     Edit e;
     e.proposal = wholeNumber(o.value("proposal"), where, "proposal", 0);
     // Item numbers are the file's 32-bit integers, negative ones included.
     if (o.contains("item") && !o.value("item").isNull())
         e.item = wholeNumber(o.value("item"), where, "item", INT32_MIN);
     if (!o.value("field").isString())
-        throw Refused{where + "\"field\" must be a field name"};
+        throw Refused{where + "\"field\" precisa ser o nome de um campo"};
     e.field = o.value("field").toString().toStdString();
     if (!o.contains("value"))
-        throw Refused{where + "\"value\" is missing"};
+        throw Refused{where + "falta \"value\""};
     QJsonValue v = o.value("value");
     if (v.isString())
         e.value = Value::bytes(utf8ToCp1252(v.toString().toStdString()));
@@ -242,47 +237,163 @@ Edit readEdit(const QJsonValue &value, int index)
     else if (v.isNull())
         e.value = Value();
     else
-        throw Refused{where + "\"value\" must be a string, a number or null"};
+        throw Refused{where + "\"value\" precisa ser um texto, um número ou null"};
     return e;
 }
 
-// The object form's mode and reread file; returns its list of edits.
-QJsonArray readOptions(const QJsonObject &o, const QString &path, EditSet &set)
+// The object form's mode; returns its list of edits.
+QJsonArray readOptions(const QJsonObject &o, EditSet &set)
 {
     for (const QString &key : o.keys())
-        if (key != "mode" && key != "edits" && key != "reread")
-            throw Refused{"unknown key \"" + key.toStdString() + "\" in the edits file"};
+        if (key != "mode" && key != "edits")
+            throw Refused{"chave desconhecida " + quoted(key) + " no arquivo de edições"};
     QString mode = o.value("mode").toString("unit");
     if (mode == "unit")
         set.mode = ValueMode::Unit;
     else if (mode == "total")
         set.mode = ValueMode::Total;
     else
-        throw Refused{"\"mode\" must be \"unit\" or \"total\""};
+        throw Refused{"\"mode\" precisa ser \"unit\" ou \"total\""};
     if (!o.value("edits").isArray())
-        throw Refused{"\"edits\" must be a list"};
-    if (o.contains("reread")) {
-        if (!o.value("reread").isString())
-            throw Refused{"\"reread\" must be a file name"};
-        set.reread = QFileInfo(path).absoluteDir().filePath(o.value("reread").toString());
-        if (!QFileInfo(set.reread).isFile() || !QFileInfo(set.reread).isReadable())
-            throw Refused{"cannot read the reread file \"" + local(set.reread) + "\""};
-    }
+        throw Refused{"\"edits\" precisa ser uma lista"};
     return o.value("edits").toArray();
+}
+
+// Why the JSON reader stopped: its own wording is English.
+std::string parseErrorReason(QJsonParseError::ParseError error)
+{
+    switch (error) {
+    case QJsonParseError::UnterminatedObject:
+        return "um objeto não foi fechado com \"}\"";
+    case QJsonParseError::MissingNameSeparator:
+        return "falta \":\" depois do nome de uma chave";
+    case QJsonParseError::UnterminatedArray:
+        return "uma lista não foi fechada com \"]\"";
+    case QJsonParseError::MissingValueSeparator:
+        return "falta \",\" entre dois valores";
+    case QJsonParseError::IllegalValue:
+        return "valor que o JSON não conhece";
+    case QJsonParseError::TerminationByNumber:
+        return "o texto acaba no meio de um número";
+    case QJsonParseError::IllegalNumber:
+        return "número mal formado";
+    case QJsonParseError::IllegalEscapeSequence:
+        return "sequência de escape com \"\\\" mal formada num texto";
+    case QJsonParseError::IllegalUTF8String:
+        return "texto que não está em UTF-8";
+    case QJsonParseError::UnterminatedString:
+        return "um texto não foi fechado com aspas";
+    case QJsonParseError::MissingObject:
+        return "falta um objeto";
+    case QJsonParseError::DeepNesting:
+        return "listas e objetos aninhados fundo demais";
+    case QJsonParseError::DocumentTooLarge:
+        return "o documento é grande demais";
+    case QJsonParseError::GarbageAtEnd:
+        return "há texto depois do fim do documento";
+    case QJsonParseError::NoError:
+        break;
+    }
+    return "erro de sintaxe";
+}
+
+// A number of the edits file with more significant digits than a double
+// keeps, with the edit it stands in.
+struct UnkeptNumber
+{
+    std::string text;
+    std::optional<size_t> edit;
+};
+
+// The first such number of a JSON text the reader accepted, found in the
+// text itself: the reader rounds it to a double without a word. Strings are
+// passed over; the list of edits is the document itself or its "edits".
+std::optional<UnkeptNumber> findUnkeptNumber(std::string_view json)
+{
+    std::string containers; // the open '[' and '{' around the reading point
+    std::string key;        // the last string read right inside the top object
+    size_t editsDepth = 0;  // containers.size() inside the list of edits
+    bool editsDone = false;
+    std::optional<size_t> edit; // the edit being read
+    bool editDue = false;       // the next value in the list starts an edit
+    auto valueStarts = [&] {
+        if (editsDepth > 0 && containers.size() == editsDepth && editDue) {
+            edit = edit ? *edit + 1 : 0;
+            editDue = false;
+        }
+    };
+    for (size_t at = 0; at < json.size();) {
+        const char c = json[at];
+        if (c == '"') {
+            valueStarts();
+            size_t end = at + 1;
+            while (end < json.size() && json[end] != '"')
+                end += json[end] == '\\' ? 2 : 1;
+            if (containers == "{")
+                key = json.substr(at + 1, end - at - 1);
+            at = end + 1;
+        } else if (c == '[' || c == '{') {
+            valueStarts();
+            const bool editList = c == '[' && !editsDone &&
+                                  (containers.empty() || (containers == "{" && key == "edits"));
+            containers += c;
+            if (editList) {
+                editsDepth = containers.size();
+                editDue = true;
+            }
+            ++at;
+        } else if (c == ']' || c == '}') {
+            if (editsDepth > 0 && containers.size() == editsDepth) {
+                editsDepth = 0;
+                editsDone = true;
+                edit.reset();
+            }
+            if (!containers.empty())
+                containers.pop_back();
+            ++at;
+        } else if (c == ',') {
+            if (editsDepth > 0 && containers.size() == editsDepth)
+                editDue = true;
+            ++at;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            valueStarts();
+            size_t end = at;
+            while (end < json.size() &&
+                   std::string_view("0123456789+-.eE").find(json[end]) != std::string_view::npos)
+                ++end;
+            const std::string_view number = json.substr(at, end - at);
+            if (significantDigits(number) > MaxSignificantDigits)
+                return UnkeptNumber{std::string(number), edit};
+            at = end;
+        } else {
+            if (c >= 'a' && c <= 'z')
+                valueStarts(); // true, false, null
+            ++at;
+        }
+    }
+    return std::nullopt;
 }
 
 EditSet readEdits(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Refused{"cannot read the edits file \"" + local(path) +
-                      "\": " + f.errorString().toStdString()};
+    std::string text;
+    try {
+        text = readInputFile(local(path), MaxSheetBytes, "o arquivo de edições");
+    } catch (const Error &e) {
+        throw Refused{e.what()};
+    }
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+        throw Refused{"o arquivo de edições \"" + local(path) + "\" está vazio"};
     QJsonParseError err;
-    QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &err);
     if (doc.isNull())
-        throw Refused{"the edits file is not valid JSON: " + err.errorString().toStdString()};
+        throw Refused{"o arquivo de edições não é um JSON válido: " + parseErrorReason(err.error) +
+                      " (no caractere " + std::to_string(err.offset + 1) + ")"};
+    if (const auto unkept = findUnkeptNumber(text))
+        throw Refused{(unkept->edit ? editPlace(*unkept->edit) : std::string()) +
+                      tooManyDigitsReason(unkept->text)};
     EditSet set;
-    const QJsonArray list = doc.isArray() ? doc.array() : readOptions(doc.object(), path, set);
+    const QJsonArray list = doc.isArray() ? doc.array() : readOptions(doc.object(), set);
     for (int i = 0; i < list.size(); ++i)
         set.edits.push_back(readEdit(list[i], i));
     return set;
@@ -296,22 +407,23 @@ void checkEdits(const ProposalContent &data, const std::vector<Edit> &edits)
         const Edit &e = edits[i];
         const std::string where = editPlace(i);
         if (e.proposal >= static_cast<int>(data.records.size()))
-            throw Refused{where + "the file has no proposal " + std::to_string(e.proposal)};
+            throw Refused{where + "o arquivo não tem a proposta " + std::to_string(e.proposal)};
         const std::vector<FieldDef> &defs = e.item ? data.itemFields : data.headerFields;
         auto def = std::find_if(defs.begin(), defs.end(),
                                 [&](const FieldDef &d) { return d.name == e.field; });
         if (def == defs.end() || def->type == FieldType::Nested)
-            throw Refused{where + "unknown " + (e.item ? "item" : "proposal") + " field \"" +
-                          e.field + "\""};
+            throw Refused{where + (e.item ? "campo de item" : "campo da proposta") +
+                          " desconhecido \"" + clipped(e.field) + "\""};
         const bool isText = def->type == FieldType::Text || def->type == FieldType::Memo;
+        const std::string field = "o campo \"" + e.field + "\" ";
         if (isText && e.value.kind() != Value::Kind::Bytes)
-            throw Refused{where + "the field \"" + e.field + "\" takes a string"};
+            throw Refused{where + field + "recebe um texto"};
         if (!isText && e.value.kind() == Value::Kind::Bytes)
-            throw Refused{where + "the field \"" + e.field + "\" takes a number or null"};
+            throw Refused{where + field + "recebe um número ou null"};
         if (def->type == FieldType::Integer && e.value.kind() == Value::Kind::Float) {
             double d = e.value.asFloat();
             if (d != std::floor(d) || d < INT32_MIN || d > INT32_MAX)
-                throw Refused{where + "the field \"" + e.field + "\" takes a whole number"};
+                throw Refused{where + field + "recebe um número inteiro"};
         }
     }
 }
@@ -359,8 +471,8 @@ void makeEdits(TablePair &pair, const std::vector<Edit> &edits)
         }
         const int row = rows.find(pair.items(), e.proposal, *e.item);
         if (row < 0)
-            throw Refused{editPlace(i) + "proposal " + std::to_string(e.proposal) +
-                          " has no item " + std::to_string(*e.item)};
+            throw Refused{editPlace(i) + "a proposta " + std::to_string(e.proposal) +
+                          " não tem o item " + std::to_string(*e.item)};
         pair.items().moveTo(row);
         pair.items().setValue(e.field, e.value);
         if (e.field == fields::Item)
@@ -368,7 +480,8 @@ void makeEdits(TablePair &pair, const std::vector<Edit> &edits)
     }
 }
 
-int apply(const QString &file, const QString &editsPath, const QString &executableDir)
+int apply(const QString &file, const QString &editsPath, const QString &executableDir,
+          const Seams &seams)
 {
     XMLTransformProvider::ensureMappingDocuments(local(executableDir));
     EditSet set;
@@ -385,36 +498,28 @@ int apply(const QString &file, const QString &editsPath, const QString &executab
         printError(r.message);
         return ExitRefused;
     }
-    if (!set.reread.isEmpty() && pair.hasPendingChanges()) {
-        // Stands for another program that changed the file meanwhile; the
-        // proposal file is only ever replaced whole.
-        QFile other(set.reread);
-        if (!other.open(QIODevice::ReadOnly)) {
-            printError("cannot read the reread file \"" + local(set.reread) + "\"");
-            return ExitFailed;
-        }
-        const SaveLock lock(local(file), SaveLock::DefaultWait);
-        replaceFileAtomically(local(file), other.readAll().toStdString(), lock);
-    }
     if (pair.header().isEditing())
         pair.header().post();
-    SaveResult result = provider.applyUpdates(pair);
-    for (const ReconcileFailure &f : result.failures)
-        printError(f.tableName + ": " + f.message);
+    if (seams.beforeSave && pair.hasPendingChanges())
+        seams.beforeSave(local(QFileInfo(file).absoluteFilePath()));
+    const SaveResult result = provider.applyUpdates(pair);
+    printSaveFailures(pair, result);
     return ExitOk;
 }
 
 // ---------------------------------------------------------------- pdf
 
-int pdf(const QStringList &args, const QString &executableDir)
+// Nothing when the command line is not one of pdf.
+std::optional<int> pdf(const QStringList &args, const QString &executableDir)
 {
     QString brand = "auto";
     if (args.size() == 5 && args[3] == "--brand")
         brand = args[4];
     if ((args.size() != 3 && args.size() != 5) ||
         (brand != "on" && brand != "off" && brand != "auto"))
-        return usage();
+        return std::nullopt;
     XMLTransformProvider::ensureMappingDocuments(local(executableDir));
+    noteProposalFile(args[1]);
     TPropostaReport report;
     report.setMappingDirectory(executableDir);
     report.ProposalFile = QFileInfo(args[1]).absoluteFilePath();
@@ -425,28 +530,54 @@ int pdf(const QStringList &args, const QString &executableDir)
     return ExitOk;
 }
 
+// The command's exit status; nothing when the command line is none of the
+// tool's.
+std::optional<int> runCommand(const QStringList &args, const QString &executableDir,
+                              const Seams &seams)
+{
+    if (args.size() == 2 && args[0] == "dump")
+        return dump(args[1], executableDir);
+    if (args.size() == 3 && args[0] == "apply")
+        return apply(args[1], args[2], executableDir, seams);
+    if (!args.isEmpty() && args[0] == "pdf")
+        return pdf(args, executableDir);
+    return runSheetCommand(args, executableDir);
+}
+
+// The message of a failure, with the copy of the proposal that an
+// interrupted save kept, if there is one: the user may want it back.
+std::string withKeptCopy(const std::string &message)
+{
+    const std::string notice = keptCopyNoticeOfRun();
+    return notice.empty() ? message : message + "\n" + notice;
+}
+
 } // namespace
 
-int run(const QStringList &arguments, const QString &executableDir)
+int run(const QStringList &arguments, const QString &executableDir, const Seams &seams)
 {
-    const QStringList args = arguments.mid(1);
+    forgetProposalFile();
+    std::optional<int> status;
     try {
-        if (args.size() == 2 && args[0] == "dump")
-            return dump(args[1], executableDir);
-        if (args.size() == 3 && args[0] == "apply")
-            return apply(args[1], args[2], executableDir);
-        if (!args.isEmpty() && args[0] == "pdf")
-            return pdf(args, executableDir);
-        if (const auto status = runSheetCommand(args, executableDir))
-            return *status;
-        return usage();
+        status = runCommand(arguments.mid(1), executableDir, seams);
+        if (!status)
+            return usage();
+        // Every output goes through printOut; this is a last guard.
+        if (!std::cout.flush())
+            throw Error("Não foi possível escrever na saída padrão");
     } catch (const Error &e) {
-        printError(e.what());
+        printError(withKeptCopy(e.what()));
         return ExitFailed;
-    } catch (const std::exception &e) {
-        printError(std::string("unexpected error: ") + e.what());
+    } catch (const std::bad_alloc &) {
+        printError(withKeptCopy("erro inesperado: memória insuficiente"));
+        return ExitFailed;
+    } catch (const std::exception &) {
+        printError(withKeptCopy("erro inesperado no programa"));
         return ExitFailed;
     }
+    if (const std::string notice = keptCopyNoticeOfRun(); !notice.empty())
+        printError(notice);
+    return *status;
 }
 
 } // namespace orcavix::tool

@@ -1,0 +1,29 @@
+// orcavix-tool for the tests that need another program to change the
+// proposal file between its load and its save:
+//   tool_staging OTHER apply FILE EDITS.json
+// runs the tool's own apply and, just before it saves, replaces FILE with the
+// bytes of OTHER as another program would.
+#include "proposal/file_saving.h"
+#include "proposal/input_files.h"
+#include "proposal/save_lock.h"
+#include "tools/tool_commands.h"
+#include "widgets/program_files.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2)
+        return 2;
+    const std::string other = programfiles::corePath(args.takeAt(1));
+    orcavix::tool::Seams seams;
+    seams.beforeSave = [&other](const std::string &file) {
+        const std::string bytes =
+            orcavix::readInputFile(other, orcavix::MaxProposalBytes, "a outra versão");
+        const orcavix::SaveLock lock(file, orcavix::SaveLock::DefaultWait);
+        orcavix::replaceFileAtomically(file, bytes, lock);
+    };
+    return orcavix::tool::run(args, programfiles::standardMappingDirectory(), seams);
+}
