@@ -77,6 +77,7 @@ private slots:
     void checkListsWhatAnOfficerWouldQuestion();
     void checkOfACompleteProposalIsSilent();
     void checkNamesTheProposalWhenThereAreSeveral();
+    void checkListsAtMostFiftyFindings();
 };
 
 void TestSheet::exportsItemsForSpreadsheets()
@@ -297,6 +298,25 @@ void TestSheet::checkNamesTheProposalWhenThereAreSeveral()
     QVERIFY(lines.contains("proposta 1: Fornecedor: campo obrigatório \"Nome\" vazio"));
     QVERIFY(std::all_of(lines.begin(), lines.end(),
                         [](const QString &l) { return l.startsWith("proposta "); }));
+}
+
+void TestSheet::checkListsAtMostFiftyFindings()
+{
+    std::vector<testsupport::ItemSpec> items;
+    for (int i = 1; i <= 2000; ++i)
+        items.push_back(testsupport::item(std::to_string(i)));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("muitos.xml");
+    testsupport::writeFile(file.toStdString(), testsupport::proposalFile(
+                                                   testsupport::propostaXml(items, "Fornecedor")));
+    const Run run = runTool({"check", file});
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.err, QByteArray());
+    const QStringList lines = QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 51);
+    // Eight fields of the supplier are empty, then each item lacks its price.
+    QCOMPARE(lines[49], "Item 42: sem preço unitário");
+    QCOMPARE(lines[50], "e mais 1958 linhas");
 }
 
 QTEST_GUILESS_MAIN(TestSheet)

@@ -153,8 +153,11 @@ int check(const CommandLine &line, const QString &executableDir)
         pair.header().moveTo(p);
         const std::string prefix = proposals > 1 ? "proposta " + std::to_string(p) + ": " : "";
         const std::vector<Finding> findings = checkProposal(pair);
-        for (const Finding &f : findings)
-            printOut(prefix + f.text + "\n");
+        // The first findings, then how many more: as the window lists them.
+        for (size_t i = 0; i < findings.size() && i < MaxListedRows; ++i)
+            printOut(prefix + findings[i].text + "\n");
+        if (findings.size() > MaxListedRows)
+            printOut(prefix + moreRows(findings.size() - MaxListedRows) + "\n");
         listed |= !findings.empty();
     }
     return listed ? ExitFindings : ExitOk;
