@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <csignal>
+
 void setUpProgram(QApplication &app)
 {
     QApplication::setApplicationVersion(QString::fromUtf8(orcavix::kVersion));
@@ -18,6 +20,11 @@ void setUpProgram(QApplication &app)
         qWarning("Faltam as traduções do Qt para o português (pacote "
                  "qt6-translations-l10n): as caixas de diálogo padrão ficam em inglês.");
     fonts::installSubstitutions();
+#ifdef SIGPIPE
+    // An export into a pipe whose reader went away fails with a message
+    // instead of ending the program with the supplier's unsaved work.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 StartRequest readCommandLine(const QStringList &arguments)

@@ -46,6 +46,12 @@ std::string systemReason(int err)
         return "o arquivo está em outro disco";
     case EINVAL:
         return "o sistema recusou a operação";
+    case ENXIO:
+        return "nenhum programa está lendo do outro lado";
+    case EPIPE:
+        return "o programa que lia do outro lado parou";
+    case ENODEV:
+        return "o dispositivo não está disponível";
     default:
         return "erro " + std::to_string(err) + " do sistema";
     }

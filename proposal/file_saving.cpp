@@ -386,6 +386,13 @@ std::vector<KeptCopy> keptCopiesOf(const std::string &path)
         }
         found.push_back(std::move(copy));
     }
+    // The newest first: the copy of the last save that did not end.
+    auto keptAt = [](const KeptCopy &c) {
+        std::error_code ec;
+        return fs::last_write_time(utf8Path(c.copyPath), ec);
+    };
+    std::stable_sort(found.begin(), found.end(),
+                     [&](const KeptCopy &a, const KeptCopy &b) { return keptAt(a) > keptAt(b); });
     return found;
 }
 

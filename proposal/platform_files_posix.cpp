@@ -98,10 +98,16 @@ ErrorCode File::close()
 
 ErrorCode openExisting(const std::string &path, bool forWriting, File &file)
 {
-    const int fd = ::open(path.c_str(), (forWriting ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+    // O_NONBLOCK: a named pipe without a reader is refused at once (ENXIO)
+    // instead of waiting for one; the writes themselves wait as usual.
+    const int fd = ::open(path.c_str(),
+                          (forWriting ? O_WRONLY : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return lastError();
     file = File(fd, path);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return lastError();
     return 0;
 }
 

@@ -137,7 +137,7 @@ FileIdentity identity(const std::string &path)
 QStringList folderEntries(const std::string &dir)
 {
     return QDir(QString::fromStdString(dir))
-        .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        .entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace
@@ -277,6 +277,8 @@ private slots:
         QTest::newRow("new file") << "nova.csv" << false << QString();
         QTest::newRow("over an existing file") << "existente.csv" << false << QString();
         QTest::newRow("full device") << "/dev/full" << false << "o disco está cheio";
+        QTest::newRow("named pipe nobody reads")
+            << "pipe.csv" << false << "nenhum programa está lendo do outro lado";
         QTest::newRow("folder that refuses new files")
             << "nova.csv" << true << "o usuário não tem permissão";
         QTest::newRow("missing folder")
@@ -292,6 +294,8 @@ private slots:
         const std::string path =
             target.startsWith('/') ? target.toStdString() : folder + "/" + target.toStdString();
         writeFile(folder + "/existente.csv", "antigo");
+        if (target == "pipe.csv")
+            QCOMPARE(::mkfifo(path.c_str(), 0600), 0); // would wait for a reader for ever
         ::chmod((folder + "/existente.csv").c_str(), 0640);
         const std::string bytes(200000, 'x');
         std::string error;
@@ -306,7 +310,10 @@ private slots:
                                        "\": " + reason.toStdString()),
                      error.c_str());
             // Nothing partial stays under any name.
-            QCOMPARE(folderEntries(folder), QStringList{"existente.csv"});
+            QStringList expected{"existente.csv"};
+            if (target == "pipe.csv")
+                expected << "pipe.csv";
+            QCOMPARE(folderEntries(folder), expected);
             return;
         }
         QVERIFY2(error.empty(), error.c_str());
