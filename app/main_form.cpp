@@ -407,26 +407,19 @@ bool TMainForm::SaveSequence()
 void TMainForm::offerKeptCopy(const std::string &path)
 {
     std::vector<KeptCopy> copies;
-    std::string notice;
     try {
         copies = keptCopiesOf(path);
-        notice = keptCopyNotice(path);
     } catch (const Error &) {
         return; // a state folder that cannot be read holds nothing to offer
     }
-    // The copy put back is the one the notice names.
-    const auto named = std::find_if(copies.begin(), copies.end(), [&](const KeptCopy &c) {
-        return notice.find('"' + c.copyPath + '"') != std::string::npos;
-    });
-    if (named == copies.end())
-        return;
-    if (!dialogs::confirm(this,
-                          QString::fromStdString(notice) + QStringLiteral(". Abrir a cópia?")))
+    if (copies.empty() ||
+        !dialogs::confirm(this, QString::fromStdString(keptCopyNotice(copies.front())) +
+                                    QStringLiteral(". Abrir a cópia?")))
         return;
     // What the file holds now is kept as a copy in turn.
     showingErrors([&] {
         const dialogs::BusyCursor busy;
-        restoreKeptCopy(*named);
+        restoreKeptCopy(copies.front());
     });
 }
 

@@ -425,13 +425,16 @@ void restoreKeptCopy(const KeptCopy &copy)
     removeCopy(copy.copyPath);
 }
 
+std::string keptCopyNotice(const KeptCopy &copy)
+{
+    return "Existe uma cópia da proposta guardada antes de uma gravação interrompida em \"" +
+           copy.copyPath + "\"";
+}
+
 std::string keptCopyNotice(const std::string &path)
 {
     const std::vector<KeptCopy> copies = keptCopiesOf(path);
-    if (copies.empty())
-        return {};
-    return "Existe uma cópia da proposta guardada antes de uma gravação interrompida em \"" +
-           copies.front().copyPath + "\"";
+    return copies.empty() ? std::string() : keptCopyNotice(copies.front());
 }
 
 void writeOutputFile(const std::string &path, std::string_view bytes, const std::string &what)

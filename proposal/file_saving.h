@@ -39,8 +39,8 @@ struct KeptCopy
     uint64_t size = 0;      // the file's size and time of last write when the
     long long modified = 0; // copy was kept
 };
-// The kept copies of the file at `path`. A copy of a file that the rewrite
-// never touched (same size and time) is removed instead.
+// The kept copies of the file at `path`, the newest first. A copy of a file
+// that the rewrite never touched (same size and time) is removed instead.
 std::vector<KeptCopy> keptCopiesOf(const std::string &path);
 // Removes the kept copies of `path`: a later save of it succeeded.
 void forgetKeptCopies(const std::string &path);
@@ -49,7 +49,9 @@ void forgetKeptCopies(const std::string &path);
 // it loads as a document.
 void restoreKeptCopy(const KeptCopy &copy);
 // "Existe uma cópia da proposta guardada antes de uma gravação interrompida
-// em "...""  for the newest kept copy of `path`; empty when there is none.
+// em "..."" for `copy`.
+std::string keptCopyNotice(const KeptCopy &copy);
+// The same for the newest kept copy of `path`; empty when there is none.
 std::string keptCopyNotice(const std::string &path);
 
 // Writes an output the user asked for (a sheet, a PDF, a settings file):
