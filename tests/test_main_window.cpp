@@ -626,87 +626,53 @@ private slots:
         QCOMPARE(f.cdsItens().isModified(), false);
     }
 
-    void pricesGroupOnlyWholeThousands_data()
-    {
-        QTest::addColumn<QString>("pasted");
-        QTest::addColumn<bool>("viaPaste");
-        QTest::addColumn<double>("stored"); // NaN: refused
-        const double refused = qQNaN();
-        for (bool paste : {false, true}) {
-            const char *how = paste ? "pasted " : "typed ";
-            auto row = [&](const char *name) -> QTestData & {
-                return QTest::newRow(qPrintable(how + QString(name)));
-            };
-            row("2.5 is no 25") << "2.5" << paste << refused;
-            row("1.23") << "1.23" << paste << refused;
-            row("1.2345") << "1.2345" << paste << refused;
-            row("leading dot") << ".5" << paste << refused;
-            row("12.34.567") << "12.34.567" << paste << refused;
-            row("1.234,56") << "1.234,56" << paste << 1234.56;
-            row("12.345") << "12.345" << paste << 12345.0;
-            row("-1.234.567,5") << "-1.234.567,5" << paste << -1234567.5;
-            row("no grouping") << "1234,5" << paste << 1234.5;
-        }
-    }
-    void pricesGroupOnlyWholeThousands()
-    {
-        QFETCH(QString, pasted);
-        QFETCH(bool, viaPaste);
-        QFETCH(double, stored);
-        Install install;
-        ScriptedDialogs dialogs;
-        TMainForm f(install.env());
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
-        load(f, install.proposal(proposalFile(propostaXml({spec("1", "0")}))));
-        focusCell(f, 0, 4);
-        if (viaPaste) {
-            key(Qt::Key_F2);
-            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-            QVERIFY(editor);
-            editor->insert(pasted); // as a paste puts it in
-        } else {
-            type(pasted);
-        }
-        key(Qt::Key_Return);
-        if (qIsNaN(stored)) {
-            QCOMPARE(dialogs.texts(),
-                     QStringList{"'" + pasted + "' não é um número válido para o campo 'Valor'"});
-            QVERIFY(f.cdsItens().isNull(fields::Valor));
-        } else {
-            QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join("|")));
-            f.cdsItens().moveTo(0);
-            QCOMPARE(f.cdsItens().asFloat(fields::Valor), stored);
-        }
-    }
-
-    // A double keeps 15 significant digits exactly: more are refused, not
-    // rounded into another number. Zeros at either end are not significant.
-    void numbersBeyondFifteenDigitsAreRefused_data()
+    // Prices group only whole thousands, and a double keeps 15 significant
+    // digits exactly: more are refused, not rounded into another number.
+    // Zeros at either end are not significant.
+    void pricesTypedOrPastedAreReadExactlyOrRefused_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("viaPaste");
-        QTest::addColumn<double>("stored"); // NaN: refused
+        QTest::addColumn<double>("stored");   // NaN: refused
+        QTest::addColumn<QString>("message"); // the refusal
         const double refused = qQNaN();
         for (bool paste : {false, true}) {
             const char *how = paste ? "pasted " : "typed ";
-            auto row = [&](const char *name) -> QTestData & {
-                return QTest::newRow(qPrintable(how + QString(name)));
+            auto row = [&](const char *name, const QString &text, double stored) {
+                const int digits = significantDigits(text.toStdString());
+                QString message;
+                if (qIsNaN(stored) && digits > 15)
+                    message = "O número " + text + " tem " + QString::number(digits) +
+                              " algarismos significativos; o programa guarda exatamente até 15.";
+                else if (qIsNaN(stored))
+                    message = "'" + text + "' não é um número válido para o campo 'Valor'";
+                QTest::newRow(qPrintable(how + QString(name)))
+                    << text << paste << stored << message;
             };
-            row("15 digits") << "123456789012345" << paste << 123456789012345.0;
-            row("15 digits with a fraction") << "1234567890123,45" << paste << 1234567890123.45;
-            row("16 digits") << "1234567890123456" << paste << refused;
-            row("18 digits") << "123456789012345678" << paste << refused;
-            row("16 digits in the fraction") << "0,1234567890123456" << paste << refused;
-            row("trailing zeros") << "1.000.000.000.000.000.000,00" << paste << 1e18;
-            row("leading zeros") << "0000000000000000012,5" << paste << 12.5;
+            row("2.5 is no 25", "2.5", refused);
+            row("1.23", "1.23", refused);
+            row("1.2345", "1.2345", refused);
+            row("leading dot", ".5", refused);
+            row("12.34.567", "12.34.567", refused);
+            row("1.234,56", "1.234,56", 1234.56);
+            row("12.345", "12.345", 12345.0);
+            row("-1.234.567,5", "-1.234.567,5", -1234567.5);
+            row("no grouping", "1234,5", 1234.5);
+            row("15 digits", "123456789012345", 123456789012345.0);
+            row("15 digits with a fraction", "1234567890123,45", 1234567890123.45);
+            row("16 digits", "1234567890123456", refused);
+            row("18 digits", "123456789012345678", refused);
+            row("16 digits in the fraction", "0,1234567890123456", refused);
+            row("trailing zeros", "1.000.000.000.000.000.000,00", 1e18);
+            row("leading zeros", "0000000000000000012,5", 12.5);
         }
     }
-    void numbersBeyondFifteenDigitsAreRefused()
+    void pricesTypedOrPastedAreReadExactlyOrRefused()
     {
         QFETCH(QString, text);
         QFETCH(bool, viaPaste);
         QFETCH(double, stored);
+        QFETCH(QString, message);
         Install install;
         ScriptedDialogs dialogs;
         TMainForm f(install.env());
@@ -718,17 +684,13 @@ private slots:
             key(Qt::Key_F2);
             auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
             QVERIFY(editor);
-            editor->insert(text);
+            editor->insert(text); // as a paste puts it in
         } else {
             type(text);
         }
         key(Qt::Key_Return);
         if (qIsNaN(stored)) {
-            const QString digits = QString::number(significantDigits(text.toStdString()));
-            QCOMPARE(dialogs.texts(),
-                     QStringList{"O número " + text + " tem " + digits +
-                                 " algarismos significativos; o programa guarda exatamente "
-                                 "até 15."});
+            QCOMPARE(dialogs.texts(), QStringList{message});
             QCOMPARE(dialogs.shown[0].icon, dialogs::Icon::Error);
             QVERIFY(f.itemsGrid()->isEditing()); // the text waits to be corrected
             QVERIFY(f.cdsItens().isNull(fields::Valor));
