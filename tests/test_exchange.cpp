@@ -17,12 +17,10 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
-#include <csignal>
 #include <functional>
 #include <random>
 #include <set>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,30 +78,6 @@ public:
 private:
     QByteArray m_stateHome, m_home;
     bool m_hadStateHome;
-};
-
-// Files this process writes may not grow beyond `bytes` while the object
-// lives; a write past the limit fails (EFBIG) instead of raising SIGXFSZ.
-class ScopedFileSizeLimit
-{
-public:
-    explicit ScopedFileSizeLimit(size_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~ScopedFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
 };
 
 // A proposal file alone in a folder of the workspace ("shared") which, while
@@ -935,7 +909,7 @@ private slots:
         // The file may not grow: writing the longer content fails midway.
         std::string error;
         {
-            const ScopedFileSizeLimit limit(original.size() + 10);
+            const testsupport::FileSizeLimit limit(original.size() + 10);
             error = shared.save(pair);
         }
         QVERIFY2(error.find("restaurado com o conteúdo anterior") != std::string::npos,

@@ -33,27 +33,11 @@ const QString kResources = ORCAVIX_EXAMPLES "/../resources";
 const QByteArray kConflict = "registro não encontrado ou alterado por outro usuário";
 
 using Run = testsupport::ToolRun;
+using testsupport::copyInto;
 using testsupport::englishWords;
+using testsupport::readBytes;
 using testsupport::runTool;
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
-QString copyInto(const QTemporaryDir &dir, const QString &source, const QString &name)
-{
-    return writeBytes(dir.filePath(name), readBytes(source));
-}
+using testsupport::writeBytes;
 
 QByteArray fileOf(const std::vector<ItemSpec> &items)
 {

@@ -21,29 +21,13 @@
 namespace {
 
 using Run = testsupport::ToolRun;
+using testsupport::copyInto;
 using testsupport::englishWords;
+using testsupport::readBytes;
 using testsupport::runTool;
+using testsupport::writeBytes;
 
 const QString kExample = ORCAVIX_EXAMPLES "/proposta_exemplo.xml";
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
-QString copyInto(const QTemporaryDir &dir, const QString &source, const QString &name)
-{
-    return writeBytes(dir.filePath(name), readBytes(source));
-}
 
 // Three unpriced items, numbered 1 to 3.
 QByteArray proposal()

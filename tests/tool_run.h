@@ -1,13 +1,35 @@
 #pragma once
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 
 namespace testsupport {
+
+// A file's bytes; empty when it cannot be read.
+inline QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline QString writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+inline QString copyInto(const QTemporaryDir &dir, const QString &source, const QString &name)
+{
+    return writeBytes(dir.filePath(name), readBytes(source));
+}
 
 // One run of orcavix-tool as a separate process.
 struct ToolRun
