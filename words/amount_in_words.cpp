@@ -3,53 +3,83 @@
 #include "proposal/display_format.h"
 #include "words/spell_out.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <sstream>
 #include <vector>
 
 namespace orcavix {
 
 namespace {
 
-bool isScaleWord(const std::string &word)
+// The amounts with words: below 10^18, whose whole reais fit an int64_t and
+// whose every digit the printed total shows.
+constexpr double wordsLimit = 1e18;
+
+struct ScaleWords
 {
-    for (const char *scale :
-         {"mil", "milhão", "milhões", "bilhão", "bilhões", "trilhão", "trilhões"})
-        if (word == scale)
-            return true;
-    return false;
+    const char *one;
+    const char *many;
+};
+
+// The scale words of the classes above the units, from the thousands up
+// (short scale, as Brazil counts).
+constexpr std::array<ScaleWords, 5> scales = {{{"mil", "mil"},
+                                               {"milhão", "milhões"},
+                                               {"bilhão", "bilhões"},
+                                               {"trilhão", "trilhões"},
+                                               {"quatrilhão", "quatrilhões"}}};
+
+// One class: its number (1 to 999) and the scale word after it. A thousand
+// is "mil", never "um mil".
+std::string classWords(int value, size_t scale)
+{
+    if (scale == 0)
+        return spellOutCardinal(value);
+    const ScaleWords &words = scales[scale - 1];
+    if (value == 1)
+        return scale == 1 ? words.one : "um " + std::string(words.one);
+    return spellOutCardinal(value) + " " + words.many;
 }
 
-// ICU writes "quarenta e cinco mil trezentos e vinte"; notices separate the
-// classes with a comma wherever no "e" joins them.
-std::string withClassCommas(const std::string &icuWords)
-{
-    std::istringstream in(icuWords);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    std::string out;
-    for (size_t i = 0; i < words.size(); ++i) {
-        if (i > 0)
-            out += ' ';
-        out += words[i];
-        if (isScaleWord(words[i]) && i + 1 < words.size() && words[i + 1] != "e")
-            out += ',';
-    }
-    return out;
-}
-
+// A whole number from 1 to 10^18 - 1, class by class. ICU would join the
+// classes with its own "e"s; the norm puts "e" only before the last non-zero
+// class when that class is below 100 or whole hundreds, otherwise nothing
+// after "mil" and a comma after a larger scale.
 std::string numberWords(int64_t n)
 {
-    return withClassCommas(spellOutCardinal(n));
+    struct Class
+    {
+        int value;
+        size_t scale; // 0 units, 1 thousands, 2 millions...
+    };
+    std::vector<Class> classes; // highest first, non-zero only
+    for (size_t scale = 0; n > 0; ++scale, n /= 1000)
+        if (n % 1000 != 0)
+            classes.insert(classes.begin(), {static_cast<int>(n % 1000), scale});
+
+    std::string out;
+    for (size_t i = 0; i < classes.size(); ++i) {
+        const Class &c = classes[i];
+        if (i > 0) {
+            const bool last = i + 1 == classes.size();
+            if (last && (c.value < 100 || c.value % 100 == 0))
+                out += " e ";
+            else if (classes[i - 1].scale == 1)
+                out += " ";
+            else
+                out += ", ";
+        }
+        out += classWords(c.value, c.scale);
+    }
+    return out;
 }
 
 } // namespace
 
 std::string amountInWords(double amount)
 {
-    if (!std::isfinite(amount) || std::fabs(amount) >= 1e15)
+    if (!std::isfinite(amount) || std::fabs(amount) >= wordsLimit)
         return {};
     // The display formats' rounding, so the words say what the paper shows.
     const std::string fixed = formatFloat(std::fabs(amount), "0.00", {"", "."});
