@@ -76,6 +76,8 @@ private slots:
     void showsStoredValueOutsideEditing();
     void editsByKeystrokes_data();
     void editsByKeystrokes();
+    void phoneShowsTheGroupingOfItsDigits_data();
+    void phoneShowsTheGroupingOfItsDigits();
 };
 
 void TestEditMask::parsesMaskParts_data()
@@ -425,6 +427,44 @@ void TestEditMask::editsByKeystrokes()
     const std::string settled = editor.text();
     QCOMPARE(editor.finish(), complete);
     QCOMPARE(bytes(editor.text()), bytes(settled));
+}
+
+void TestEditMask::phoneShowsTheGroupingOfItsDigits_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("shown");
+
+    QTest::newRow("landline digits") << QByteArray("1133335555") << QByteArray("(11)3333-5555");
+    QTest::newRow("mobile digits") << QByteArray("11987654321") << QByteArray("(11)98765-4321");
+    QTest::newRow("digits with blanks around")
+        << QByteArray(" 8134567890 ") << QByteArray("(81)3456-7890");
+    // Masked forms, the window's own included, are not regrouped.
+    QTest::newRow("masked landline") << QByteArray("(11)3333-5555") << QByteArray("(11)3333-5555");
+    QTest::newRow("landline as the window stores it")
+        << QByteArray("(81) 3456-7890") << QByteArray("(81) 3456-7890");
+    QTest::newRow("masked mobile") << QByteArray("(11)98765-4321") << QByteArray("(11)98765-4321");
+    QTest::newRow("other punctuation") << QByteArray("11 3333-5555") << QByteArray("11 3333-5555");
+    // Digits of another count have no one grouping: never regrouped.
+    QTest::newRow("eight digits, no area code") << QByteArray("33335555") << QByteArray("33335555");
+    QTest::newRow("nine digits, no area code")
+        << QByteArray("987654321") << QByteArray("987654321");
+    QTest::newRow("twelve digits, with country code")
+        << QByteArray("551133335555") << QByteArray("551133335555");
+    QTest::newRow("toll-free number starting with 0")
+        << QByteArray("08001234567") << QByteArray("08001234567");
+    QTest::newRow("words") << QByteArray("sem fax") << QByteArray("sem fax");
+    // No digit at all: nothing, never a lone "( )" or "-".
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("blanks") << QByteArray("   ") << QByteArray();
+    QTest::newRow("the mask's literals alone") << QByteArray("(  )     -    ") << QByteArray();
+    QTest::newRow("bare literals") << QByteArray("()-") << QByteArray();
+}
+
+void TestEditMask::phoneShowsTheGroupingOfItsDigits()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, shown);
+    QCOMPARE(bytes(orcavix::masks::phoneText(stored.toStdString())), shown);
 }
 
 QTEST_APPLESS_MAIN(TestEditMask)

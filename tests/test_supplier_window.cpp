@@ -345,6 +345,68 @@ private slots:
         }
     }
 
+    void storedPhonesShowTheGroupingOfTheirDigits_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("edited"); // the text on entering; empty: not asked
+        QTest::newRow("Telefone, landline digits") << "Telefone"
+                                                   << "DBEdit9"
+                                                   << "1133335555"
+                                                   << "(11)3333-5555"
+                                                   << "(11).3333-5555";
+        QTest::newRow("Fax, mobile digits") << "Fax"
+                                            << "DBEdit10"
+                                            << "11987654321"
+                                            << "(11)98765-4321"
+                                            << "(11)98765-4321";
+        QTest::newRow("Celular, masked as it is") << "Celular"
+                                                  << "DBEdit11"
+                                                  << "(11)3333-5555"
+                                                  << "(11)3333-5555"
+                                                  << "(11).3333-5555";
+        QTest::newRow("Telefone do Contato, landline digits") << "TelefoneContador"
+                                                              << "FoneContadorEdit"
+                                                              << "8134567890"
+                                                              << "(81)3456-7890"
+                                                              << "(81).3456-7890";
+        QTest::newRow("eight digits as they are") << "Telefone"
+                                                  << "DBEdit9"
+                                                  << "33335555"
+                                                  << "33335555"
+                                                  << "";
+        // No digit: as an empty box shows.
+        QTest::newRow("the mask's literals alone") << "Fax"
+                                                   << "DBEdit10"
+                                                   << "(  )     -    "
+                                                   << "(  )     -    "
+                                                   << "";
+    }
+    void storedPhonesShowTheGroupingOfTheirDigits()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, box);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, edited);
+        auto values = complete();
+        values[field.toStdString()] = stored.toStdString();
+        Session s(values);
+        QVERIFY(s.open());
+        auto *b = child<datacontrols::DBMaskEdit>(*s.window, box.toLatin1());
+        QCOMPARE(b->text(), shown);
+        b->setFocus();
+        if (!edited.isEmpty())
+            QCOMPARE(b->editText(), edited);
+        // Looked at, not changed: nothing is stored.
+        QTest::keyClick(b, Qt::Key_Tab);
+        QVERIFY(!b->hasFocus());
+        QVERIFY(!s.main->tables().hasPendingChanges());
+        QCOMPARE(b->text(), shown);
+    }
+
     void saveKeysRunTheSaveSteps_data()
     {
         QTest::addColumn<QString>("box");

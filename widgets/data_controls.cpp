@@ -2,6 +2,7 @@
 
 #include "proposal/display_format.h"
 #include "proposal/error.h"
+#include "proposal/field_masks.h"
 #include "proposal/pricing.h"
 #include "proposal/text_forms.h"
 #include "widgets/desktop_locale.h"
@@ -19,6 +20,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 using orcavix::Error;
 using orcavix::Table;
@@ -314,7 +317,7 @@ void DBMaskEdit::showEditor()
         setText(storedtext::toQString(m_editor->text()));
         setCursorPosition(m_editor->cursor());
     } else {
-        setText(storedtext::toQString(m_mask.displayText(m_stored)));
+        setText(storedtext::toQString(m_shown));
         showStart(this);
     }
 }
@@ -366,8 +369,20 @@ void DBMaskEdit::refresh()
         showStart(this);
         return;
     }
-    m_editor = std::make_unique<orcavix::MaskEditor>(m_mask, m_stored);
-    setMaxLength(m_mask.length());
+    // A telephone shows, and is edited from, the grouping its digits call
+    // for (one stored as bare digits is not forced through the nine-digit
+    // mask); one without digits shows as any empty box does.
+    std::string start = m_stored;
+    m_shown = m_mask.displayText(m_stored);
+    if (props->editMask == orcavix::masks::Phone) {
+        if (std::string phone = orcavix::masks::phoneText(m_stored); !phone.empty()) {
+            m_shown = phone;
+            start = std::move(phone);
+        }
+    }
+    m_editor = std::make_unique<orcavix::MaskEditor>(m_mask, start);
+    // A telephone of another length shows whole.
+    setMaxLength(std::max(m_mask.length(), static_cast<int>(m_shown.size())));
     // The menu's paste and undo and dropped text would bypass the mask.
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);

@@ -120,6 +120,7 @@ private:
     std::unique_ptr<orcavix::MaskEditor> m_editor; // null: no mask, a plain box
     orcavix::EditMask m_mask;
     std::string m_stored; // the field's value as last shown (Windows-1252)
+    std::string m_shown;  // its text outside editing
     bool m_plainModified = false;
     bool m_refusing = false;
 };
