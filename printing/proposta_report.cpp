@@ -54,6 +54,20 @@ QString headerText(const orcavix::Table &table, const char *field)
     }
 }
 
+// A telephone or fax of the current record, with the grouping its digits
+// call for, as the supplier window shows it; empty when it has no digits.
+QString phoneText(const orcavix::Table &table, const char *field)
+{
+    if (table.fieldIndex(field) < 0 || table.recNo() < 0)
+        return {};
+    try {
+        return storedtext::toQString(orcavix::masks::phoneText(table.asString(field)));
+    } catch (const orcavix::Error &) {
+        // As any header field: an unreadable one prints as empty.
+        return {};
+    }
+}
+
 // The display text of a field of an item row; empty when it cannot be read.
 QString rowText(const orcavix::Table &table, int row, int field)
 {
@@ -413,8 +427,8 @@ std::shared_ptr<const ReportTemplate> TPropostaReport::buildTemplate() const
     h.cnpjCpf = headerText(header, fields::CNPJCPF);
     h.email = headerText(header, fields::Email);
     h.ierg = headerText(header, fields::IERG);
-    h.fax = headerText(header, fields::Fax);
-    h.telefone = headerText(header, fields::Telefone);
+    h.fax = phoneText(header, fields::Fax);
+    h.telefone = phoneText(header, fields::Telefone);
 
     auto t = std::make_shared<ReportTemplate>();
     if (m_orientation == QPageLayout::Landscape)

@@ -118,10 +118,15 @@ QStringList wrapText(const QString &text, int width, const FontSpec &font,
 
 namespace {
 
-// Between a text printed whole and its neighbour.
+// Between the box of a text printed whole and its neighbour.
 constexpr int WholeTextGap = mm(1.0);
 // Left free beside a text drawn narrower.
 constexpr int WholeTextAir = mm(0.5);
+// Between the glyphs of a number and those of a neighbouring number or
+// caption: less and "1 999,990" reads as one number.
+constexpr int NumberClearance = mm(1.5);
+// Beyond any page: no limit on that side.
+constexpr int Far = 1 << 28;
 
 class LayoutRun
 {
@@ -390,12 +395,18 @@ private:
         return Span{item.left, item.left + item.width};
     }
 
-    // The free space around a text on its line: up to the nearest text on
-    // each side, keeping a gap, or the band's edges.
-    Span roomFor(const Pending &p, const std::vector<Pending> &texts) const
+    // The free space around a text on its line, up to the nearest text on
+    // each side or the band's edges: `grow` keeps a gap from any text, `ink`
+    // keeps numbers and captions clear of the glyphs.
+    struct Room
+    {
+        Span grow, ink;
+    };
+
+    Room roomFor(const Pending &p, const std::vector<Pending> &texts) const
     {
         const TextItem &item = *p.item;
-        Span room{0, t.bandWidth};
+        Room room{{0, t.bandWidth}, {-Far, Far}};
         for (const Pending &other : texts) {
             const TextItem &o = *other.item;
             if (&other == &p || o.top >= item.top + item.height || item.top >= o.top + o.height)
@@ -403,41 +414,67 @@ private:
             const std::optional<Span> e = extentOf(other);
             if (!e)
                 continue;
-            if (e->left >= item.left + item.width)
-                room.right = std::min(room.right, e->left - WholeTextGap);
-            else if (e->right <= item.left)
-                room.left = std::max(room.left, e->right + WholeTextGap);
+            const bool numberOrCaption = o.whole || o.kind == TextKind::Label;
+            if (e->left >= item.left + item.width) {
+                room.grow.right = std::min(room.grow.right, e->left - WholeTextGap);
+                if (numberOrCaption)
+                    room.ink.right = std::min(room.ink.right, e->left - NumberClearance);
+            } else if (e->right <= item.left) {
+                room.grow.left = std::max(room.grow.left, e->right + WholeTextGap);
+                if (numberOrCaption)
+                    room.ink.left = std::max(room.ink.left, e->right + NumberClearance);
+            }
         }
         return room;
     }
 
     // A number or tax number, never cut: its box grows into the free space
     // on the side away from its alignment (both sides when centred), and
-    // what still does not fit is drawn narrower.
+    // what still does not fit is drawn narrower. On that side its glyphs
+    // keep clear of a neighbouring number or caption too, drawn narrower
+    // where needed even within the box; the side it is aligned to stays
+    // where the template puts it.
     void emitWholeText(const Pending &p, const std::vector<Pending> &texts, int bandTop)
     {
         const TextItem &item = *p.item;
         const QString &text = p.lines.constFirst();
         const int w = m.width(item.font, text);
         Span box{item.left, item.left + item.width};
-        double stretch = 1.0;
+        const Room room = roomFor(p, texts);
         if (w > item.width) {
-            const Span room = roomFor(p, texts);
             if (item.align == Align::Left) {
-                box.right = std::max(box.right, std::min(room.right, box.left + w));
+                box.right = std::max(box.right, std::min(room.grow.right, box.left + w));
             } else if (item.align == Align::Right) {
-                box.left = std::min(box.left, std::max(room.left, box.right - w));
+                box.left = std::min(box.left, std::max(room.grow.left, box.right - w));
             } else {
                 const int side =
-                    std::max(0, std::min({item.left - room.left, room.right - box.right,
+                    std::max(0, std::min({item.left - room.grow.left, room.grow.right - box.right,
                                           (w - item.width + 1) / 2}));
                 box.left -= side;
                 box.right += side;
             }
-            if (box.right - box.left < w)
-                stretch = std::max(0.0, double(box.right - box.left - WholeTextAir) / w);
         }
-        const int ink = static_cast<int>(std::lround(w * stretch));
+        // The width the glyphs may take: the box's, less some air when
+        // they are drawn narrower...
+        int fit = box.right - box.left >= w ? w : box.right - box.left - WholeTextAir;
+        // ...and what keeps them clear of the numbers and captions beside.
+        if (item.align != Align::Right)
+            fit = std::min(fit, item.align == Align::Left
+                                    ? room.ink.right - box.left
+                                    : 2 * room.ink.right - box.left - box.right);
+        if (item.align != Align::Left)
+            fit = std::min(fit, item.align == Align::Right
+                                    ? box.right - room.ink.left
+                                    : box.left + box.right - 2 * room.ink.left);
+        fit = std::max(0, fit);
+        // The scale as drawn, never wider than `fit` once rounded.
+        float stretch = 1.0f;
+        if (fit < w) {
+            stretch = static_cast<float>(fit) / static_cast<float>(w);
+            while (stretch > 0.0f && double(w) * stretch > fit)
+                stretch = std::nextafter(stretch, 0.0f);
+        }
+        const int ink = static_cast<int>(std::ceil(double(w) * stretch));
         const int free = box.right - box.left - ink;
         const int x = item.align == Align::Left    ? box.left
                       : item.align == Align::Right ? box.right - ink
@@ -447,7 +484,7 @@ private:
         op.name = item.name;
         op.font = item.font;
         op.ascent = m.ascent(item.font);
-        op.stretch = static_cast<float>(stretch);
+        op.stretch = stretch;
         const int top = bandTop + item.top;
         op.box = QRect(t.marginLeft + box.left, top, box.right - box.left, item.height);
         op.lines.push_back({text, t.marginLeft + x, top});

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 using namespace report;
 using testsupport::ItemSpec;
@@ -333,6 +334,55 @@ private slots:
         QVERIFY(opsNamed(r->layOutPages()[0], "QRDBText1").empty());
     }
 
+    void phonesPrintWithTheGroupingOfTheirDigits_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("printed"); // empty: nothing at all
+        QTest::newRow("landline digits") << "Telefone"
+                                         << "1133335555"
+                                         << "(11)3333-5555";
+        QTest::newRow("fax digits") << "Fax"
+                                    << "1133335555"
+                                    << "(11)3333-5555";
+        QTest::newRow("mobile digits") << "Telefone"
+                                       << "11987654321"
+                                       << "(11)98765-4321";
+        QTest::newRow("masked fax as it is") << "Fax"
+                                             << "(19)3333-4445"
+                                             << "(19)3333-4445";
+        QTest::newRow("as the window stores it") << "Telefone"
+                                                 << "(81) 3456-7890"
+                                                 << "(81) 3456-7890";
+        QTest::newRow("eight digits as they are") << "Fax"
+                                                  << "33335555"
+                                                  << "33335555";
+        QTest::newRow("empty") << "Telefone"
+                               << ""
+                               << "";
+        QTest::newRow("blanks") << "Fax"
+                                << "   "
+                                << "";
+        QTest::newRow("the mask's literals alone") << "Telefone"
+                                                   << "(  )     -    "
+                                                   << "";
+    }
+    void phonesPrintWithTheGroupingOfTheirDigits()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, stored);
+        QFETCH(QString, printed);
+        const auto pages =
+            pagesOf(proposal({pricedItem(1)}, {{field.toStdString(), stored.toStdString()}}));
+        const char *box = field == "Fax" ? "QRDBText12" : "QRDBText13";
+        const auto ops = opsNamed(pages[0], box);
+        // An empty value prints no text, not a lone "( )" or "-".
+        QCOMPARE(ops.size(), printed.isEmpty() ? 0u : 1u);
+        if (!printed.isEmpty())
+            QCOMPARE(ops.front()->texts(), QStringList{printed});
+        QCOMPARE(textOf(pages[0], field == "Fax" ? "QRLabel5" : "QRLabel6"), field + ":");
+    }
+
     void emptyItemTableGivesOneWholePage()
     {
         const auto pages = pagesOf(proposal({}));
@@ -478,6 +528,68 @@ private slots:
         }
     }
 
+    void neighbouringNumbersKeepClear_data()
+    {
+        QTest::addColumn<QString>("qtde");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("valorTotal");
+        QTest::addColumn<QStringList>("texts"); // quantity, unit price, line total
+        QTest::newRow("widest quantity and unit price")
+            << "1999999.999"
+            << "999999999999.99"
+            << "1999999999.99"
+            << QStringList{"1.999.999,999", "999.999.999.999,990", "1.999.999.999,990"};
+        QTest::newRow("unit price filling its box beside a wide quantity")
+            << "1999999.999"
+            << "9999999999.99"
+            << "1" << QStringList{"1.999.999,999", "9.999.999.999,990", "1,000"};
+        QTest::newRow("line total a hair wider than its box")
+            << "1"
+            << "1"
+            << "1999999999999999" << QStringList{"1", "1,000", "1.999.999.999.999.999,000"};
+        QTest::newRow("total far wider than its box")
+            << "1000000000"
+            << "1000000000000"
+            << "1" << QStringList{"1.000.000.000", "1.000.000.000.000,000", "1,000"};
+    }
+    void neighbouringNumbersKeepClear()
+    {
+        QFETCH(QString, qtde);
+        QFETCH(QString, valor);
+        QFETCH(QString, valorTotal);
+        QFETCH(QStringList, texts);
+        ItemSpec i = testsupport::item("1", qtde.toStdString(), valor.toStdString(),
+                                       valorTotal.toStdString());
+        i.descBase64 = base64("Item").toStdString();
+        auto r = openReport(m_ws->writeProposal(proposal({i})));
+        r->setMeasurerFactory({}); // the real fonts' widths
+        const Page page = r->layOutPages().front();
+        const QtTextMeasurer measurer;
+        const std::vector<const char *> row{"QRDBText8", "txtRefDesc", "txtPKREF"};
+        for (size_t n = 0; n < row.size(); ++n)
+            QCOMPARE(textOf(page, row[n]), texts[n]);
+        // Where each number's (and the caption's) glyphs lie, inside its box.
+        std::map<QString, std::pair<double, double>> glyphs;
+        for (const char *name :
+             {"QRDBText8", "txtRefDesc", "txtPKREF", "QRLabel12", "TotalLabel"}) {
+            const auto ops = opsNamed(page, name);
+            QCOMPARE(ops.size(), 1);
+            const DrawOp &op = *ops.front();
+            const PlacedLine &line = op.lines.front();
+            const double right = line.x + measurer.width(op.font, line.text) * double(op.stretch);
+            QVERIFY2(line.x >= op.box.left() && right <= op.box.right() + 1, name);
+            glyphs[name] = {line.x, right};
+        }
+        // Neighbouring numbers of the row, and the total and its caption,
+        // stay 1.5 mm apart.
+        for (const auto &[left, right] :
+             {std::pair{"QRDBText8", "txtRefDesc"}, std::pair{"txtRefDesc", "txtPKREF"},
+              std::pair{"QRLabel12", "TotalLabel"}}) {
+            const double gap = glyphs[right].first - glyphs[left].second;
+            QVERIFY2(gap >= mm(1.5), qPrintable(QString("%1 to %2: %3").arg(left, right).arg(gap)));
+        }
+    }
+
     void totalInWordsAboveTheSignatureLine_data()
     {
         QTest::addColumn<QString>("valor");
@@ -485,18 +597,18 @@ private slots:
         QTest::addColumn<bool>("narrower");
         QTest::newRow("usual amount")
             << "45320.5"
-            << "(quarenta e cinco mil, trezentos e vinte reais e cinquenta centavos)" << false;
+            << "(quarenta e cinco mil trezentos e vinte reais e cinquenta centavos)" << false;
         QTest::newRow("one real") << "1"
                                   << "(um real)" << false;
         QTest::newRow("longest amount of a real proposal")
             << "999999999.99"
-            << "(novecentos e noventa e nove milhões, novecentos e noventa e nove mil, "
+            << "(novecentos e noventa e nove milhões, novecentos e noventa e nove mil "
                "novecentos e noventa e nove reais e noventa e nove centavos)"
             << false;
         QTest::newRow("wider than the band: drawn narrower")
             << "777777777777777"
             << "(setecentos e setenta e sete trilhões, setecentos e setenta e sete bilhões, "
-               "setecentos e setenta e sete milhões, setecentos e setenta e sete mil, "
+               "setecentos e setenta e sete milhões, setecentos e setenta e sete mil "
                "setecentos e setenta e sete reais)"
             << true;
         QTest::newRow("no price, no total") << ""
