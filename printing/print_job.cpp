@@ -140,6 +140,21 @@ void PrintJob::finish()
         throw orcavix::Error(CannotPrint);
 }
 
+bool printReport(QPrinter &printer, const ReportTemplate &tpl, const TextMeasurer &measurer,
+                 int from, int to, const PageProgress &progress,
+                 const std::function<bool()> &handOver)
+{
+    PrintJob job(printer);
+    const std::optional<int> sent =
+        printPages(tpl, measurer, printer, job.painter(), from, to, progress);
+    if (!sent || (handOver && !handOver())) {
+        job.cancel();
+        return false;
+    }
+    job.finish();
+    return true;
+}
+
 void PrintJob::removeSpoolFile()
 {
     if (m_spoolFile.isEmpty())

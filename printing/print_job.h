@@ -1,8 +1,12 @@
 #pragma once
 // A print job that reaches the spooler only whole: a job cancelled half-way
 // is discarded, and nothing of it is printed.
+#include "printing/report_output.h"
+
 #include <QPainter>
 #include <QString>
+
+#include <functional>
 
 class QPrinter;
 
@@ -33,5 +37,15 @@ private:
     QString m_spoolFile;
     bool m_open = false;
 };
+
+// Prints pages `from`..`to` (from 1; 0 = to the end) of a fresh layout run
+// of `tpl` as one job, on the calling thread, which may be any while nothing
+// else uses the printer. `progress` hears of every page laid out and may
+// return false to discard the job; so may `handOver`, asked once every page
+// is painted. Returns whether the job was handed to the printer; throws
+// orcavix::Error when the printer fails.
+bool printReport(QPrinter &printer, const ReportTemplate &tpl, const TextMeasurer &measurer,
+                 int from, int to, const PageProgress &progress = {},
+                 const std::function<bool()> &handOver = {});
 
 } // namespace report

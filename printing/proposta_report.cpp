@@ -1,6 +1,5 @@
 #include "printing/proposta_report.h"
 
-#include "printing/print_job.h"
 #include "printing/report_output.h"
 #include "proposal/display_format.h"
 #include "proposal/display_formats.h"
@@ -485,10 +484,38 @@ std::vector<Page> TPropostaReport::layOutPages() const
     return pages;
 }
 
+report::DocumentInfo TPropostaReport::documentInfo() const
+{
+    const orcavix::Table &header = m_tables->header();
+    const QString notice =
+        m_current ? m_current->noticeNumberText() : headerText(header, fields::NumeroEdital);
+    const QString id = headerText(header, fields::CNPJCPF);
+    // Parts with nothing to say are left out, with their separators.
+    const auto joined = [](QStringList parts, const QString &separator) {
+        parts.removeAll(QString());
+        return parts.join(separator);
+    };
+    report::DocumentInfo info;
+    info.title = notice.isEmpty() ? QStringLiteral("Proposta")
+                                  : QStringLiteral("Proposta — Edital ") + notice;
+    info.author = headerText(header, fields::Nome);
+    info.subject = joined({headerText(header, fields::Entidade),
+                           joined({headerText(header, fields::Modalidade), notice}, " ")},
+                          " — ");
+    const QString tipo = headerText(header, fields::Tipo);
+    const QString idName = tipo == u"J"   ? QStringLiteral("CNPJ ")
+                           : tipo == u"F" ? QStringLiteral("CPF ")
+                                          : QStringLiteral("CNPJ/CPF ");
+    info.keywords = joined({id.isEmpty() ? QString() : idName + id,
+                            notice.isEmpty() ? QString() : QStringLiteral("Edital ") + notice},
+                           ", ");
+    return info;
+}
+
 int TPropostaReport::writePdf(const QString &path) const
 {
     const auto measurer = makeMeasurer();
-    return report::writePdf(*buildTemplate(), *measurer, path);
+    return report::writePdf(*buildTemplate(), *measurer, documentInfo(), path);
 }
 
 QPrinter &TPropostaReport::printer()
@@ -507,33 +534,19 @@ QPrinter &TPropostaReport::printer()
     return *m_printer;
 }
 
-bool TPropostaReport::print(const std::function<bool(int page)> &progress)
+QPrinter *TPropostaReport::printerForRun()
 {
     // With no printer installed QPrinter would silently write a PDF instead.
     if (QPrinterInfo::availablePrinters().isEmpty())
-        return false;
+        return nullptr;
     QPrinter &p = printer();
     p.setOutputFormat(QPrinter::NativeFormat);
     p.setDocName(ReportTitle);
     // The report is laid out for A4, whatever paper the dialog offered.
-    p.setPageSize(QPageSize(QPageSize::A4));
+    p.setPageSize(QPageSize(QSizeF(210, 297), QPageSize::Millimeter));
     p.setPageOrientation(m_orientation);
     p.setFullPage(true);
-    const bool range = p.printRange() == QPrinter::PageRange;
-    bool cancelled = false;
-    const auto sending = [&](int page) {
-        cancelled = progress && !progress(page);
-        return !cancelled;
-    };
-    PrintJob job(p);
-    const auto measurer = makeMeasurer();
-    printPages(*buildTemplate(), *measurer, p, job.painter(), range ? p.fromPage() : 0,
-               range ? p.toPage() : 0, sending);
-    if (cancelled)
-        job.cancel();
-    else
-        job.finish();
-    return true;
+    return &p;
 }
 
 bool TPropostaReport::printerSetup(QWidget *parent, int pageCount)

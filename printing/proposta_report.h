@@ -2,6 +2,7 @@
 // TPropostaReport: the printed proposal form over a table pair of its own.
 #include "printing/rendered_pages.h"
 #include "printing/report_layout.h"
+#include "printing/report_output.h"
 #include "proposal/proposal_exchange.h"
 #include "proposal/table_pair.h"
 
@@ -101,15 +102,18 @@ public:
     void cancelPreview();
     // A whole layout run on the caller's thread.
     std::vector<report::Page> layOutPages() const;
-    // Writes an A4 PDF; returns the page count.
+    // What the report's PDF tells about itself: the notice, the supplier,
+    // the entity and the procurement.
+    report::DocumentInfo documentInfo() const;
+    // Writes an A4 PDF/A; returns the page count.
     int writePdf(const QString &path) const;
 
     // The report's printer, with its initial settings on first use.
     QPrinter &printer();
-    // Lays out anew and prints the chosen range on the chosen printer; false
-    // when no printer is installed. `progress` may return false to cancel.
-    // Throws orcavix::Error when the printer fails.
-    bool print(const std::function<bool(int page)> &progress = {});
+    // The report's printer set for a print run (A4 turned as the report is,
+    // the whole sheet, the report's title); nullptr when no printer is
+    // installed. The run itself is report::printReport's, on any thread.
+    QPrinter *printerForRun();
     // The print dialog through the dialog seam; `pageCount` 0 while the
     // preview's run is not complete. Confirmed, its orientation becomes the
     // report's.

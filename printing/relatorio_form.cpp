@@ -1,17 +1,26 @@
 #include "printing/relatorio_form.h"
 
 #include "printing/preview_control.h"
+#include "printing/print_job.h"
 #include "printing/proposta_report.h"
 #include "proposal/error.h"
+#include "proposal/file_saving.h"
 #include "ui_relatorio_form.h"
 #include "widgets/dialogs.h"
 #include "widgets/icons.h"
+#include "widgets/program_files.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 TRelatorioForm::TRelatorioForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -110,8 +119,9 @@ void TRelatorioForm::FormActivate()
         connect(m_report, &TPropostaReport::proposalOpened, this,
                 &TRelatorioForm::reportProposalOpened);
     }
-    // A reading still going on finishes this activation's steps.
-    if (m_report->isOpening())
+    // A reading still going on finishes this activation's steps; an output
+    // run goes on over the tables it has.
+    if (m_report->isOpening() || m_outputRunning)
         return;
     // A run still going on keeps its tables and pages: this activation
     // skips the reload and the new run (the engine would ignore it).
@@ -221,42 +231,111 @@ bool TRelatorioForm::runComplete() const
     return m_report && ui->qrprvwPadrao->pages() && ui->qrprvwPadrao->pages()->isComplete();
 }
 
-bool TRelatorioForm::printingPage(int page)
+namespace {
+
+// Page numbers as the user reads them: "8.360".
+QString pageNumber(int n)
 {
-    if (!m_progress) {
-        m_progress = std::make_unique<QProgressDialog>(
-            QStringLiteral("Imprimindo..."), QStringLiteral("Cancelar"), 0,
-            std::max(1, m_printTo - m_printFrom + 1), this);
-        m_progress->setWindowTitle(windowTitle());
-        m_progress->setWindowModality(Qt::WindowModal);
-        m_progress->setMinimumDuration(0);
-        m_progress->setAutoClose(false);
-        m_progress->setAutoReset(false);
-        m_progress->show();
-    }
-    m_progress->setLabelText(QStringLiteral("Imprimindo página %1").arg(page));
-    m_progress->setValue(std::max(0, page - m_printFrom));
-    QCoreApplication::processEvents();
-    // Cancelled, the job is discarded whole.
-    return !m_progress->wasCanceled();
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(n);
+}
+
+} // namespace
+
+QString TRelatorioForm::runOffThread(const std::function<QString(int page)> &describe, int last,
+                                     const QString &failure, const OutputWork &work)
+{
+    enum class State { Running, Cancelled, HandedOver };
+    std::atomic<State> state{State::Running};
+    std::atomic<int> laidOut{0};
+    QString error;
+
+    QProgressDialog progress(describe(0), QStringLiteral("Cancelar"), 0, std::max(1, last), this);
+    progress.setWindowTitle(windowTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    // Cancelar (or the window's close box, or Esc) stops the work until it
+    // hands its result over.
+    const auto cancel = [&state] {
+        State running = State::Running;
+        state.compare_exchange_strong(running, State::Cancelled);
+    };
+    connect(&progress, &QProgressDialog::canceled, this, cancel);
+    progress.show();
+    // The worker only counts pages; the window reads the count.
+    QTimer ticker;
+    bool cancelShown = true;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        if (progress.wasCanceled())
+            cancel();
+        const int page = laidOut.load();
+        progress.setLabelText(describe(page));
+        progress.setValue(std::min(page, progress.maximum()));
+        if (cancelShown && state.load() == State::HandedOver) {
+            progress.setCancelButtonText(QString());
+            cancelShown = false;
+        }
+    });
+    ticker.start(50);
+
+    m_outputRunning = true;
+    QEventLoop loop;
+    std::thread worker([&] {
+        const auto pageDone = [&](int page) {
+            laidOut.store(page);
+            return state.load() == State::Running;
+        };
+        const auto handOver = [&] {
+            State running = State::Running;
+            return state.compare_exchange_strong(running, State::HandedOver);
+        };
+        try {
+            work(pageDone, handOver);
+        } catch (const orcavix::Error &e) {
+            error = QString::fromStdString(e.what());
+        } catch (const std::exception &) {
+            error = failure;
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    m_outputRunning = false;
+    return error;
 }
 
 void TRelatorioForm::btnImprimirClick()
 {
     if (!runComplete())
         return;
-    const QPrinter &printer = m_report->printer();
-    const bool range = printer.printRange() == QPrinter::PageRange;
-    m_printFrom = range ? printer.fromPage() : 1;
-    m_printTo = range ? printer.toPage() : ui->qrprvwPadrao->pageCount();
-    // The progress window appears with the first page sent.
-    try {
-        m_report->print(std::bind_front(&TRelatorioForm::printingPage, this));
-    } catch (const orcavix::Error &e) {
-        m_progress.reset();
-        dialogs::showError(this, e.what());
-    }
-    m_progress.reset();
+    QPrinter *printer = m_report->printerForRun();
+    if (!printer)
+        return;
+    // A fresh run of the preview's template, measured alike: the pages
+    // printed are the pages shown.
+    const auto &run = ui->qrprvwPadrao->pages();
+    const auto tpl = run->sharedTemplate();
+    const auto makeMeasurer = run->measurerFactory();
+    const bool range = printer->printRange() == QPrinter::PageRange;
+    const int from = range ? printer->fromPage() : 1;
+    const int to = range ? printer->toPage() : run->pageCount();
+    const auto describe = [from, to](int page) {
+        // The pages before the range are laid out, not printed.
+        return QStringLiteral("%1 página %2 de %3")
+            .arg(page < from ? QStringLiteral("Preparando a impressão...")
+                             : QStringLiteral("Imprimindo..."),
+                 pageNumber(page), pageNumber(to));
+    };
+    const QString error = runOffThread(
+        describe, to, QStringLiteral("A impressora não conseguiu imprimir a proposta"),
+        [&](const report::PageProgress &progress, const std::function<bool()> &handOver) {
+            const auto measurer = makeMeasurer();
+            report::printReport(*printer, *tpl, *measurer, range ? from : 0, range ? to : 0,
+                                progress, handOver);
+        });
+    if (!error.isEmpty())
+        dialogs::showError(this, error.toStdString());
 }
 
 void TRelatorioForm::btnSetupClick()
@@ -308,9 +387,27 @@ void TRelatorioForm::btnExportarPdfClick()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
-    try {
-        m_report->writePdf(path);
-    } catch (const orcavix::Error &e) {
-        dialogs::showError(this, e.what());
-    }
+    const auto &run = ui->qrprvwPadrao->pages();
+    const auto tpl = run->sharedTemplate();
+    const auto makeMeasurer = run->measurerFactory();
+    const report::DocumentInfo info = m_report->documentInfo();
+    const int total = run->pageCount();
+    const auto describe = [total](int page) {
+        return QStringLiteral("Gerando o PDF... página %1 de %2")
+            .arg(pageNumber(page), pageNumber(total));
+    };
+    const QString error = runOffThread(
+        describe, total, QStringLiteral("Não foi possível gerar o PDF"),
+        [&](const report::PageProgress &progress, const std::function<bool()> &handOver) {
+            const auto measurer = makeMeasurer();
+            const auto pdf = report::renderPdf(*tpl, *measurer, info, path, progress);
+            // Cancelled, nothing is written: the chosen name is left as it was.
+            if (!pdf || !handOver())
+                return;
+            orcavix::writeOutputFile(programfiles::corePath(path),
+                                     std::string_view(pdf->bytes.constData(), pdf->bytes.size()),
+                                     "o arquivo PDF");
+        });
+    if (!error.isEmpty())
+        dialogs::showError(this, error.toStdString());
 }

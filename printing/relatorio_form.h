@@ -8,7 +8,6 @@
 
 class CurrentProposal;
 class PreviewControl;
-class QProgressDialog;
 class TPropostaReport;
 
 namespace Ui {
@@ -66,15 +65,21 @@ private:
     bool runComplete() const;
     // A window this one opened (message box, print dialog, progress window).
     bool isOwnWindow(const QWidget *w) const;
-    // The print job's progress callback: shows the progress window, and
-    // false once its Cancelar was clicked.
-    bool printingPage(int page);
+    // Runs long output work (a PDF, a print job) on a worker thread while
+    // the window answers, behind a progress window that tells `describe(page)`
+    // of each page laid out, pages 1 to `last`. The work is given the
+    // progress callback, false once Cancelar was clicked, and `handOver`, to
+    // ask just before its result leaves the program (a file written, a job
+    // sent): false when cancelled, and once true Cancelar no longer acts.
+    // Returns the error that stopped the work; empty when none.
+    using OutputWork = std::function<void(const std::function<bool(int page)> &progress,
+                                          const std::function<bool()> &handOver)>;
+    QString runOffThread(const std::function<QString(int page)> &describe, int last,
+                         const QString &failure, const OutputWork &work);
 
     std::unique_ptr<Ui::TRelatorioForm> ui;
-    // While printing: the progress window (from the first page sent) and
-    // the range being sent.
-    std::unique_ptr<QProgressDialog> m_progress;
-    int m_printFrom = 1, m_printTo = 1;
+    // An output run is going on (runOffThread).
+    bool m_outputRunning = false;
     TPropostaReport *m_report = nullptr;
     const CurrentProposal *m_current = nullptr;
     std::function<bool()> m_brandRequested;

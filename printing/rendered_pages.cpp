@@ -65,8 +65,9 @@ void RenderedPages::run(const TextMeasurer &measurer)
 
 void RenderedPages::startWorker(std::function<std::unique_ptr<TextMeasurer>()> makeMeasurer)
 {
-    m_worker = std::thread([this, makeMeasurer = std::move(makeMeasurer)] {
-        const std::unique_ptr<TextMeasurer> measurer = makeMeasurer();
+    m_makeMeasurer = std::move(makeMeasurer);
+    m_worker = std::thread([this] {
+        const std::unique_ptr<TextMeasurer> measurer = m_makeMeasurer();
         run(*measurer);
     });
 }

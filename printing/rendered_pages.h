@@ -27,6 +27,13 @@ public:
     // A copy of page `number` (from 1); an empty page when out of range.
     Page page(int number) const;
     const ReportTemplate &reportTemplate() const { return *m_template; }
+    const std::shared_ptr<const ReportTemplate> &sharedTemplate() const { return m_template; }
+    // How the worker's run measures texts: later runs of the same template
+    // (printing, PDF) measure them alike. Empty for a run on the caller's thread.
+    const std::function<std::unique_ptr<TextMeasurer>()> &measurerFactory() const
+    {
+        return m_makeMeasurer;
+    }
 
     // Lays out on a worker thread, announcing each page with pageAvailable.
     void startWorker(std::function<std::unique_ptr<TextMeasurer>()> makeMeasurer);
@@ -48,6 +55,7 @@ private:
     void markComplete();
 
     std::shared_ptr<const ReportTemplate> m_template;
+    std::function<std::unique_ptr<TextMeasurer>()> m_makeMeasurer;
     mutable std::mutex m_mutex;
     std::vector<Page> m_pages;
     bool m_complete = false;

@@ -25,7 +25,7 @@ packages=(
 case "${1:-}" in
 "") ;;
 package) packages+=(dpkg-dev file) ;;
-test) packages+=(dpkg-dev file cups printer-driver-cups-pdf poppler-utils clang-format
+test) packages+=(dpkg-dev file cups printer-driver-cups-pdf poppler-utils qpdf clang-format
                  clang libclang-rt-dev
                  lintian appstream desktop-file-utils man-db xdotool) ;;
 screenshots) packages+=(xdotool imagemagick) ;;

@@ -18,6 +18,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -138,6 +139,44 @@ void click(QWidget &w, const char *name)
 bool runComplete(TRelatorioForm &f)
 {
     return f.preview()->pages() && f.preview()->pages()->isComplete();
+}
+
+// Runs `step` from the event loop every few milliseconds until it returns
+// true: what a test does while the window's work goes on (an export, a print).
+class Meanwhile
+{
+public:
+    explicit Meanwhile(std::function<bool()> step) : m_step(std::move(step))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (!m_done && m_step()) {
+                m_done = true;
+                m_timer.stop();
+            }
+        });
+        m_timer.start(5);
+    }
+    bool done() const { return m_done; }
+
+private:
+    std::function<bool()> m_step;
+    QTimer m_timer;
+    bool m_done = false;
+};
+
+// The window's progress window while it shows; nullptr otherwise.
+QProgressDialog *progressOf(QWidget &w)
+{
+    auto *progress = w.findChild<QProgressDialog *>();
+    return progress && progress->isVisible() ? progress : nullptr;
+}
+
+// Clicks the progress window's Cancelar as the user would.
+void clickCancel(QProgressDialog &progress)
+{
+    for (auto *b : progress.findChildren<QPushButton *>())
+        if (b->text() == "Cancelar")
+            b->click();
 }
 
 // The texts of the drawing operations named `name` on a page.
@@ -883,12 +922,106 @@ private slots:
         const int pages = bytes.count("/Type /Page\n") + bytes.count("/Type /Page ") +
                           bytes.count("/Type /Page/") + bytes.count("/Type /Page>");
         QCOMPARE(pages, 3);
+        // PDF/A-1b, named after the notice (the XMP packet is stored as text).
+        QVERIFY(bytes.contains("<pdfaid:part>1</pdfaid:part>"));
+        QVERIFY(bytes.contains("<pdfaid:conformance>B</pdfaid:conformance>"));
+        QVERIFY(bytes.contains(QString("Proposta — Edital 12/2026").toUtf8()));
 
         // A folder that cannot be written: the error box.
         dialogs.files << QString::fromStdString(m_ws->path("no/such/folder/x.pdf"));
         click(*f, "btnExportarPdf");
         QCOMPARE(dialogs.shown.size(), 1);
         QCOMPARE(dialogs.shown[0].icon, dialogs::Icon::Error);
+    }
+
+    void exportLeavesTheWindowAnswering()
+    {
+        const std::string file = m_ws->writeProposal(proposal(112), "answering.xml");
+        // The export's run holds at its page 2 (the preview's run asks the
+        // clock three times) while the test looks at the window.
+        auto gate = std::make_shared<ClockGate>(5);
+        ScriptedDialogs dialogs;
+        auto f = form(file, gate);
+        QVERIFY(showAndRun(*f));
+        const QString out = QString::fromStdString(m_ws->path("answering.pdf"));
+        dialogs.files << out;
+        const int zoom = f->preview()->zoom();
+        QString label;
+        bool answered = false, held = false;
+        int ticks = 0;
+        Meanwhile meanwhile([&] {
+            QProgressDialog *progress = progressOf(*f);
+            if (label.isEmpty()) {
+                // The progress window tells of page 1 laid out.
+                if (!progress || !gate->isWaiting() ||
+                    (!progress->labelText().contains("1 de") && ++ticks < 400))
+                    return false;
+                label = progress->labelText();
+                // A click queued meanwhile is handled while the run waits.
+                QMetaObject::invokeMethod(child<QToolButton>(*f, "btnZoomPlus"), "click",
+                                          Qt::QueuedConnection);
+                ticks = 0;
+                return false;
+            }
+            answered = f->preview()->zoom() == zoom + 10 &&
+                       text(*f, "txtZoom") == QString("%1%").arg(zoom + 10);
+            if (!answered && ++ticks < 400)
+                return false;
+            held = gate->isWaiting();
+            gate->release();
+            return true;
+        });
+        click(*f, "btnExportarPdf");
+        QVERIFY(meanwhile.done());
+        QCOMPARE(label, QString("Gerando o PDF... página 1 de 3"));
+        QVERIFY(answered);
+        QVERIFY(held);
+        QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join('|')));
+        QVERIFY(!progressOf(*f));
+        const QByteArray bytes =
+            QByteArray::fromStdString(testsupport::readFile(out.toStdString()));
+        QCOMPARE(bytes.count("/Type /Page\n"), 3);
+    }
+
+    void cancelledExportLeavesNoFile_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new name") << false;
+        QTest::newRow("name of an earlier file") << true;
+    }
+    void cancelledExportLeavesNoFile()
+    {
+        QFETCH(bool, existing);
+        const std::string file = m_ws->writeProposal(proposal(112), "cancelexport.xml");
+        auto gate = std::make_shared<ClockGate>(5);
+        ScriptedDialogs dialogs;
+        auto f = form(file, gate);
+        QVERIFY(showAndRun(*f));
+        QTemporaryDir folder;
+        const QString out = folder.filePath("cancelled.pdf");
+        if (existing)
+            testsupport::writeFile(out.toStdString(), "earlier");
+        dialogs.files << out;
+        Meanwhile canceller([&] {
+            QProgressDialog *progress = progressOf(*f);
+            if (!progress || !gate->isWaiting())
+                return false;
+            clickCancel(*progress);
+            gate->release();
+            return true;
+        });
+        click(*f, "btnExportarPdf");
+        QVERIFY(canceller.done());
+        QVERIFY(dialogs.shown.isEmpty());
+        // Nothing under the name, nothing beside it.
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                 existing ? QStringList{"cancelled.pdf"} : QStringList{});
+        if (existing)
+            QCOMPARE(testsupport::readFile(out.toStdString()), std::string("earlier"));
+        // The window goes on: a second export writes the file.
+        dialogs.files << out;
+        click(*f, "btnExportarPdf");
+        QVERIFY(testsupport::readFile(out.toStdString()).starts_with("%PDF-"));
     }
 
     // Prints for real through the test's own CUPS queue "PDF".
@@ -929,20 +1062,23 @@ private slots:
             QSKIP(qPrintable(why));
         const std::string file = m_ws->writeProposal(proposal(112), "cancel.xml");
         PrintDialogs dialogs;
-        auto f = form(file);
+        // The print run holds at its page 2 (the preview's run asks the
+        // clock three times) until Cancelar was clicked.
+        auto gate = std::make_shared<ClockGate>(5);
+        auto f = form(file, gate);
         QVERIFY(showAndRun(*f));
         setUpPdfQueue(*f, dialogs);
         const JobOutput out;
-        // Cancelar is clicked as soon as the progress window shows.
-        QTimer canceller;
-        connect(&canceller, &QTimer::timeout, [&] {
-            if (auto *progress = f->findChild<QProgressDialog *>();
-                progress && progress->isVisible())
-                progress->cancel();
+        Meanwhile canceller([&] {
+            QProgressDialog *progress = progressOf(*f);
+            if (!progress || !gate->isWaiting())
+                return false;
+            clickCancel(*progress);
+            gate->release();
+            return true;
         });
-        canceller.start(0);
         click(*f, "btnImprimir");
-        canceller.stop();
+        QVERIFY(canceller.done());
         QVERIFY(dialogs.shown.isEmpty());
         // A whole job sent afterwards is the first to arrive: the cancelled
         // one never reached the queue.

@@ -754,8 +754,8 @@ private slots:
         QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") +
                      pdf.count("/Type /Page/") + pdf.count("/Type /Page>"),
                  pages);
-        // The title is stored as UTF-16 with a byte-order mark.
-        const QString title = TPropostaReport::ReportTitle;
+        // The title names the notice; it is stored as UTF-16 with a byte-order mark.
+        const QString title = QStringLiteral("Proposta — Edital 12/2026");
         QByteArray utf16("\xfe\xff");
         for (QChar c : title) {
             utf16 += static_cast<char>(c.unicode() >> 8);
