@@ -49,11 +49,11 @@ std::string nonFiniteText(double value)
     return value < 0 ? "-INF" : "INF";
 }
 
-// Digits of round(|value| * 10^decimals) as a string, working on the 18-digit
-// expansion so that values up to the double range need no integer type.
-std::string scaledDigits(double value, int decimals)
+// Digits of round(|value| * 10^decimals) as a string, working on a decimal
+// expansion (a double's 18 digits) so that values up to the double range need
+// no integer type.
+std::string scaledDigits(const DecimalDigits &d, int decimals)
 {
-    const DecimalDigits d = decimalDigits(value, 18);
     const long long kept = static_cast<long long>(d.exponent) + 1 + decimals;
     if (kept <= 0)
         return kept == 0 && d.digits[0] >= '5' ? "1" : "0";
@@ -109,16 +109,12 @@ bool groupsWholeThousands(std::string_view integer, std::string_view separator)
     return group == 3;
 }
 
-} // namespace
-
-std::string formatFloat(double value, std::string_view pattern, const NumberSeparators &seps)
+// The pattern applied to a finite decimal expansion; `negative` puts the "-".
+std::string formatDigits(const DecimalDigits &d, bool negative, std::string_view pattern,
+                         const NumberSeparators &seps)
 {
-    if (!std::isfinite(value))
-        return nonFiniteText(value);
-    if (pattern.empty())
-        return defaultFloatText(value, seps);
     const Pattern p = readPattern(pattern);
-    std::string n = scaledDigits(value, p.maxDecimals);
+    std::string n = scaledDigits(d, p.maxDecimals);
     if (n.size() <= static_cast<size_t>(p.maxDecimals))
         n.insert(0, p.maxDecimals + 1 - n.size(), '0');
     std::string_view integer(n.data(), n.size() - p.maxDecimals);
@@ -134,14 +130,34 @@ std::string formatFloat(double value, std::string_view pattern, const NumberSepa
     while (fraction.size() > static_cast<size_t>(p.minDecimals) && fraction.back() == '0')
         fraction.remove_suffix(1);
 
-    // -0.0 is not negative; -0.0001 shown as "-0,00" is.
-    std::string out = value < 0 ? "-" : "";
+    std::string out = negative ? "-" : "";
     out += p.grouped ? grouped(integerText, seps.thousands) : integerText;
     if (!fraction.empty()) {
         out += seps.decimal;
         out.append(fraction);
     }
     return out;
+}
+
+} // namespace
+
+std::string formatFloat(double value, std::string_view pattern, const NumberSeparators &seps)
+{
+    if (!std::isfinite(value))
+        return nonFiniteText(value);
+    if (pattern.empty())
+        return defaultFloatText(value, seps);
+    // -0.0 is not negative; -0.0001 shown as "-0,00" is.
+    return formatDigits(decimalDigits(value, 18), value < 0, pattern, seps);
+}
+
+std::string formatFloat(const DecimalDigits &exact, std::string_view pattern,
+                        const NumberSeparators &seps)
+{
+    if (pattern.empty())
+        return defaultFloatText(nearestDouble(exact), seps);
+    const bool zero = exact.digits.find_first_not_of('0') == std::string::npos;
+    return formatDigits(exact, exact.negative && !zero, pattern, seps);
 }
 
 std::string defaultFloatText(double value, const NumberSeparators &seps)

@@ -5,6 +5,8 @@
 
 namespace orcavix {
 
+struct DecimalDigits; // text_forms.h
+
 // Numbers on screen and paper, with the desktop's separators.
 
 // The separators as UTF-8 text; either may be empty or several bytes long.
@@ -24,6 +26,11 @@ struct NumberSeparators
 // keeps its "-" even when it rounds to zero. An empty pattern gives
 // defaultFloatText. Non-finite values read "INF", "-INF", "NAN".
 std::string formatFloat(double value, std::string_view pattern, const NumberSeparators &seps);
+// The same for an exact decimal of any number of digits (a DecimalSum's):
+// rounded once, on all its digits. An empty pattern gives defaultFloatText of
+// the nearest double.
+std::string formatFloat(const DecimalDigits &exact, std::string_view pattern,
+                        const NumberSeparators &seps);
 
 // The default float text, used when no display format is set: 15 significant
 // digits, without trailing zeros or grouping; scientific ("1,5E-6", "1E20")

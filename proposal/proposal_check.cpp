@@ -2,12 +2,14 @@
 
 #include "proposal/brand_rule.h"
 #include "proposal/cp1252.h"
+#include "proposal/decimal_sum.h"
 #include "proposal/display_format.h"
 #include "proposal/error.h"
 #include "proposal/field_names.h"
 #include "proposal/row_values.h"
 #include "proposal/supplier_profile.h"
 #include "proposal/tax_ids.h"
+#include "proposal/text_forms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +24,20 @@ const NumberSeparators Brazilian{".", ","};
 std::string money(double v)
 {
     return formatFloat(v, "###,###,##0.00##", Brazilian);
+}
+
+std::string money(const DecimalSum &v)
+{
+    return v.isFinite() ? formatFloat(v.digits(), "###,###,##0.00##", Brazilian) : money(v.value());
+}
+
+// Half a centavo or more away from zero, exactly.
+bool halfCentavoOrMore(const DecimalSum &v)
+{
+    if (!v.isFinite())
+        return std::fabs(v.value()) >= 0.005;
+    const DecimalDigits d = v.digits();
+    return d.digits != "0" && (d.exponent > -3 || (d.exponent == -3 && d.digits[0] >= '5'));
 }
 
 // Text without blanks and control characters around it.
@@ -187,11 +203,18 @@ private:
             const std::optional<double> qtde = valueAt(row, qtdeField).asNumber();
             // A price not above 0 makes the pricing rule set the total to 0:
             // that item is listed above already.
-            if (valor && *valor > 0 && total && qtde && std::fabs(*valor * *qtde - *total) >= 0.005)
-                item(FindingKind::TotalMismatch, Severity::Question, r, n, m_priceField,
-                     "valor total " + money(*total) + " não confere com " +
-                         formatFloat(*qtde, "###,###,##0.####", Brazilian) + " × " + money(*valor) +
-                         " = " + money(*valor * *qtde));
+            // The values as the file writes them, multiplied and compared exactly.
+            if (valor && *valor > 0 && total && qtde) {
+                DecimalSum product;
+                product.addProduct(*valor, *qtde);
+                DecimalSum difference = product;
+                difference.subtract(*total);
+                if (halfCentavoOrMore(difference))
+                    item(FindingKind::TotalMismatch, Severity::Question, r, n, m_priceField,
+                         "valor total " + money(*total) + " não confere com " +
+                             formatFloat(*qtde, "###,###,##0.####", Brazilian) + " × " +
+                             money(*valor) + " = " + money(product));
+            }
             if (asksForBrand(valueAt(row, askField)) && stripped(valueAt(row, brandField)).empty())
                 item(FindingKind::BrandMissing, Severity::Reject, r, n, fields::Marca,
                      "falta a marca, que o órgão pede");

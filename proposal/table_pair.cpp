@@ -614,6 +614,9 @@ void TablePair::close()
     m_data = ProposalContent{};
     m_header.resetCursor();
     m_items.resetCursor();
+    m_qtdeSum = {};
+    m_totalSum = {};
+    m_qtdeTerms = m_totalTerms = 0;
     m_qtdeTotal.reset();
     m_total.reset();
     if (wasOpen) {
@@ -646,6 +649,9 @@ bool TablePair::hasPendingChanges() const
 
 void TablePair::recomputeTotals()
 {
+    m_qtdeSum = {};
+    m_totalSum = {};
+    m_qtdeTerms = m_totalTerms = 0;
     m_qtdeTotal.reset();
     m_total.reset();
     const ProposalRecord *h = currentRecord();
@@ -658,21 +664,56 @@ void TablePair::recomputeTotals()
             continue;
         const auto q = qtde >= 0 ? row.values[qtde].asNumber() : std::nullopt;
         const auto v = valor >= 0 ? row.values[valor].asNumber() : std::nullopt;
-        if (q)
-            m_qtdeTotal = m_qtdeTotal.value_or(0) + *q;
-        if (q && v)
-            m_total = m_total.value_or(0) + *q * *v;
+        if (q) {
+            m_qtdeSum.add(*q);
+            ++m_qtdeTerms;
+        }
+        if (q && v) {
+            m_totalSum.addProduct(*v, *q);
+            ++m_totalTerms;
+        }
     }
+    if (m_qtdeTerms > 0)
+        m_qtdeTotal = m_qtdeSum.value();
+    if (m_totalTerms > 0)
+        m_total = m_totalSum.value();
+}
+
+namespace {
+
+// The exact digits rounded by the display format; a sum beyond what a
+// double holds shows as the double would.
+std::string sumText(const DecimalSum &sum, double nearest, const std::string &format,
+                    const NumberSeparators &separators)
+{
+    if (!std::isfinite(nearest))
+        return formatFloat(nearest, format, separators);
+    return formatFloat(sum.digits(), format, separators);
+}
+
+} // namespace
+
+std::optional<DecimalDigits> TablePair::exactTotal() const
+{
+    if (!m_total || !std::isfinite(*m_total))
+        return std::nullopt;
+    return m_totalSum.digits();
 }
 
 std::string TablePair::qtdeTotalText() const
 {
-    return m_qtdeTotal ? formatFloat(*m_qtdeTotal, qtdeTotalFormat, separators) : std::string();
+    return m_qtdeTotal ? sumText(m_qtdeSum, *m_qtdeTotal, qtdeTotalFormat, separators)
+                       : std::string();
 }
 
 std::string TablePair::totalText() const
 {
-    return m_total ? formatFloat(*m_total, totalFormat, separators) : std::string();
+    return totalText(totalFormat, separators);
+}
+
+std::string TablePair::totalText(const std::string &format, const NumberSeparators &seps) const
+{
+    return m_total ? sumText(m_totalSum, *m_total, format, seps) : std::string();
 }
 
 void TablePair::finishEdits()

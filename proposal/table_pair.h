@@ -1,9 +1,11 @@
 #pragma once
+#include "proposal/decimal_sum.h"
 #include "proposal/display_format.h"
 #include "proposal/display_formats.h"
 #include "proposal/proposal_record.h"
 #include "proposal/value.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -178,10 +180,18 @@ public:
     bool hasPendingChanges() const;
 
     // Sums over the current header's items; empty when nothing contributes.
+    // Each is the exact decimal sum of the values as the file writes them
+    // (Valor x Qtde multiplied exactly), rounded once: as a double here, and
+    // to the display format's decimals in the texts, so the last printed
+    // decimal is never binary noise.
     std::optional<double> qtdeTotal() const { return m_qtdeTotal; }
     std::optional<double> total() const { return m_total; }
+    // The total's exact digits; empty also for a total beyond the double range.
+    std::optional<DecimalDigits> exactTotal() const;
     std::string qtdeTotalText() const;
     std::string totalText() const;
+    // The total by another display format (the printout's own).
+    std::string totalText(const std::string &format, const NumberSeparators &seps) const;
     std::string qtdeTotalFormat = formats::Quantity;
     std::string totalFormat = formats::Money;
 
@@ -212,6 +222,12 @@ private:
     bool m_open = false;
     Table m_header;
     Table m_items;
+    // The exact sums, their number of terms (none: no total) and their
+    // nearest doubles.
+    DecimalSum m_qtdeSum;
+    DecimalSum m_totalSum;
+    int64_t m_qtdeTerms = 0;
+    int64_t m_totalTerms = 0;
     std::optional<double> m_qtdeTotal;
     std::optional<double> m_total;
 };

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <system_error>
 
 namespace orcavix {
@@ -200,6 +201,19 @@ DecimalDigits decimalDigits(double v, int significant)
         exponent.remove_prefix(1);
     std::from_chars(exponent.data(), exponent.data() + exponent.size(), d.exponent);
     return d;
+}
+
+double nearestDouble(const DecimalDigits &d)
+{
+    const double sign = d.negative ? -1.0 : 1.0;
+    if (d.digits.find_first_not_of('0') == std::string::npos)
+        return 0.0 * sign;
+    const std::string text = "0." + d.digits + "e" + std::to_string(d.exponent + 1);
+    double v = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (result.ec == std::errc::result_out_of_range)
+        return sign * (d.exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0);
+    return sign * v;
 }
 
 std::string fixedNotation(std::string_view digits, int exponent, std::string_view decimalSeparator)

@@ -77,10 +77,14 @@ std::string shortestDecimal(double v);
 struct DecimalDigits
 {
     bool negative = false; // the sign bit, so true for -0.0 too
-    std::string digits;    // exactly `significant` digits; all zeros for zero
-    int exponent = 0;      // decimal exponent of the first digit; 0 for zero
+    std::string digits; // exactly `significant` digits (or, exact, any number); all zeros for zero
+    int exponent = 0;   // decimal exponent of the first digit; 0 for zero
 };
 DecimalDigits decimalDigits(double v, int significant);
+
+// The double nearest to a decimal expansion of any length (rounded once,
+// ties to even): infinity beyond the double range, zero or a denormal below it.
+double nearestDouble(const DecimalDigits &d);
 
 // Fixed notation of significant digits (no trailing zeros) whose first stands
 // at 10^exponent, e.g. ("25", -1, ".") gives "0.25"; no sign, no grouping.

@@ -91,6 +91,8 @@ private slots:
     void flagsPricesHundredTimesAwayFromTheirUnit_data();
     void flagsPricesHundredTimesAwayFromTheirUnit();
     void quotesAtMostSixtyCharacters();
+    void comparesLineTotalsWithTheExactProduct_data();
+    void comparesLineTotalsWithTheExactProduct();
 };
 
 void TestProposalCheck::completeProposalIsClean()
@@ -295,6 +297,45 @@ void TestProposalCheck::quotesAtMostSixtyCharacters()
     // After the CEP; an unknown person type leaves the CNPJ unchecked.
     QCOMPARE(texts(checkProposal(o->pair)).at(1),
              "Fornecedor: \"Pessoa\" deve ser Física ou Jurídica (\"" + QString(60, 'X') + "…\")");
+}
+
+// Valor x Qtde is taken as the exact product of the values the file writes:
+// half a centavo apart is a mismatch even where the doubles fall short of it.
+void TestProposalCheck::comparesLineTotalsWithTheExactProduct_data()
+{
+    QTest::addColumn<QString>("qtde");
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<QString>("valorTotal");
+    QTest::addColumn<QString>("text"); // empty: no finding
+    QTest::newRow("half a centavo above") << "1"
+                                          << "9813.7818"
+                                          << "9813.7868"
+                                          << "Item 1: valor total 9.813,7868 não confere com 1 × "
+                                             "9.813,7818 = 9.813,7818";
+    QTest::newRow("half a centavo below") << "30"
+                                          << "3342.7282"
+                                          << "100281.841"
+                                          << "Item 1: valor total 100.281,841 não confere com 30 × "
+                                             "3.342,7282 = 100.281,846";
+    QTest::newRow("less than half a centavo") << "30"
+                                              << "3342.7282"
+                                              << "100281.8509" << QString();
+    QTest::newRow("the product's last digit shows") << "5"
+                                                    << "14.17421"
+                                                    << "70.88"
+                                                    << "Item 1: valor total 70,88 não confere com "
+                                                       "5 × 14,1742 = 70,8711";
+}
+
+void TestProposalCheck::comparesLineTotalsWithTheExactProduct()
+{
+    QFETCH(QString, qtde);
+    QFETCH(QString, valor);
+    QFETCH(QString, valorTotal);
+    QFETCH(QString, text);
+    const auto o =
+        open({item("1", qtde.toStdString(), valor.toStdString(), valorTotal.toStdString())});
+    QCOMPARE(texts(checkProposal(o->pair)), text.isEmpty() ? QStringList() : QStringList{text});
 }
 
 QTEST_APPLESS_MAIN(TestProposalCheck)

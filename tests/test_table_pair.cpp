@@ -1,11 +1,20 @@
 // The table pair: edit states, pending changes, totals, storing rules, order.
+#include "proposal/decimal_sum.h"
 #include "proposal/error.h"
 #include "proposal/field_names.h"
 #include "proposal/pricing.h"
 #include "proposal/table_pair.h"
+#include "proposal/text_forms.h"
 #include "tests/testsupport.h"
 
 #include <QtTest>
+
+#include <bit>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <random>
 
 using namespace orcavix;
 using testsupport::item;
@@ -163,6 +172,151 @@ private slots:
         load(ws, pair, specs);
         QCOMPARE(QString::fromStdString(pair.qtdeTotalText()), qtdeTotal);
         QCOMPARE(QString::fromStdString(pair.totalText()), total);
+    }
+
+    // The total's digits are those of the exact decimal sum of Valor x Qtde
+    // as the file writes them (16 significant digits), rounded as the display
+    // rounds (half away from zero): adding binary doubles puts noise in the
+    // third decimal.
+    void totalIsTheExactDecimalSum_data()
+    {
+        QTest::addColumn<QString>("items"); // Qtde:Valor pairs, optionally xN for N such rows
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<double>("value"); // total(): the exact sum rounded once
+        QTest::addColumn<QString>("qtdeTotal");
+        QTest::newRow("ends in 5 at the fourth decimal") << "2:286.7729,1:612.6517"
+                                                         << "1.186,198" << 1186.1975 << "3";
+        QTest::newRow("double nearest the sum lies below it")
+            << "12:50035.9957,11:37503.8959,8:145607.5834"
+            << "2.177.835,471" << 2177835.4705 << "31";
+        QTest::newRow("negative line totals") << "2:286.7729,1:612.6517,1:-1000"
+                                              << "186,198" << 186.1975 << "4";
+        QTest::newRow("negative total") << "1:-1186.1975"
+                                        << "-1.186,198" << -1186.1975 << "1";
+        QTest::newRow("cancelling to zero is no negative zero") << "1:-0.1,1:-0.2,1:0.3"
+                                                                << "0,000" << 0.0 << "3";
+        QTest::newRow("10,001 items of 0,0005") << "1:0.0005x10001"
+                                                << "5,001" << 5.0005 << "10.001";
+        QTest::newRow("10,000 items of 0,1") << "0.1:1x10000"
+                                             << "1.000,000" << 1000.0 << "1.000";
+        QTest::newRow("fractional quantities") << "0.5:0.0009,2.5:0.0003"
+                                               << "0,001" << 0.0012 << "3";
+        QTest::newRow("a thousandth beyond what a double holds")
+            << "1:9000000000000,1:0.0005"
+            << "9.000.000.000.000,001" << 9000000000000.0005 << "2";
+        QTest::newRow("beyond 15 digits")
+            << "1000:999999999999999,1:0.0005"
+            << "999.999.999.999.999.000,001" << 999999999999999000.0 << "1.001";
+        QTest::newRow("tiny and large together")
+            << "1:1e-20,1:0.0005,1:1e20"
+            << "100.000.000.000.000.000.000,001" << 1e20 << "3";
+    }
+    void totalIsTheExactDecimalSum()
+    {
+        QFETCH(QString, items);
+        QFETCH(QString, total);
+        QFETCH(double, value);
+        QFETCH(QString, qtdeTotal);
+        std::vector<ItemSpec> specs;
+        for (const QString &rowText : items.split(',')) {
+            const QStringList counted = rowText.split('x');
+            const QStringList parts = counted[0].split(':');
+            const int count = counted.size() > 1 ? counted[1].toInt() : 1;
+            for (int i = 0; i < count; ++i)
+                specs.push_back(item(std::to_string(specs.size() + 1), parts[0].toStdString(),
+                                     parts[1].toStdString()));
+        }
+        testsupport::Workspace ws;
+        TablePair pair;
+        load(ws, pair, specs);
+        QCOMPARE(QString::fromStdString(pair.totalText()), total);
+        QCOMPARE(pair.total(), std::optional<double>(value));
+        QCOMPARE(QString::fromStdString(pair.qtdeTotalText()), qtdeTotal);
+    }
+
+    // The decimal a double stands for is its shortest form: for a number
+    // typed with up to 15 digits, those digits.
+    void storedDecimalIsTheShortestForm()
+    {
+        std::vector<double> values = {0.1,    9813.7818, 100.0 / 3,          1238149735313913.25,
+                                      5e-324, DBL_MAX,   4503599627370497.0, 1e23,
+                                      -0.0005};
+        for (int power = -1074; power < 1024; ++power) {
+            const double v = std::ldexp(1.0, power);
+            values.insert(values.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, DBL_MAX)});
+        }
+        std::mt19937_64 random(23);
+        while (values.size() < 300000) {
+            const double v = std::bit_cast<double>(random());
+            const double near = (v - std::trunc(v)) * std::pow(10.0, double(random() % 16));
+            for (double x : {v, near})
+                if (std::isfinite(x) && x != 0)
+                    values.push_back(x);
+        }
+        for (double v : values) {
+            // "d.ddde+XX" as mantissa and exponent, without trailing zeros.
+            char text[40];
+            const auto written =
+                std::to_chars(text, text + sizeof text, v, std::chars_format::scientific);
+            const std::string_view shortest(text, written.ptr);
+            const size_t e = shortest.find('e');
+            const size_t point = shortest.find('.');
+            std::string digits;
+            for (char c : shortest.substr(0, e))
+                if (c != '.')
+                    digits += c;
+            int exponent = std::stoi(std::string(shortest.substr(e + 1))) -
+                           (point == std::string_view::npos ? 0 : int(e - point - 1));
+            while (digits.size() > 1 && digits.back() == '0') {
+                digits.pop_back();
+                ++exponent;
+            }
+            StoredDecimal d = storedDecimal(v);
+            for (; d.mantissa != 0 && d.mantissa % 10 == 0; d.mantissa /= 10)
+                ++d.exponent;
+            if (std::to_string(d.mantissa) != digits || d.exponent != exponent)
+                QFAIL(qPrintable(QString("%1 gives %2e%3")
+                                     .arg(QString::fromStdString(std::string(shortest)))
+                                     .arg(d.mantissa)
+                                     .arg(d.exponent)));
+        }
+    }
+
+    // A term taken out leaves the sum exactly as it was, whatever the
+    // magnitudes and however many terms lie between.
+    void decimalSumTakesTermsBackExactly()
+    {
+        DecimalSum sum;
+        sum.addProduct(0.1, 3);
+        const std::vector<std::pair<double, double>> wide = {{1e300, 7}, {1e-300, 1}};
+        for (const auto &[a, b] : wide)
+            sum.addProduct(a, b);
+        const DecimalDigits d = sum.digits();
+        QCOMPARE(d.digits, "7" + std::string(300, '0') + "3" + std::string(298, '0') + "1");
+        QCOMPARE(d.exponent, 300);
+        QVERIFY(!d.negative);
+
+        std::vector<std::pair<double, double>> terms = {
+            {999999999999999, 1000}, {100.0 / 3, 1.5}, {-0.0005, 1}, {5e-324, 5e-324}};
+        for (int i = 0; i < 70000; ++i)
+            terms.emplace_back(0.1 * (i % 7) - 0.3, i % 3 + 0.5);
+        for (const auto &[a, b] : terms)
+            sum.addProduct(a, b);
+        for (const auto &[a, b] : wide)
+            sum.subtractProduct(a, b);
+        for (auto t = terms.rbegin(); t != terms.rend(); ++t)
+            sum.subtractProduct(t->first, t->second);
+        QCOMPARE(sum.digits().digits, std::string("3"));
+        QCOMPARE(sum.digits().exponent, -1);
+        QCOMPARE(sum.value(), 0.3);
+
+        sum.subtract(0.4);
+        QCOMPARE(sum.value(), -0.1);
+        QVERIFY(sum.digits().negative);
+        sum.add(std::numeric_limits<double>::infinity());
+        QCOMPARE(sum.value(), std::numeric_limits<double>::infinity());
+        sum.subtract(std::numeric_limits<double>::infinity());
+        QCOMPARE(sum.value(), -0.1);
     }
 
     void totalsChangeOnPostAndDeleteNotWhileTyping()

@@ -553,7 +553,7 @@ void TestTool::applyDerivesPricesByMode_data()
     row("total: line total sets the unrounded price",
         R"({"mode": "total", "edits": [
                {"proposal": 0, "item": 1, "field": "ValorTotal", "value": 100}]})",
-        1, 33.33333333333334, 100, 33.33333333333334 * 3,
+        1, 33.33333333333334, 100, 100.00000000000002, // 3 x 33.33333333333334, exactly
         "<Valor>33.33333333333334</Valor><ValorTotal>100<");
     row("unit: zero price zeroes the line total",
         R"([{"proposal": 0, "item": 1, "field": "Valor", "value": 0}])", 1, 0, 0, 0,
