@@ -281,16 +281,14 @@ bool TPropostaReport::QRBand3BeforePrint(const PropostaData &d, int row)
 void TPropostaReport::TotalLabelPrint(const PropostaData &d, QString &text)
 {
     // No priced item: no number to print.
-    text = d.total ? QString::fromStdString(
-                         orcavix::formatFloat(*d.total, orcavix::formats::Money, d.separators))
-                   : QString();
+    text = QString::fromStdString(d.totalText);
 }
 
 void TPropostaReport::TotalExtensoLabelPrint(const PropostaData &d, QString &text)
 {
     // The words library writes UTF-8; no total, no words.
     try {
-        text = QString::fromStdString(orcavix::totalInWordsLine(d.total));
+        text = QString::fromStdString(orcavix::exactTotalInWordsLine(d.exactTotal));
     } catch (const orcavix::Error &) {
         // Number words that cannot be had (ICU without its data) print
         // nothing, as an unreadable field does; the run goes on.
@@ -417,8 +415,9 @@ std::shared_ptr<const ReportTemplate> TPropostaReport::buildTemplate() const
     const orcavix::Table &header = m_tables->header();
     data->tipo = headerText(header, fields::Tipo);
     data->microempresa = headerText(header, fields::Microempresa);
-    data->total = m_tables->total();
     data->separators = m_tables->separators;
+    data->totalText = m_tables->totalText(orcavix::formats::Money, data->separators);
+    data->exactTotal = m_tables->exactTotal();
     HeaderTexts h;
     h.noticeNumber =
         m_current ? m_current->noticeNumberText() : headerText(header, fields::NumeroEdital);

@@ -5,6 +5,7 @@
 #include "printing/report_output.h"
 #include "proposal/proposal_exchange.h"
 #include "proposal/table_pair.h"
+#include "proposal/text_forms.h"
 
 #include <QObject>
 #include <QPageLayout>
@@ -46,7 +47,9 @@ struct PropostaData
     std::shared_ptr<const orcavix::TablePair> tables;
     QString tipo;
     QString microempresa;
-    std::optional<double> total;
+    // The total as printed, from its exact decimal sum; empty without one.
+    std::string totalText;
+    std::optional<orcavix::DecimalDigits> exactTotal;
     orcavix::NumberSeparators separators;
 };
 

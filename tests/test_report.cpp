@@ -600,6 +600,9 @@ private slots:
             << "(quarenta e cinco mil trezentos e vinte reais e cinquenta centavos)" << false;
         QTest::newRow("one real") << "1"
                                   << "(um real)" << false;
+        // The nearest double lies below 1,005: the words follow the exact sum.
+        QTest::newRow("half a centavo") << "1.005"
+                                        << "(um real e um centavo)" << false;
         QTest::newRow("longest amount of a real proposal")
             << "999999999.99"
             << "(novecentos e noventa e nove milhões, novecentos e noventa e nove mil "
@@ -614,6 +617,21 @@ private slots:
         QTest::newRow("no price, no total") << ""
                                             << "" << false;
     }
+    void printedTotalIsTheExactDecimalSum()
+    {
+        // 2 x 286,7729 + 612,6517 is 1.186,1975 exactly; summed as doubles it
+        // printed 1.186,197.
+        ItemSpec a = testsupport::item("1", "2", "286.7729", "573.5458");
+        ItemSpec b = testsupport::item("2", "1", "612.6517", "612.6517");
+        a.descBase64 = b.descBase64 = base64("Item").toStdString();
+        auto r = openReport(m_ws->writeProposal(proposal({a, b}, {{"Tipo", "J"}})));
+        const auto pages = r->layOutPages();
+        QCOMPARE(pages.size(), 1);
+        const auto ops = opsNamed(pages.front(), "TotalLabel");
+        QCOMPARE(ops.size(), 1);
+        QCOMPARE(ops.front()->texts(), QStringList{"1.186,198"});
+    }
+
     void totalInWordsAboveTheSignatureLine()
     {
         QFETCH(QString, valor);

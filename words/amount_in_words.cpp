@@ -77,17 +77,20 @@ std::string numberWords(int64_t n)
 
 } // namespace
 
-std::string amountInWords(double amount)
+std::string amountInWords(const DecimalDigits &amount)
 {
-    if (!std::isfinite(amount) || std::fabs(amount) >= wordsLimit)
+    const bool zero = amount.digits.find_first_not_of('0') == std::string::npos;
+    if (!zero && amount.exponent >= 18)
         return {};
     // The display formats' rounding, so the words say what the paper shows.
-    const std::string fixed = formatFloat(std::fabs(amount), "0.00", {"", "."});
+    DecimalDigits magnitude = amount;
+    magnitude.negative = false;
+    const std::string fixed = formatFloat(magnitude, "0.00", {"", "."});
     const size_t point = fixed.find('.');
     const int64_t reais = std::stoll(fixed.substr(0, point));
     const int centavos = std::stoi(fixed.substr(point + 1));
 
-    std::string out = amount < 0 && (reais > 0 || centavos > 0) ? "menos " : "";
+    std::string out = amount.negative && (reais > 0 || centavos > 0) ? "menos " : "";
     if (reais == 0 && centavos == 0)
         return out + "zero reais";
     if (reais > 0) {
@@ -103,6 +106,22 @@ std::string amountInWords(double amount)
         out += numberWords(centavos) + (centavos == 1 ? " centavo" : " centavos");
     }
     return out;
+}
+
+std::string amountInWords(double amount)
+{
+    if (!std::isfinite(amount) || std::fabs(amount) >= wordsLimit)
+        return {};
+    // The digits the display formats round from.
+    return amountInWords(decimalDigits(amount, 18));
+}
+
+std::string exactTotalInWordsLine(const std::optional<DecimalDigits> &total)
+{
+    if (!total)
+        return {};
+    const std::string words = amountInWords(*total);
+    return words.empty() ? std::string() : "(" + words + ")";
 }
 
 std::string totalInWordsLine(std::optional<double> total)

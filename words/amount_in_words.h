@@ -1,4 +1,6 @@
 #pragma once
+#include "proposal/text_forms.h"
+
 #include <optional>
 #include <string>
 
@@ -21,9 +23,12 @@ namespace orcavix {
 // to there the printed total (18 significant digits) shows every digit of
 // the amount, and the words say them all.
 std::string amountInWords(double amount);
+// The same for an exact decimal amount (the proposal's total as summed).
+std::string amountInWords(const DecimalDigits &amount);
 
 // The line under the proposal's total: the amount in words in parentheses,
 // empty when there is no total.
 std::string totalInWordsLine(std::optional<double> total);
+std::string exactTotalInWordsLine(const std::optional<DecimalDigits> &total);
 
 } // namespace orcavix
