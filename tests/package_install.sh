@@ -104,7 +104,7 @@ as_user orcavix-tool dump "$example" >"$work/dump.json" || fail "orcavix-tool du
 grep -q '"Entidade": "Prefeitura Municipal' "$work/dump.json" || fail "dump lacks the example's entity"
 as_user orcavix-tool pdf "$example" "$home/proposta.pdf" || fail "orcavix-tool pdf failed"
 pdfinfo "$home/proposta.pdf" | grep -Eq '^Pages: +[1-9]' || fail "the PDF has no pages"
-pdfinfo "$home/proposta.pdf" | grep -q '^Title: *Proposta de Fornecimento' || fail "the PDF's title"
+pdfinfo "$home/proposta.pdf" | grep -q '^Title: *Proposta — Edital 45/2026$' || fail "the PDF's title"
 
 step "orcavix-tool as root: an installed program never writes beside itself"
 mkdir -p "$work/roothome"
