@@ -390,6 +390,10 @@ void Table::post()
     if (!m_detail)
         m_pair.m_items.checkBrowseMode();
     StoredRow *row = currentRow();
+    // The totals follow the row: its old terms out, its new ones in, at the
+    // same cost whatever the number of items.
+    if (m_detail && row->status != RowStatus::Inserting)
+        m_pair.countInTotals(row->values, -1);
     if (m_state == DataState::Insert) {
         row->values = std::move(m_buffer);
         row->status = RowStatus::Inserted;
@@ -401,9 +405,10 @@ void Table::post()
     m_modified = false;
     m_state = DataState::Browse;
     if (m_detail) {
+        m_pair.countInTotals(row->values, +1);
+        m_pair.publishTotals();
         // Keep the cursor on the posted row wherever IDX now puts it.
         reposition(m_recNo);
-        m_pair.recomputeTotals();
     }
     notify(TableEvent::RowsChanged);
 }
@@ -652,27 +657,34 @@ void TablePair::recomputeTotals()
     m_qtdeSum = {};
     m_totalSum = {};
     m_qtdeTerms = m_totalTerms = 0;
-    m_qtdeTotal.reset();
-    m_total.reset();
-    const ProposalRecord *h = currentRecord();
-    if (!h)
-        return;
+    if (const ProposalRecord *h = currentRecord())
+        for (const ItemRow &row : h->items)
+            if (row.status != RowStatus::Inserting)
+                countInTotals(row.values, +1);
+    publishTotals();
+}
+
+void TablePair::countInTotals(const std::vector<Value> &values, int sign)
+{
     const int qtde = m_items.fieldIndex(fields::Qtde);
     const int valor = m_items.fieldIndex(fields::Valor);
-    for (const ItemRow &row : h->items) {
-        if (row.status == RowStatus::Inserting)
-            continue;
-        const auto q = qtde >= 0 ? row.values[qtde].asNumber() : std::nullopt;
-        const auto v = valor >= 0 ? row.values[valor].asNumber() : std::nullopt;
-        if (q) {
-            m_qtdeSum.add(*q);
-            ++m_qtdeTerms;
-        }
-        if (q && v) {
-            m_totalSum.addProduct(*v, *q);
-            ++m_totalTerms;
-        }
+    const auto q = qtde >= 0 && qtde < int(values.size()) ? values[qtde].asNumber() : std::nullopt;
+    const auto v =
+        valor >= 0 && valor < int(values.size()) ? values[valor].asNumber() : std::nullopt;
+    if (q) {
+        sign > 0 ? m_qtdeSum.add(*q) : m_qtdeSum.subtract(*q);
+        m_qtdeTerms += sign;
     }
+    if (q && v) {
+        sign > 0 ? m_totalSum.addProduct(*v, *q) : m_totalSum.subtractProduct(*v, *q);
+        m_totalTerms += sign;
+    }
+}
+
+void TablePair::publishTotals()
+{
+    m_qtdeTotal.reset();
+    m_total.reset();
     if (m_qtdeTerms > 0)
         m_qtdeTotal = m_qtdeSum.value();
     if (m_totalTerms > 0)

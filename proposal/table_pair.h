@@ -214,6 +214,10 @@ private:
     ProposalRecord *currentRecord();
     const ProposalRecord *currentRecord() const;
     void recomputeTotals();
+    // Puts a row's terms into the totals (sign +1) or takes them out (-1).
+    void countInTotals(const std::vector<Value> &values, int sign);
+    // The totals' doubles from the sums.
+    void publishTotals();
     void detailFollowsHeader();
     RowId newRowId() { return m_nextRowId++; }
 

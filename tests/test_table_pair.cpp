@@ -234,6 +234,59 @@ private slots:
         QCOMPARE(QString::fromStdString(pair.qtdeTotalText()), qtdeTotal);
     }
 
+    void totalsFollowEachPostedRowAsARecountWould()
+    {
+        // Rows priced, repriced, cleared and added one by one: the totals kept
+        // row by row equal those counted afresh over every row.
+        std::vector<ItemSpec> specs;
+        for (int i = 1; i <= 40; ++i)
+            specs.push_back(item(std::to_string(i), std::to_string(i % 7), ""));
+        testsupport::Workspace ws;
+        TablePair pair;
+        load(ws, pair, specs);
+        std::mt19937 random(7);
+        const std::vector<Value> prices = {Value(),
+                                           Value::number(0.1),
+                                           Value::number(286.7729),
+                                           Value::number(-1000),
+                                           Value::number(1e300),
+                                           Value::number(1e300),
+                                           Value::number(33.33333333333334)};
+        Table &items = pair.items();
+        for (int step = 0; step < 400; ++step) {
+            if (step % 50 == 49) {
+                items.append();
+                items.setValue(fields::Item, Value::number(100 + step));
+                items.setValue(fields::Qtde, Value::number(step % 3));
+            } else {
+                items.moveTo(int(random() % items.recordCount()));
+            }
+            items.setValue(random() % 2 ? fields::Valor : fields::Qtde,
+                           prices[random() % prices.size()]);
+            items.post();
+            DecimalSum recount;
+            int terms = 0;
+            for (int r = 0; r < items.recordCount(); ++r) {
+                const std::vector<Value> &row = items.rowValues(r);
+                const auto q = row[items.fieldIndex(fields::Qtde)].asNumber();
+                const auto v = row[items.fieldIndex(fields::Valor)].asNumber();
+                if (q && v) {
+                    recount.addProduct(*v, *q);
+                    ++terms;
+                }
+            }
+            QCOMPARE(pair.total().has_value(), terms > 0);
+            if (!pair.total() || !recount.isFinite())
+                continue;
+            QCOMPARE(*pair.total(), recount.value());
+            if (!std::isfinite(*pair.total()))
+                continue; // beyond a double: no exact digits shown
+            QCOMPARE(pair.exactTotal()->digits, recount.digits().digits);
+            QCOMPARE(pair.exactTotal()->exponent, recount.digits().exponent);
+            QCOMPARE(pair.exactTotal()->negative, recount.digits().negative);
+        }
+    }
+
     // The decimal a double stands for is its shortest form: for a number
     // typed with up to 15 digits, those digits.
     void storedDecimalIsTheShortestForm()
