@@ -179,6 +179,20 @@ void clickCancel(QProgressDialog &progress)
             b->click();
 }
 
+// A step for Meanwhile: once the run in `w` waits at `gate` behind its
+// progress window, clicks Cancelar there and lets the run go on.
+std::function<bool()> cancelWhenHeld(QWidget &w, const std::shared_ptr<ClockGate> &gate)
+{
+    return [&w, gate] {
+        QProgressDialog *progress = progressOf(w);
+        if (!progress || !gate->isWaiting())
+            return false;
+        clickCancel(*progress);
+        gate->release();
+        return true;
+    };
+}
+
 // The texts of the drawing operations named `name` on a page.
 QStringList opTexts(const report::Page &page, const char *name)
 {
@@ -1002,14 +1016,7 @@ private slots:
         if (existing)
             testsupport::writeFile(out.toStdString(), "earlier");
         dialogs.files << out;
-        Meanwhile canceller([&] {
-            QProgressDialog *progress = progressOf(*f);
-            if (!progress || !gate->isWaiting())
-                return false;
-            clickCancel(*progress);
-            gate->release();
-            return true;
-        });
+        Meanwhile canceller(cancelWhenHeld(*f, gate));
         click(*f, "btnExportarPdf");
         QVERIFY(canceller.done());
         QVERIFY(dialogs.shown.isEmpty());
@@ -1069,14 +1076,7 @@ private slots:
         QVERIFY(showAndRun(*f));
         setUpPdfQueue(*f, dialogs);
         const JobOutput out;
-        Meanwhile canceller([&] {
-            QProgressDialog *progress = progressOf(*f);
-            if (!progress || !gate->isWaiting())
-                return false;
-            clickCancel(*progress);
-            gate->release();
-            return true;
-        });
+        Meanwhile canceller(cancelWhenHeld(*f, gate));
         click(*f, "btnImprimir");
         QVERIFY(canceller.done());
         QVERIFY(dialogs.shown.isEmpty());
