@@ -326,7 +326,7 @@ bool ItemsGrid::ctrlDeletePressed()
     Table &items = m_model->items();
     if (isEditing() || !items.isActive() || items.recordCount() == 0)
         return false;
-    if (dialogs::confirm(this, QStringLiteral("Delete record?")))
+    if (dialogs::confirm(this, QStringLiteral("Excluir o item?")))
         items.remove();
     return true;
 }
