@@ -287,6 +287,7 @@ void ItemsModel::storeNumber(int field, const QString &text)
 {
     Table &items = m_pair.items();
     const std::optional<double> v =
-        datacontrols::typedNumber(text, items.fields()[field], m_pair.separators);
+        datacontrols::typedNumber(text, items.fields()[field], m_pair.separators,
+                                  items.displayLabel(items.fields()[field].name));
     items.setValue(field, v ? Value::number(*v) : Value());
 }

@@ -11,7 +11,7 @@ namespace orcavix {
 
 namespace {
 
-const char *const NotFound = "Record not found or changed by another user";
+const char *const NotFound = "Registro não encontrado ou alterado por outro usuário";
 
 // Values are compared as the file holds them: a decimal by its written form,
 // so a value needing more than 16 significant digits still matches.

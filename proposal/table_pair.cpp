@@ -68,13 +68,18 @@ int Table::fieldIndex(std::string_view name) const
     return -1;
 }
 
+std::string Table::refusal(const std::string &why) const
+{
+    return std::string(m_detail ? "Itens" : "Proposta") + ": " + why;
+}
+
 int Table::requireField(std::string_view name) const
 {
     int i = fieldIndex(name);
     if (i < 0) {
         if (!m_pair.m_open)
-            throw Error(m_name + ": Cannot perform this operation on a closed dataset");
-        throw Error(m_name + ": Field '" + std::string(name) + "' not found");
+            throw Error(refusal("a tabela está fechada"));
+        throw Error(refusal("o campo \"" + std::string(name) + "\" não existe"));
     }
     return i;
 }
@@ -322,7 +327,7 @@ void Table::moveTo(int recNo)
 void Table::edit()
 {
     if (!isActive())
-        throw Error(m_name + ": Cannot perform this operation on a closed dataset");
+        throw Error(refusal("a tabela está fechada"));
     if (isEditing())
         return;
     if (m_detail)
@@ -350,7 +355,7 @@ void Table::append()
 void Table::insertRow(bool atCursor)
 {
     if (!isActive())
-        throw Error(m_name + ": Cannot perform this operation on a closed dataset");
+        throw Error(refusal("a tabela está fechada"));
     checkBrowseMode();
     if (m_detail)
         m_pair.m_header.edit();
@@ -363,7 +368,7 @@ void Table::insertRow(bool atCursor)
     if (m_detail) {
         ProposalRecord *h = m_pair.currentRecord();
         if (!h)
-            throw Error(m_name + ": Cannot insert an item without a proposal record");
+            throw Error(refusal("não há proposta onde incluir o item"));
         fill(h->items.emplace_back());
         m_order.insert(m_order.begin() + pos, static_cast<int>(h->items.size() - 1));
     } else {
@@ -383,7 +388,7 @@ void Table::insertRow(bool atCursor)
 void Table::post()
 {
     if (!isEditing())
-        throw Error(m_name + ": Dataset not in edit or insert mode");
+        throw Error(refusal("a tabela não está em edição"));
     auto hooks = m_beforePost; // a hook may add or remove hooks
     for (auto &hook : hooks)
         hook.second();
@@ -460,13 +465,13 @@ void Table::checkBrowseMode()
 void Table::remove()
 {
     if (!isActive())
-        throw Error(m_name + ": Cannot perform this operation on a closed dataset");
+        throw Error(refusal("a tabela está fechada"));
     if (m_state == DataState::Insert) {
         cancel();
         return;
     }
     if (recordCount() == 0)
-        throw Error(m_name + ": Cannot perform this operation on an empty dataset");
+        throw Error(refusal("a tabela está vazia"));
     m_buffer.clear();
     m_modified = false;
     m_state = DataState::Browse;
@@ -496,7 +501,7 @@ int Table::changeCount() const
 void Table::setValue(int field, Value v)
 {
     if (field < 0 || static_cast<size_t>(field) >= fields().size())
-        throw Error(m_name + ": Field index out of range");
+        throw Error(refusal("não há campo número " + std::to_string(field)));
     const FieldDef &def = fields()[field];
     switch (def.type) {
     case FieldType::Text:
@@ -504,26 +509,27 @@ void Table::setValue(int field, Value v)
         if (v.kind() == Value::Kind::Bytes)
             v = Value::bytes(storedFieldText(def, v.asBytes()));
         else if (!v.isNull())
-            throw Error("Field '" + def.name + "' takes text");
+            throw Error(refusal("o campo " + displayLabel(def.name) + " recebe texto"));
         break;
     case FieldType::Integer:
         if (v.kind() == Value::Kind::Float) {
             double d = v.asFloat();
             if (!std::isfinite(d) || d != std::trunc(d) || d < INT32_MIN || d > INT32_MAX)
-                throw Error("'" + formatDecimal(d) + "' is not a valid integer value");
+                throw Error("'" + formatDecimal(d) + "' não é um número inteiro válido para " +
+                            displayLabel(def.name));
             v = Value::integer(static_cast<int32_t>(d));
         } else if (v.kind() == Value::Kind::Bytes) {
-            throw Error("Field '" + def.name + "' takes a number");
+            throw Error(refusal("o campo " + displayLabel(def.name) + " recebe um número"));
         }
         break;
     case FieldType::Float:
         if (v.kind() == Value::Kind::Integer)
             v = Value::number(v.asInteger());
         else if (v.kind() == Value::Kind::Bytes)
-            throw Error("Field '" + def.name + "' takes a number");
+            throw Error(refusal("o campo " + displayLabel(def.name) + " recebe um número"));
         break;
     case FieldType::Nested:
-        throw Error("Field '" + def.name + "' cannot be assigned");
+        throw Error(refusal("o campo " + displayLabel(def.name) + " não recebe valores"));
     }
     if (!isEditing())
         edit();
@@ -747,6 +753,7 @@ void TablePair::applyStandardFieldProps()
     m_items.props(fields::Un).displayLabel = "Unidade";
     auto &qtde = m_items.props(fields::Qtde);
     qtde.displayLabel = "Quantidade";
+    m_items.props(fields::ValorTotal).displayLabel = "Valor Total";
     // Quantities may be fractional: their decimals show when there are any.
     qtde.displayFormat = formats::Quantity;
     m_items.props(fields::Valor).displayFormat = formats::Money;

@@ -70,7 +70,8 @@ public:
     void edit();
     void insert();
     void append();
-    // Throws "<name>: Dataset not in edit or insert mode" when not editing.
+    // Throws "Itens: a tabela não está em edição" (or "Proposta: ...") when
+    // not editing.
     void post();
     void cancel();
     void remove();
@@ -137,6 +138,8 @@ private:
 
     TablePair &m_pair;
     std::string m_name;
+    // `why` after the table's name as the user knows it ("Itens: ...").
+    std::string refusal(const std::string &why) const;
     bool m_detail;
     DataState m_state = DataState::Inactive;
     int m_recNo = -1;

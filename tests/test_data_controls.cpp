@@ -35,7 +35,7 @@ const char *const CnpjAlphanumeric = ">AA.AAA.AAA\\/AAAA-00;1;.";
 const char *const Cep = masks::Cep;
 const char *const Phone = masks::Phone;
 const QString MaskRefused =
-    QStringLiteral("Invalid input value.  Use escape key to abandon changes.");
+    QStringLiteral("Valor incompleto: complete o campo ou tecle Esc para desfazer.");
 
 // A loaded proposal record and a window for the controls bound to it, with a
 // box outside them to move the focus to.

@@ -669,7 +669,8 @@ private slots:
         SaveResult r = ws.provider.applyUpdates(pair);
         QVERIFY(r.written);
         QCOMPARE(r.failures.size(), size_t(2));
-        QCOMPARE(r.failures[0].message, std::string("Record not found or changed by another user"));
+        QCOMPARE(r.failures[0].message,
+                 std::string("Registro não encontrado ou alterado por outro usuário"));
         QCOMPARE(hookCalls, 1); // the first raised error ends the reporting
         QCOMPARE(r.reconcileError, std::optional<std::string>(r.failures[0].message));
 

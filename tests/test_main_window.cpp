@@ -645,7 +645,9 @@ private slots:
                     message = "O número " + text + " tem " + QString::number(digits) +
                               " algarismos significativos; o programa guarda exatamente até 15.";
                 else if (qIsNaN(stored))
-                    message = "'" + text + "' não é um número válido para o campo 'Valor'";
+                    message = "'" + text +
+                              "' não é um valor válido para Valor: use vírgula para os centavos, "
+                              "por exemplo 1.234,56.";
                 QTest::newRow(qPrintable(how + QString(name)))
                     << text << paste << stored << message;
             };
@@ -732,9 +734,9 @@ private slots:
         type("e");
         key(Qt::Key_Return);
         QCOMPARE(dialogs.shown.size(), 1);
-        // The message ends in "'", which sorts before ".": no full stop is added.
         QCOMPARE(dialogs.shown[0].text,
-                 QString("'12e' não é um número válido para o campo 'Valor'"));
+                 QString("'12e' não é um valor válido para Valor: use vírgula para os centavos, "
+                         "por exemplo 1.234,56."));
         QVERIFY(f.cdsItens().isNull(fields::Valor));
         QVERIFY(f.itemsGrid()->isEditing()); // the text waits to be corrected
     }
@@ -1140,7 +1142,7 @@ private slots:
         focusCell(f, 0, 0);
         dialogs.answers << dialogs::Button::No;
         key(Qt::Key_Delete, Qt::ControlModifier);
-        QCOMPARE(dialogs.shown.last().text, QString("Delete record?"));
+        QCOMPARE(dialogs.shown.last().text, QString("Excluir o item?"));
         QCOMPARE(f.cdsItens().recordCount(), 2);
         key(Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(f.cdsItens().recordCount(), 1);

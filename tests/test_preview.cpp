@@ -1136,7 +1136,7 @@ private slots:
             << "readonly" << false << false << "somente leitura";
         QTest::newRow("refused change: reported, previewed")
             << "yes"
-            << "conflict" << false << true << "Record not found";
+            << "conflict" << false << true << "Registro não encontrado";
     }
     void printRequestOffersToSaveFirst()
     {

@@ -123,7 +123,7 @@ private slots:
         QTest::addColumn<bool>("written");
         QTest::newRow("changed by another program")
             << "conflict"
-            << "Record not found or changed by another user." << true;
+            << "Registro não encontrado ou alterado por outro usuário." << true;
         QTest::newRow("file moved away") << "moved"
                                          << "Erro no XML:" << false;
         QTest::newRow("read-only file") << "readonly"
@@ -263,7 +263,7 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("line");
         QTest::newRow("an item's price") << "price"
-                                         << "item 2: Valor 4,00; ValorTotal 12,00";
+                                         << "item 2: Valor 4,00; Valor Total 12,00";
         QTest::newRow("an item deleted") << "delete"
                                          << "item 2: exclusão do item";
         QTest::newRow("the supplier's name") << "name"
@@ -299,7 +299,7 @@ private slots:
         f.SalveBtnClick();
         QCOMPARE(dialogs.shown.size(), 2);
         const QString text = dialogs.shown[1].text;
-        QVERIFY2(text.startsWith("Record not found or changed by another user.\n"),
+        QVERIFY2(text.startsWith("Registro não encontrado ou alterado por outro usuário.\n"),
                  qPrintable(text));
         QVERIFY2(text.contains("\n" + line), qPrintable(text));
         QVERIFY(f.tables().hasPendingChanges());
@@ -386,8 +386,8 @@ private slots:
         QCOMPARE(fileHas(path, "<Valor>7</Valor>"), written);
         if (answer == "yes-conflict") {
             QCOMPARE(dialogs.shown.size(), 2);
-            QVERIFY(
-                dialogs.shown[1].text.startsWith("Record not found or changed by another user."));
+            QVERIFY(dialogs.shown[1].text.startsWith(
+                "Registro não encontrado ou alterado por outro usuário."));
             QVERIFY(dialogs.shown[1].text.contains("\nitem 2: Valor 9,00"));
         }
         if (!closed)

@@ -539,7 +539,7 @@ private slots:
         QTest::mousePress(fisica, Qt::LeftButton);
         QCoreApplication::processEvents();
         QCOMPARE(dialogs.texts(),
-                 QStringList{"Invalid input value.  Use escape key to abandon changes."});
+                 QStringList{"Valor incompleto: complete o campo ou tecle Esc para desfazer."});
         QVERIFY(!fisica->isDown());
         QVERIFY(!fisica->isChecked());
         w.activateWindow();

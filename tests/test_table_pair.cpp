@@ -125,8 +125,7 @@ private slots:
             pair.header().post();
             QFAIL("post outside editing must fail");
         } catch (const Error &e) {
-            QCOMPARE(std::string(e.what()),
-                     std::string("cdsLicitacao: Dataset not in edit or insert mode"));
+            QCOMPARE(std::string(e.what()), std::string("Proposta: a tabela não está em edição"));
         }
         QVERIFY_THROWS_EXCEPTION(Error, pair.items().post());
     }

@@ -31,7 +31,7 @@ namespace datacontrols {
 
 namespace {
 
-const char *const IncompleteMask = "Invalid input value.  Use escape key to abandon changes";
+const char *const IncompleteMask = "Valor incompleto: complete o campo ou tecle Esc para desfazer";
 
 // Whether the link's table has a record whose field can be shown and edited.
 bool isLive(const FieldLink &link)
@@ -106,7 +106,8 @@ bool store(FieldLink &link, QWidget *control, FieldLink::Report how, const std::
         const orcavix::FieldDef &def = t.fields()[t.fieldIndex(link.field())];
         if (isNumberField(def)) {
             const std::optional<double> v =
-                typedNumber(storedtext::toQString(cp1252), def, desktoplocale::numberSeparators());
+                typedNumber(storedtext::toQString(cp1252), def, desktoplocale::numberSeparators(),
+                            t.displayLabel(def.name));
             t.setValue(link.field(), v ? orcavix::Value::number(*v) : orcavix::Value());
         } else {
             t.setText(link.field(), cp1252);
@@ -786,7 +787,7 @@ void DBComboBox::keyPressEvent(QKeyEvent *e)
 }
 
 std::optional<double> typedNumber(const QString &text, const orcavix::FieldDef &def,
-                                  const orcavix::NumberSeparators &seps)
+                                  const orcavix::NumberSeparators &seps, const std::string &label)
 {
     const std::string utf8 = text.toStdString();
     // Before reading it: a double would round the digits beyond into
@@ -798,9 +799,19 @@ std::optional<double> typedNumber(const QString &text, const orcavix::FieldDef &
     const bool integer = def.type == orcavix::FieldType::Integer;
     const orcavix::TypedNumber n = orcavix::parseTypedFloat(utf8, seps);
     if (!n.valid ||
-        (integer && n.value && *n.value != static_cast<double>(static_cast<int32_t>(*n.value))))
-        throw Error("'" + orcavix::clipped(utf8) + "' não é um número " +
-                    (integer ? "inteiro " : "") + "válido para o campo '" + def.name + "'");
+        (integer && n.value && *n.value != static_cast<double>(static_cast<int32_t>(*n.value)))) {
+        const std::string quoted = "'" + orcavix::clipped(utf8) + "'";
+        if (integer)
+            throw Error(quoted + " não é um número inteiro válido para " + label);
+        // The separators are the desktop's: the hint shows which one is the
+        // decimal comma, as a price pasted with a dot is the usual slip.
+        const std::string mark = seps.decimal == ","   ? "vírgula"
+                                 : seps.decimal == "." ? "ponto"
+                                                       : "\"" + seps.decimal + "\"";
+        throw Error(quoted + " não é um valor válido para " + label + ": use " + mark +
+                    " para os centavos, por exemplo 1" + seps.thousands + "234" + seps.decimal +
+                    "56");
+    }
     if (n.value && !orcavix::fileCanCarry(*n.value))
         throw Error("O número " + orcavix::clipped(utf8) +
                     " é grande demais para o arquivo da proposta.");

@@ -86,8 +86,8 @@ private:
 // table's field properties at every refresh, so a new mask shows at once):
 // blank character while editing, overwrite, literals skipped, Delete and
 // Backspace blank without shifting, Esc restores the stored value. A changed
-// input that is not complete is refused with "Invalid input value.  Use
-// escape key to abandon changes", except an input left wholly blank, which
+// input that is not complete is refused with "Valor incompleto: complete o
+// campo ou tecle Esc para desfazer", except an input left wholly blank, which
 // stores an empty text; an untouched box is never tested.
 class DBMaskEdit : public QLineEdit, public FieldLink
 {
@@ -193,11 +193,11 @@ private:
 FieldLink *focusedLink();
 
 // The number typed or pasted for a number field (Float or Integer), read
-// with `seps`; nothing for an empty text. Throws orcavix::Error, in
-// Portuguese, when the text is no such number, has more significant digits
-// than a double keeps exactly (orcavix::MaxSignificantDigits), or is beyond
-// what the proposal file can carry.
+// with `seps`, refusals naming the field by `label`; nothing for an empty text. Throws
+// orcavix::Error, in Portuguese, when the text is no such number, has more significant digits than
+// a double keeps exactly (orcavix::MaxSignificantDigits), or is beyond what the proposal file can
+// carry.
 std::optional<double> typedNumber(const QString &text, const orcavix::FieldDef &def,
-                                  const orcavix::NumberSeparators &seps);
+                                  const orcavix::NumberSeparators &seps, const std::string &label);
 
 } // namespace datacontrols
