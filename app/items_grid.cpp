@@ -343,6 +343,17 @@ bool ItemsGrid::escapeOnRow()
 
 void ItemsGrid::keyPressEvent(QKeyEvent *event)
 {
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier)) {
+        // Tab walks the cells; Ctrl+Tab is the way out of the grid, so it is
+        // never a keyboard trap. An open editor forwards its Tab keys here.
+        leaveGrid(event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        openContextMenuFromKeyboard();
+        return;
+    }
     if (!m_model) {
         QTableView::keyPressEvent(event);
         return;
@@ -379,4 +390,26 @@ void ItemsGrid::keyPressEvent(QKeyEvent *event)
     }
     if (!used)
         QTableView::keyPressEvent(event);
+}
+
+void ItemsGrid::leaveGrid(bool backwards)
+{
+    try {
+        if (!commitEdit())
+            return;
+    } catch (const Error &e) {
+        dialogs::showError(this, e.what());
+        return;
+    }
+    // The scroll area's own chain walk: the view's would move the cell.
+    QAbstractScrollArea::focusNextPrevChild(!backwards);
+}
+
+void ItemsGrid::openContextMenuFromKeyboard()
+{
+    const QRect cell = visualRect(currentIndex());
+    const QPoint inViewport = cell.isValid() ? cell.center() : viewport()->rect().center();
+    const QPoint at = viewport()->mapTo(this, inViewport);
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, mapToGlobal(at));
+    QApplication::sendEvent(this, &menu);
 }

@@ -57,6 +57,11 @@ private:
     bool insertPressed();
     bool ctrlDeletePressed();
     bool escapeOnRow();
+    // Ctrl+Tab, Ctrl+Shift+Tab: stores any typing, then hands the focus to
+    // the next or previous control of the window.
+    void leaveGrid(bool backwards);
+    // Shift+F10: the context menu at the current cell, as the Menu key.
+    void openContextMenuFromKeyboard();
 
     void moveToNextEditable();
     void moveToPreviousEditable();

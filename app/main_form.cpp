@@ -97,16 +97,40 @@ void TMainForm::setUpControls()
                       ui->ValorTotalLabel->geometry(), ui->DBText2->geometry()};
 
     // Keyboard shortcuts, shown in the hints. A button's shortcut acts only
-    // while the button is offered.
-    const std::pair<QAbstractButton *, QKeySequence> shortcuts[] = {
-        {ui->BuscaBtn, QKeySequence::Open},
-        {ui->SalveBtn, QKeySequence::Save},
-        {ui->Imprimirbtn, QKeySequence::Print}};
-    for (const auto &[button, keys] : shortcuts) {
-        button->setShortcut(keys);
-        button->setToolTip(button->toolTip() +
-                           QStringLiteral(" (%1)").arg(keys.toString(QKeySequence::NativeText)));
+    // while the button is offered. The picture buttons have no caption to
+    // underline a letter in, so their Alt key is a window shortcut, named in
+    // the hint and the accessible description.
+    struct ButtonKeys
+    {
+        QAbstractButton *button;
+        QKeySequence shortcut;
+        QKeySequence alt;
+    };
+    const ButtonKeys shortcuts[] = {
+        {ui->BuscaBtn, QKeySequence::Open, {}},
+        {ui->SalveBtn, QKeySequence::Save, QKeySequence(Qt::ALT | Qt::Key_S)},
+        {ui->Imprimirbtn, QKeySequence::Print, QKeySequence(Qt::ALT | Qt::Key_I)},
+        {ui->FornecedorBtn, {}, QKeySequence(Qt::ALT | Qt::Key_F)},
+        {ui->ExitBtn, {}, QKeySequence(Qt::ALT | Qt::Key_R)}};
+    for (const auto &[button, keys, alt] : shortcuts) {
+        QStringList named;
+        if (!keys.isEmpty()) {
+            button->setShortcut(keys);
+            named << keys.toString(QKeySequence::NativeText);
+        }
+        if (!alt.isEmpty()) {
+            QAbstractButton *target = button;
+            connect(new QShortcut(alt, this), &QShortcut::activated, this, [this, target] {
+                if (target->isVisibleTo(this) && target->isEnabled())
+                    target->click();
+            });
+            named << alt.toString(QKeySequence::NativeText);
+        }
+        const QString list = named.join(QStringLiteral(", "));
+        button->setToolTip(button->toolTip() + QStringLiteral(" (%1)").arg(list));
+        button->setAccessibleDescription(QStringLiteral("Atalho: %1").arg(list));
     }
+    ui->ConferirBtn->setAccessibleDescription(QStringLiteral("Atalho: F7, Alt+C"));
     setUpChoiceGroups();
     setUpProposalCommands();
 }

@@ -15,11 +15,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
 #include <QToolTip>
 #include <QtTest>
 
@@ -1015,9 +1019,10 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         // Each hint says what the button does, then its keys.
-        QCOMPARE(child<QAbstractButton>(f, "SalveBtn")->toolTip(), QString("Salvar (Ctrl+S)"));
+        QCOMPARE(child<QAbstractButton>(f, "SalveBtn")->toolTip(),
+                 QString("Salvar (Ctrl+S, Alt+S)"));
         QCOMPARE(child<QAbstractButton>(f, "Imprimirbtn")->toolTip(),
-                 QString("Imprimir Proposta (Ctrl+P)"));
+                 QString("Imprimir Proposta (Ctrl+P, Alt+I)"));
         QCOMPARE(child<QAbstractButton>(f, "BuscaBtn")->toolTip(),
                  QString("Escolher o arquivo de proposta (Ctrl+O)"));
         const std::string supplied =
@@ -1212,6 +1217,176 @@ private slots:
         QVERIFY(dialogs.shown[1].text.startsWith("Erro no XML:"));
         QVERIFY(f.tables().hasPendingChanges());
         QCOMPARE(f.cdsItens().asFloat(fields::Valor), 7.0);
+    }
+
+    // The grid keeps Tab for its cells, but Ctrl+Tab and Ctrl+Shift+Tab
+    // leave it, whether a cell's editor is open or not; what was typed is
+    // stored on the way out.
+    void ctrlTabLeavesTheGrid_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<bool>("backwards");
+        QTest::newRow("cell, forwards") << false << false;
+        QTest::newRow("cell, backwards") << false << true;
+        QTest::newRow("editor, forwards") << true << false;
+        QTest::newRow("editor, backwards") << true << true;
+    }
+    void ctrlTabLeavesTheGrid()
+    {
+        QFETCH(bool, editing);
+        QFETCH(bool, backwards);
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        load(f,
+             install.proposal(supplierProposal({spec("1", "2")}, "J", "11.222.333/0001-81", "V")));
+        ItemsGrid *grid = f.itemsGrid();
+        const auto cell = grid->nextEditableCell(0, -1);
+        QVERIFY(cell.first == 0);
+        focusCell(f, 0, cell.second);
+        QApplication::setActiveWindow(&f);
+        if (editing) {
+            type("5");
+            QVERIFY(grid->isEditing());
+        }
+        key(Qt::Key_Tab, Qt::ControlModifier | (backwards ? Qt::ShiftModifier : Qt::NoModifier));
+        QWidget *now = QApplication::focusWidget();
+        QVERIFY(now);
+        QVERIFY2(now != grid && !grid->isAncestorOf(now), qPrintable(now->objectName()));
+        QVERIFY(!grid->isEditing());
+        // Backwards is the value-entry choice just before the grid.
+        // Backwards is the value-entry choice just before the grid; forwards
+        // the chain wraps round to the path box.
+        if (backwards)
+            QCOMPARE(now->parentWidget(), child<QWidget>(f, "rdgValor"));
+        else
+            QCOMPARE(now, child<QWidget>(f, "PropostaEdit"));
+        if (editing)
+            QCOMPARE(cellText(f, 0, cell.second), QString("5,00"));
+        QVERIFY(dialogs.shown.isEmpty());
+    }
+
+    // Every command button and choice group answers to its own Alt key:
+    // a button is clicked, a group gives the focus to its checked choice.
+    void altMnemonicsReachTheirControls_data()
+    {
+        QTest::addColumn<QChar>("letter");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("Dados do Fornecedor") << QChar('F') << "FornecedorBtn"
+                                             << "Alt+F";
+        QTest::newRow("Salvar") << QChar('S') << "SalveBtn"
+                                << "Alt+S";
+        QTest::newRow("Imprimir") << QChar('I') << "Imprimirbtn"
+                                  << "Alt+I";
+        QTest::newRow("Fechar") << QChar('R') << "ExitBtn"
+                                << "Alt+R";
+        QTest::newRow("Conferir proposta") << QChar('C') << "ConferirBtn"
+                                           << "Alt+C";
+        QTest::newRow("Casas Decimais") << QChar('D') << "rdgDecimais1"
+                                        << "";
+        QTest::newRow("Informar Valor") << QChar('V') << "rdgValor1"
+                                        << "";
+    }
+    void altMnemonicsReachTheirControls()
+    {
+        QFETCH(QChar, letter);
+        QFETCH(QString, control);
+        QFETCH(QString, hint);
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QApplication::setActiveWindow(&f);
+        load(f,
+             install.proposal(supplierProposal({spec("1", "2")}, "J", "11.222.333/0001-81", "V")));
+        child<QAbstractButton>(f, "rdgDecimais1")->click();
+        child<QAbstractButton>(f, "rdgValor1")->click();
+        focusCell(f, 0, f.itemsGrid()->nextEditableCell(0, -1).second);
+        auto *target = child<QAbstractButton>(f, control.toLatin1().constData());
+        QVERIFY(target->isEnabled());
+        const auto keyOf = Qt::Key(Qt::Key_A + (letter.unicode() - 'A'));
+        if (hint.isEmpty()) {
+            key(keyOf, Qt::AltModifier);
+            QCOMPARE(QApplication::focusWidget(), target);
+            QVERIFY(target->isChecked());
+        } else {
+            QVERIFY2(target->toolTip().contains(hint), qPrintable(target->toolTip()));
+            QVERIFY(target->accessibleDescription().contains(hint) || target->text().contains('&'));
+            // The command itself is the button's own business: here only that
+            // the key reaches it.
+            QObject::disconnect(target, &QAbstractButton::clicked, nullptr, nullptr);
+            QSignalSpy clicked(target, &QAbstractButton::clicked);
+            key(keyOf, Qt::AltModifier);
+            QTRY_COMPARE(clicked.size(), 1);
+        }
+        QVERIFY(dialogs.shown.isEmpty());
+    }
+
+    // No Alt key, shortcut or mnemonic of the main window stands for two
+    // controls.
+    void noTwoKeysOfTheMainWindowClash()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        QMultiMap<QString, QString> owners;
+        auto note = [&](const QKeySequence &keys, const QString &owner) {
+            // A caption's mnemonic is also its button's shortcut: one owner.
+            if (!keys.isEmpty() && !owners.contains(keys.toString(), owner))
+                owners.insert(keys.toString(), owner);
+        };
+        for (auto *button : f.findChildren<QAbstractButton *>()) {
+            note(QKeySequence::mnemonic(button->text()), button->objectName());
+            note(button->shortcut(), button->objectName());
+        }
+        for (auto *group : f.findChildren<QGroupBox *>())
+            note(QKeySequence::mnemonic(group->title()), group->objectName());
+        for (auto *label : f.findChildren<QLabel *>())
+            if (label->buddy())
+                note(QKeySequence::mnemonic(label->text()), label->objectName());
+        for (auto *shortcut : f.findChildren<QShortcut *>())
+            note(shortcut->key(), "shortcut " + shortcut->key().toString());
+        QSet<QAction *> actions;
+        for (QWidget *w : f.findChildren<QWidget *>() << &f)
+            if (!qobject_cast<QMenu *>(w))
+                for (QAction *a : w->actions())
+                    actions.insert(a);
+        for (QAction *a : actions)
+            note(a->shortcut(), a->text());
+        for (const QString &keys : owners.uniqueKeys())
+            QVERIFY2(owners.count(keys) == 1,
+                     qPrintable(keys + ": " + QStringList(owners.values(keys)).join(", ")));
+        for (const char *alt :
+             {"Alt+F", "Alt+S", "Alt+I", "Alt+R", "Alt+C", "Alt+D", "Alt+V", "Alt+P"})
+            QVERIFY2(owners.contains(alt), alt);
+    }
+
+    // Shift+F10 opens the grid's context menu, as the Menu key does.
+    void shiftF10OpensTheGridMenu()
+    {
+        Install install;
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QApplication::setActiveWindow(&f);
+        load(f,
+             install.proposal(supplierProposal({spec("1", "2")}, "J", "11.222.333/0001-81", "V")));
+        focusCell(f, 0, f.itemsGrid()->nextEditableCell(0, -1).second);
+        QStringList shown;
+        QTimer::singleShot(0, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *a : menu->actions())
+                    shown << a->text();
+                menu->close();
+            }
+        });
+        key(Qt::Key_F10, Qt::ShiftModifier);
+        QVERIFY(shown.contains("&Conferir proposta"));
     }
 };
 
