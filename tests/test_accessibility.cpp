@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QtTest>
 
 using windowsupport::child;
@@ -111,6 +112,8 @@ private slots:
     void boxesAreNamedByTheirLabels_data();
     void boxesAreNamedByTheirLabels();
     void theCpfCnpjBoxIsNamedAsItsLabelReadsNow();
+    void pictureButtonsNameTheirKeys_data();
+    void pictureButtonsNameTheirKeys();
 };
 
 void TestAccessibility::everyControlHasAName_data()
@@ -192,6 +195,57 @@ void TestAccessibility::theCpfCnpjBoxIsNamedAsItsLabelReadsNow()
     QCOMPARE(accessibleName(box), label->text());
     label->setText("CPF *"); // what choosing "Física" shows
     QCOMPARE(accessibleName(box), QString("CPF *"));
+}
+
+// A picture button has no caption to underline a letter in: its hint names
+// its keys, and its Alt key presses it.
+void TestAccessibility::pictureButtonsNameTheirKeys_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("main, Dados do Fornecedor") << "main"
+                                               << "FornecedorBtn"
+                                               << "Alt+F";
+    QTest::newRow("main, Salvar") << "main"
+                                  << "SalveBtn"
+                                  << "Ctrl+S, Alt+S";
+    QTest::newRow("main, Imprimir") << "main"
+                                    << "Imprimirbtn"
+                                    << "Ctrl+P, Alt+I";
+    QTest::newRow("main, Fechar") << "main"
+                                  << "ExitBtn"
+                                  << "Alt+R";
+    QTest::newRow("supplier, Fechar") << "supplier"
+                                      << "ExitBtn"
+                                      << "Alt+R";
+}
+
+void TestAccessibility::pictureButtonsNameTheirKeys()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, button);
+    QFETCH(QString, keys);
+    Windows w;
+    QWidget &shown = w.window(window);
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    QApplication::setActiveWindow(&shown);
+    auto *target = shown.findChild<QToolButton *>(button);
+    QVERIFY(target);
+    QVERIFY2(target->toolTip().endsWith(" (" + keys + ")"), qPrintable(target->toolTip()));
+    if (window == "main")
+        QCOMPARE(target->accessibleDescription(), "Atalho: " + keys);
+    // What the button does is the window tests' business: here, that the
+    // last of its keys reaches it. The example has no supplier data yet, so
+    // Salvar and Imprimir are not offered (the main window tests press them).
+    if (!target->isVisibleTo(&shown) || !target->isEnabled())
+        return;
+    QObject::disconnect(target, &QAbstractButton::clicked, nullptr, nullptr);
+    QSignalSpy clicked(target, &QAbstractButton::clicked);
+    const QKeySequence alt(keys.split(", ").last());
+    QTest::keySequence(&shown, alt);
+    QTRY_COMPARE(clicked.size(), 1);
 }
 
 QTEST_MAIN(TestAccessibility)
