@@ -1351,7 +1351,9 @@ private slots:
         for (auto *shortcut : f.findChildren<QShortcut *>())
             note(shortcut->key(), "shortcut " + shortcut->key().toString());
         QSet<QAction *> actions;
-        for (QWidget *w : f.findChildren<QWidget *>() << &f)
+        QList<QWidget *> widgets = f.findChildren<QWidget *>();
+        widgets << &f;
+        for (QWidget *w : widgets)
             if (!qobject_cast<QMenu *>(w))
                 for (QAction *a : w->actions())
                     actions.insert(a);
