@@ -21,6 +21,7 @@
 #include "proposal/pricing.h"
 #include "proposal/supplier_profile.h"
 #include "ui_main_form.h"
+#include "widgets/accessible_fields.h"
 #include "widgets/desktop_locale.h"
 #include "widgets/dialogs.h"
 #include "widgets/icons.h"
@@ -55,6 +56,7 @@ MainFormEnvironment MainFormEnvironment::standard()
     MainFormEnvironment env(programfiles::standardMappingDirectory(),
                             programfiles::standardLayoutDirectory(), SettingsFile::defaultPath());
     env.supplierDefaultsPath = ::supplierDefaultsPath();
+    env.openFilesFolder = OpenFileMark::standardFolder();
     return env;
 }
 
@@ -93,6 +95,10 @@ void TMainForm::setUpControls()
         total->setPalette(p);
         total->setAutoFillBackground(true);
     }
+    // A screen reader reads each total with its caption.
+    ui->QtdeTotalLabel->setBuddy(ui->DBText1);
+    ui->ValorTotalLabel->setBuddy(ui->DBText2);
+    accessiblefields::install();
     m_totalsDesign = {ui->QtdeTotalLabel->geometry(), ui->DBText1->geometry(),
                       ui->ValorTotalLabel->geometry(), ui->DBText2->geometry()};
 
@@ -457,10 +463,12 @@ void TMainForm::LoadProposal()
             programfiles::corePath(QDir::toNativeSeparators(m_env.mappingDir)), path);
         XMLTransformProvider.open(m_pair);
     } catch (const Error &e) {
+        m_openMark.release();
         dialogs::showError(this, e.what());
         updateProposalCommands();
         return;
     }
+    markOpenFile(path);
     if (cdsLicitacao().recordCount() > 0 && !cdsLicitacao().isNull(fields::Entidade)) {
         ui->QtdeTotalLabel->setVisible(true);
         ui->ValorTotalLabel->setVisible(true);
@@ -476,6 +484,14 @@ void TMainForm::LoadProposal()
     UpdateActionButtons();
     updateProposalCommands();
     offerSupplierDefaults();
+}
+
+void TMainForm::markOpenFile(const std::string &path)
+{
+    if (m_openMark.hold(QString::fromStdString(path)))
+        dialogs::inform(this, QStringLiteral("Este arquivo já está aberto em outra janela do "
+                                             "Orcavix; as duas podem gravar, e cada gravação "
+                                             "junta as alterações da outra."));
 }
 
 void TMainForm::applyCnpjCpfMask()
@@ -611,6 +627,14 @@ void TMainForm::placeTotals(const QString &quantity, const QString &total)
         ui->DBText2->setText(t);
         ui->DBText1->setToolTip(q == quantity ? QString() : quantity);
         ui->DBText2->setToolTip(t == total ? QString() : total);
+        // Named by the caption also while empty, and with the whole number
+        // where the box shows the overflow mark.
+        const auto named = [](const QLabel *caption, const QString &value) {
+            const QString c = caption->text().remove(QLatin1Char(':')).trimmed();
+            return value.isEmpty() ? c : c + QStringLiteral(": ") + value;
+        };
+        ui->DBText1->setAccessibleName(named(ui->QtdeTotalLabel, quantity));
+        ui->DBText2->setAccessibleName(named(ui->ValorTotalLabel, total));
         return;
     }
 }

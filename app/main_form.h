@@ -1,5 +1,6 @@
 #pragma once
 #include "app/items_grid.h"
+#include "app/open_file_mark.h"
 #include "proposal/pricing.h"
 #include "proposal/proposal_check.h"
 #include "proposal/proposal_exchange.h"
@@ -31,6 +32,8 @@ struct MainFormEnvironment
     QString settingsPath; // <executable base name>.ini
     // The supplier's data kept by "Guardar como padrão"; none kept when empty.
     QString supplierDefaultsPath;
+    // Where windows mark the proposal files they hold open; none marked when empty.
+    QString openFilesFolder;
 
     // A program run from its own folder: mapping documents and layout files there.
     MainFormEnvironment(const QString &executableDir, QString settings)
@@ -146,6 +149,9 @@ private:
     // Offers to save pending work, then loads the path box; withdrawn, the
     // box gets `pathBefore` back.
     void loadPathBox(const QString &pathBefore);
+    // Holds the loaded file as open here, saying so when another window
+    // of the program holds it too.
+    void markOpenFile(const std::string &path);
     // True while the loaded file holds no proposal record.
     bool hasNoProposal() const;
     // The CPF/CNPJ check digits of a filled CNPJCPF; false after saying
@@ -183,4 +189,6 @@ private:
     int m_headerObserver = 0;
     // Designed places of QtdeTotalLabel, DBText1, ValorTotalLabel, DBText2.
     std::array<QRect, 4> m_totalsDesign;
+    // The loaded file, as held open by this window.
+    OpenFileMark m_openMark{m_env.openFilesFolder};
 };

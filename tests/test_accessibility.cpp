@@ -114,6 +114,8 @@ private slots:
     void theCpfCnpjBoxIsNamedAsItsLabelReadsNow();
     void pictureButtonsNameTheirKeys_data();
     void pictureButtonsNameTheirKeys();
+    void totalsAreReadWithTheirCaptions();
+    void headerFieldsSayTheyAreReadOnly();
 };
 
 void TestAccessibility::everyControlHasAName_data()
@@ -182,7 +184,7 @@ void TestAccessibility::boxesAreNamedByTheirLabels()
     // A box named by a label is linked to it (Alt and the label's key lead there).
     bool linked = false;
     for (QLabel *label : w.window(window).findChildren<QLabel *>())
-        linked = linked || (label->buddy() == c && label->text() == name);
+        linked = linked || (label->buddy() == c && QString(label->text()).remove('&') == name);
     QCOMPARE(linked, byLabel);
 }
 
@@ -246,6 +248,47 @@ void TestAccessibility::pictureButtonsNameTheirKeys()
     const QKeySequence alt(keys.split(", ").last());
     QTest::keySequence(&shown, alt);
     QTRY_COMPARE(clicked.size(), 1);
+}
+
+// A total alone ("7.602") says nothing: it is linked to its caption and named
+// by it, also while it is empty.
+void TestAccessibility::totalsAreReadWithTheirCaptions()
+{
+    Windows w;
+    auto *quantity = child<QLabel>(*w.main, "DBText1");
+    auto *total = child<QLabel>(*w.main, "DBText2");
+    QCOMPARE(child<QLabel>(*w.main, "QtdeTotalLabel")->buddy(), quantity);
+    QCOMPARE(child<QLabel>(*w.main, "ValorTotalLabel")->buddy(), total);
+    QVERIFY(!quantity->text().isEmpty());
+    QCOMPARE(accessibleName(quantity), "Quantidade Total: " + quantity->text());
+    QCOMPARE(total->text(), QString()); // the example has no prices yet
+    QCOMPARE(accessibleName(total), QString("Valor Total"));
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(total);
+    const auto labels = a->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first().first->object(), child<QLabel>(*w.main, "ValorTotalLabel"));
+}
+
+// The proposal's header is shown for reading: a screen reader must not
+// announce it as a box to type into, but still read its text.
+void TestAccessibility::headerFieldsSayTheyAreReadOnly()
+{
+    Windows w;
+    for (const char *name : {"DBEdit1", "DBEdit2", "DBEdit3", "DBEdit4", "DBEdit5", "DBEdit6"}) {
+        auto *box = child<QLineEdit>(*w.main, name);
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(box);
+        QVERIFY(a);
+        QVERIFY2(a->state().readOnly && !a->state().editable, name);
+        QCOMPARE(a->role(), QAccessible::EditableText);
+        QCOMPARE(a->text(QAccessible::Value), box->text());
+        QVERIFY(a->textInterface());
+        QCOMPARE(a->textInterface()->text(0, a->textInterface()->characterCount()), box->text());
+        QVERIFY(!a->text(QAccessible::Name).isEmpty());
+    }
+    // A box the user types into stays editable.
+    QAccessibleInterface *path =
+        QAccessible::queryAccessibleInterface(child<QLineEdit>(*w.main, "PropostaEdit"));
+    QVERIFY(path->state().editable && !path->state().readOnly);
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -1363,7 +1363,7 @@ private slots:
             QVERIFY2(owners.count(keys) == 1,
                      qPrintable(keys + ": " + QStringList(owners.values(keys)).join(", ")));
         for (const char *alt :
-             {"Alt+F", "Alt+S", "Alt+I", "Alt+R", "Alt+C", "Alt+D", "Alt+V", "Alt+P"})
+             {"Alt+F", "Alt+S", "Alt+I", "Alt+R", "Alt+C", "Alt+D", "Alt+V", "Alt+P", "Alt+A"})
             QVERIFY2(owners.contains(alt), alt);
     }
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProcess>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -613,6 +614,52 @@ private slots:
         QCOMPARE(g.itemsModel()->columns()[0].field, QString("Item"));
         QCOMPARE(g.itemsModel()->columns()[0].width, 333);
         QCOMPARE(g.itemsModel()->columns()[6].width, 300);
+    }
+
+    // A second window on a file another window holds says so and goes on; a
+    // window that closed, or a program that ended without closing, holds
+    // nothing.
+    void aSecondWindowOnTheSameFileSaysSo()
+    {
+        const QString said = "Este arquivo já está aberto em outra janela do Orcavix; as duas "
+                             "podem gravar, e cada gravação junta as alterações da outra.";
+        Install install;
+        install.writeProposal();
+        const QString path = QString::fromStdString(install.proposalPath());
+        const QString link = install.dir.path() + "/atalho.xml";
+        QVERIFY(QFile::link(path, link));
+        ScriptedDialogs dialogs;
+        auto first = std::make_unique<TMainForm>(install.env());
+        load(*first, path);
+        load(*first, path); // loaded again in the same window: no other window
+        QCOMPARE(dialogs.texts(), QStringList{});
+        auto second = std::make_unique<TMainForm>(install.env());
+        load(*second, link); // the same file by another name
+        QCOMPARE(dialogs.texts(), QStringList{said});
+        QCOMPARE(second->cdsItens().recordCount(), 2);
+
+        first.reset(); // the second window still holds the file
+        auto third = std::make_unique<TMainForm>(install.env());
+        load(*third, path);
+        QCOMPARE(dialogs.texts(), QStringList({said, said}));
+
+        // What a window holds, as a program killed meanwhile would leave it.
+        const QDir marks(install.env().openFilesFolder);
+        const QString mark = marks.filePath(marks.entryList(QDir::Files).first());
+        QByteArray left = testsupport::readFile(mark.toStdString()).c_str();
+        second.reset();
+        third.reset();
+        QCOMPARE(marks.entryList(QDir::Files), QStringList{});
+        QProcess ended;
+        ended.start("true", {});
+        QVERIFY(ended.waitForStarted());
+        const qint64 pid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        left = QByteArray::number(pid) + left.mid(left.indexOf('\n'));
+        testsupport::writeFile(mark.toStdString(), left.toStdString());
+        TMainForm fourth(install.env());
+        load(fourth, path);
+        QCOMPARE(dialogs.texts(), QStringList({said, said}));
     }
 
     void damagedLayoutFilesAreReportedAtStart_data()

@@ -27,6 +27,7 @@ struct AppFolder
     {
         MainFormEnvironment e(dir.path() + "/exe", settingsPath());
         e.supplierDefaultsPath = supplierDefaultsPath();
+        e.openFilesFolder = dir.path() + "/abertos";
         return e;
     }
     QString exe(const QString &name) const { return dir.path() + "/exe/" + name; }
