@@ -63,6 +63,8 @@ MainFormEnvironment MainFormEnvironment::standard()
 TMainForm::TMainForm(MainFormEnvironment env, QWidget *parent)
     : QMainWindow(parent), m_env(std::move(env)), ui(std::make_unique<Ui::TMainForm>())
 {
+    // Before any box exists: a screen reader may ask for one as it is made.
+    accessiblefields::install();
     ui->setupUi(this);
     setUpControls();
     desktoplocale::applyTo(m_pair);
@@ -98,7 +100,6 @@ void TMainForm::setUpControls()
     // A screen reader reads each total with its caption.
     ui->QtdeTotalLabel->setBuddy(ui->DBText1);
     ui->ValorTotalLabel->setBuddy(ui->DBText2);
-    accessiblefields::install();
     m_totalsDesign = {ui->QtdeTotalLabel->geometry(), ui->DBText1->geometry(),
                       ui->ValorTotalLabel->geometry(), ui->DBText2->geometry()};
 
