@@ -343,9 +343,9 @@ MappingDocument MappingDocument::fromDocument(const xmlDoc *doc, const std::stri
         std::string major = version->substr(0, version->find('.'));
         auto v = wholeNumber(major);
         if (!v)
-            throw Error("'" + major + "' is not a valid integer value");
+            throw Error(fileError(name, "a versão \"" + clipped(*version) + "\" não é um número"));
         if (*v < 1)
-            throw Error("Version of Transformation File not supported");
+            throw Error(fileError(name, "a versão \"" + clipped(*version) + "\" não é suportada"));
     }
     const xmlNode *transform = firstChildElement(root, "Transform");
     if (!transform)

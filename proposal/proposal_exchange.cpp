@@ -38,9 +38,9 @@ void XMLTransformProvider::ensureMappingDocuments(const std::string &directory)
 void XMLTransformProvider::checkSettings() const
 {
     if (xmlDataFile.empty())
-        throw Error("XMLDataFile must be specified");
+        throw Error("Nenhum arquivo de proposta foi informado");
     if (transformReadFile.empty() || transformWriteFile.empty())
-        throw Error("TransformationFile must be specified");
+        throw Error("Os arquivos de transformação não foram informados");
 }
 
 namespace {

@@ -515,10 +515,10 @@ private slots:
         const QString skeleton = "<Skeleton><![CDATA[<DATAPACKET/>]]></Skeleton>";
         QTest::newRow("version below 1")
             << "<XmlTransformation Version=\"0.9\"><Transform/>" + skeleton + "</XmlTransformation>"
-            << "Version of Transformation File not supported";
+            << "a versão \"0.9\" não é suportada";
         QTest::newRow("version not a number")
             << "<XmlTransformation Version=\"x.1\"><Transform/>" + skeleton + "</XmlTransformation>"
-            << "'x' is not a valid integer value";
+            << "a versão \"x.1\" não é um número";
         QTest::newRow("no Transform") << "<XmlTransformation>" + skeleton + "</XmlTransformation>"
                                       << "não tem o elemento Transform";
         QTest::newRow("no Skeleton") << "<XmlTransformation><Transform/></XmlTransformation>"
@@ -622,11 +622,12 @@ private slots:
         p.transformReadFile = "r";
         p.transformWriteFile = "w";
         TablePair pair;
-        QCOMPARE(errorOf([&] { p.open(pair); }), std::string("XMLDataFile must be specified"));
+        QCOMPARE(errorOf([&] { p.open(pair); }),
+                 std::string("Nenhum arquivo de proposta foi informado"));
         p.xmlDataFile = "f";
         p.transformReadFile.clear();
         QCOMPARE(errorOf([&] { p.open(pair); }),
-                 std::string("TransformationFile must be specified"));
+                 std::string("Os arquivos de transformação não foram informados"));
     }
 
     void saveWithoutChangesReadsAndWritesNothing()
