@@ -1,11 +1,13 @@
 #include "app/items_delegate.h"
 
+#include "app/items_grid.h"
 #include "app/items_model.h"
 #include "app/whole_numbers.h"
 #include "widgets/desktop_locale.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -21,15 +23,17 @@ public:
     bool holdsNumber = false;
 };
 
-// A float cell accepts digits, signs, the exponent letter and the desktop's
-// separators. The grouping one gets in too, so that "2.5" is read, and
-// refused, as typed, rather than becoming 25 by a dropped keystroke.
+// A float cell accepts digits, signs, the exponent letter, the desktop's
+// separators and what a price written as money holds ("R$ 1.234,56",
+// "(5,00)"). The grouping one gets in too, so that "2.5" is read, and
+// refused, as typed, rather than becoming 25 by a dropped keystroke; so do
+// the parentheses, which make a price negative.
 bool acceptedInNumber(QChar c)
 {
     const orcavix::NumberSeparators seps = desktoplocale::numberSeparators();
     const QString typed(c);
-    return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('E') ||
-           c == QLatin1Char('e') || typed == QString::fromStdString(seps.decimal) ||
+    return c.isDigit() || QStringLiteral("+-eER$() \u00a0").contains(c) ||
+           typed == QString::fromStdString(seps.decimal) ||
            typed == QString::fromStdString(seps.thousands);
 }
 
@@ -125,20 +129,36 @@ bool ItemsDelegate::eventFilter(QObject *watched, QEvent *event)
     if (!editor || event->type() != QEvent::KeyPress)
         return QStyledItemDelegate::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
-    switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        // The grid moves on by its own rules.
-        if (QWidget *grid = qobject_cast<QWidget *>(parent())) {
-            QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+    // The grid moves on by its own rules, and Shift+F10 is its menu with the
+    // editor open too.
+    const int k = key->key();
+    const bool forGrid = k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Tab ||
+                         k == Qt::Key_Backtab ||
+                         (k == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+    if (forGrid) {
+        if (auto *grid = qobject_cast<QWidget *>(parent())) {
+            QKeyEvent copy(QEvent::KeyPress, k, key->modifiers(), key->text());
             QApplication::sendEvent(grid, &copy);
             return true;
         }
-        break;
-    default:
-        break;
+    }
+    if (key->matches(QKeySequence::Paste)) {
+        const QStringList lines = ItemsGrid::clipboardLines();
+        auto *grid = qobject_cast<QWidget *>(parent());
+        if (lines.size() > 1 && grid) {
+            // A column from a spreadsheet goes down the rows, in place of
+            // the text being typed.
+            emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+            QKeyEvent copy(QEvent::KeyPress, k, key->modifiers(), key->text());
+            QApplication::sendEvent(grid, &copy);
+            return true;
+        }
+        // One cell copied from a spreadsheet comes with a line break.
+        if (lines.size() == 1 && !editor->isReadOnly() &&
+            lines.first() != QGuiApplication::clipboard()->text()) {
+            editor->insert(lines.first());
+            return true;
+        }
     }
     const QString text = key->text();
     if (editor->holdsNumber && !text.isEmpty() && text.at(0).isPrint() &&

@@ -7,9 +7,11 @@
 #include "widgets/stored_text.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace orcavix;
@@ -170,13 +172,8 @@ bool ItemsGrid::isEditablePosition(int position) const
 
 bool ItemsGrid::isEditableCell(int row, int position) const
 {
-    // The brand column's flag follows the current row; another row's own
-    // request decides there.
-    if (row == currentIndex().row() || !m_model || position < 0 ||
-        position >= m_model->columnCount() ||
-        m_model->columns()[position].field != QLatin1String(fields::Marca))
-        return isEditablePosition(position);
-    return m_model->columns()[position].visible && m_model->rowAsksForBrand(row);
+    return m_model && position >= 0 && position < m_model->columnCount() &&
+           m_model->columns()[position].visible && m_model->isEditableCell(row, position);
 }
 
 QPair<int, int> ItemsGrid::nextEditableCell(int row, int position) const
@@ -341,6 +338,163 @@ bool ItemsGrid::escapeOnRow()
     return true;
 }
 
+// ---------------------------------------------------------------- paste
+
+QString ItemsGrid::itemNumberAt(int row) const
+{
+    Table &items = m_model->items();
+    const int field = items.fieldIndex(fields::Item);
+    return field < 0 ? QString::number(row + 1)
+                     : storedtext::toQString(items.displayTextAt(row, field)).trimmed();
+}
+
+QString ItemsGrid::pasteRefusal(int row, int position) const
+{
+    if (isEditableCell(row, position))
+        return {};
+    const GridColumn &column = m_model->columns()[position];
+    if (column.field == QLatin1String(fields::Marca))
+        return QStringLiteral("o órgão não pede marca");
+    return QStringLiteral("a coluna %1 não pode ser alterada")
+        .arg(QString::fromStdString(m_model->items().displayLabel(column.field.toStdString())));
+}
+
+QStringList ItemsGrid::clipboardLines()
+{
+    QStringList lines = QGuiApplication::clipboard()->text().split(
+        QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool ItemsGrid::pastePressed()
+{
+    // An open editor pastes into its own text.
+    if (isEditing() || !currentIndex().isValid())
+        return false;
+    // A spreadsheet copies its cells as lines of tab-separated cells.
+    QStringList values;
+    for (const QString &line : clipboardLines()) {
+        QStringList cells = line.split(QLatin1Char('\t'));
+        // Empty cells at a line's end are no second column.
+        while (cells.size() > 1 && cells.last().trimmed().isEmpty())
+            cells.removeLast();
+        if (cells.size() > 1) {
+            dialogs::showError(this, "A área copiada tem mais de uma coluna: copie uma coluna só, "
+                                     "de valores ou de marcas, e cole de novo");
+            return true;
+        }
+        values << cells.first();
+    }
+    if (values.size() == 1)
+        pasteIntoCell(values.first());
+    else if (values.size() > 1)
+        pasteColumn(values);
+    return true;
+}
+
+void ItemsGrid::pasteIntoCell(const QString &text)
+{
+    // As if typed into the cell's editor and stored.
+    const QModelIndex at = currentIndex();
+    if (const QString why = pasteRefusal(at.row(), at.column()); !why.isEmpty()) {
+        dialogs::showError(this, QStringLiteral("Não é possível colar no item %1: %2")
+                                     .arg(itemNumberAt(at.row()), why)
+                                     .toStdString());
+        return;
+    }
+    const CellStore result = m_model->storeText(at, text);
+    if (result.refused() && !result.message.isEmpty())
+        dialogs::showError(this, result.message.toStdString());
+    else if (result.outcome == CellStore::Outcome::Stored)
+        storedtext::tellUnstorable(this, text);
+}
+
+std::string ItemsGrid::storePastedLine(int row, int position, const QString &text)
+{
+    if (const QString why = pasteRefusal(row, position); !why.isEmpty())
+        return why.toStdString();
+    Table &items = m_model->items();
+    const CellStore result = m_model->storeText(m_model->index(row, position), text);
+    if (result.refused()) {
+        // The rows start posted: what the row holds in editing is this line's.
+        if (items.isEditing())
+            items.cancel();
+        return result.message.isEmpty() ? std::string("o valor não foi aceito")
+                                        : result.message.toStdString();
+    }
+    // Each row is posted at once, so that a refusal at posting is this line's.
+    try {
+        if (items.isEditing())
+            items.post();
+    } catch (const Error &e) {
+        items.cancel();
+        return e.what();
+    }
+    return {};
+}
+
+void ItemsGrid::pasteColumn(const QStringList &values)
+{
+    const int start = currentIndex().row();
+    const int position = currentIndex().column();
+    const GridColumn &column = m_model->columns()[position];
+    // A column that takes nothing refuses the paste as a whole; the brand
+    // column is decided row by row.
+    if (column.field != QLatin1String(fields::Marca) && !isEditablePosition(position)) {
+        dialogs::showError(
+            this, ("Não é possível colar: " + pasteRefusal(start, position)).toStdString());
+        return;
+    }
+    Table &items = m_model->items();
+    // The typing of the current row is posted first, as leaving it would.
+    items.checkBrowseMode();
+    std::vector<std::string> refused;
+    QString storedTexts; // for the characters the file cannot hold
+    int lastFilled = -1;
+    int pastTheEnd = 0;
+    {
+        // The grid and the totals follow once, at the end.
+        ControlsDisabled quiet(items);
+        for (int i = 0; i < values.size(); ++i) {
+            const int row = start + i;
+            if (row >= items.recordCount()) {
+                pastTheEnd = static_cast<int>(values.size()) - i;
+                break;
+            }
+            const std::string why = storePastedLine(row, position, values[i]);
+            if (!why.empty()) {
+                refused.push_back("Item " + itemNumberAt(row).toStdString() + ": " + why);
+                continue;
+            }
+            lastFilled = row;
+            storedTexts += values[i];
+        }
+        items.moveTo(lastFilled >= 0 ? lastFilled : start);
+    }
+    goToRow(lastFilled >= 0 ? lastFilled : start, position);
+    std::string message;
+    if (!refused.empty()) {
+        message = "Estas linhas coladas foram recusadas, e seus itens ficaram como estavam:";
+        for (size_t i = 0; i < refused.size() && i < MaxListedRows; ++i)
+            message += "\n" + refused[i];
+        if (refused.size() > MaxListedRows)
+            message += "\n" + moreRows(refused.size() - MaxListedRows);
+        message += "\n";
+    }
+    if (pastTheEnd == 1)
+        message += "1 valor passou do último item e não foi colado";
+    else if (pastTheEnd > 1)
+        message +=
+            std::to_string(pastTheEnd) + " valores passaram do último item e não foram colados";
+    if (message.ends_with('\n'))
+        message.pop_back();
+    if (!message.empty())
+        dialogs::showError(this, message);
+    storedtext::tellUnstorable(this, storedTexts);
+}
+
 void ItemsGrid::keyPressEvent(QKeyEvent *event)
 {
     const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
@@ -360,6 +514,8 @@ void ItemsGrid::keyPressEvent(QKeyEvent *event)
     }
     bool used = false;
     try {
+        if (event->matches(QKeySequence::Paste) && pastePressed())
+            return;
         switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:

@@ -30,6 +30,9 @@ public:
     // The text a cell shows as laid out now: its display text, or the
     // overflow mark for a number too wide for it.
     QString shownText(const QModelIndex &index) const;
+    // The clipboard's text as lines of cells, as a spreadsheet copies them:
+    // line breaks "\n", "\r\n" or "\r", the last line's own break dropped.
+    static QStringList clipboardLines();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -57,6 +60,17 @@ private:
     bool insertPressed();
     bool ctrlDeletePressed();
     bool escapeOnRow();
+    // Ctrl+V with no editor open: one value into the current cell, a column
+    // of values into the rows from the current one down.
+    bool pastePressed();
+    void pasteIntoCell(const QString &text);
+    void pasteColumn(const QStringList &values);
+    // Why the cell at (row, position) takes no pasted text; empty when it does.
+    QString pasteRefusal(int row, int position) const;
+    // Stores one line of a column paste and posts its row; the reason when
+    // the line is refused, and then nothing of it is stored.
+    std::string storePastedLine(int row, int position, const QString &text);
+    QString itemNumberAt(int row) const;
     // Ctrl+Tab, Ctrl+Shift+Tab: stores any typing, then hands the focus to
     // the next or previous control of the window.
     void leaveGrid(bool backwards);

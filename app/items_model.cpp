@@ -137,6 +137,15 @@ bool ItemsModel::rowAsksForBrand(int row) const
     return field >= 0 && row >= 0 && row < m_rows && asksForBrand(items.rowValues(row)[field]);
 }
 
+bool ItemsModel::isEditableCell(int row, int position) const
+{
+    if (position < 0 || position >= m_columns.size())
+        return false;
+    if (m_columns[position].field == QLatin1String(fields::Marca))
+        return rowAsksForBrand(row);
+    return isEditable(position);
+}
+
 int ItemsModel::fieldIndexAt(int position) const
 {
     if (position < 0 || position >= m_columns.size())
@@ -266,7 +275,7 @@ CellStore ItemsModel::storeText(const QModelIndex &index, const QString &text)
     if (text == data(index, Qt::EditRole).toString())
         return {CellStore::Outcome::Unchanged, {}};
     const int f = fieldIndexAt(index.column());
-    if (f < 0 || !isEditable(index.column()))
+    if (f < 0 || !isEditableCell(index.row(), index.column()))
         return {CellStore::Outcome::Refused, {}};
     Table &items = m_pair.items();
     try {

@@ -40,6 +40,9 @@ public:
     bool isEditable(int position) const;
     // Whether the row at a view position asks for its brand.
     bool rowAsksForBrand(int row) const;
+    // Whether the cell at (row, position) takes text: the brand column by
+    // that row's own request, whichever row is current.
+    bool isEditableCell(int row, int position) const;
     // Redraws after a change of column properties.
     void columnsChanged();
     void moveColumn(int from, int to);

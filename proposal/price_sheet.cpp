@@ -209,19 +209,6 @@ struct SheetRow
     SheetAmount price;
 };
 
-// Restores the display updates of a table on every way out.
-class ControlsDisabled
-{
-public:
-    explicit ControlsDisabled(Table &t) : m_table(t) { m_table.disableControls(); }
-    ~ControlsDisabled() { m_table.enableControls(); }
-    ControlsDisabled(const ControlsDisabled &) = delete;
-    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
-
-private:
-    Table &m_table;
-};
-
 // Grid positions of the current proposal's items by item number.
 std::map<int, std::vector<int>> rowsByItem(const Table &items)
 {

@@ -158,6 +158,20 @@ private:
     bool m_pendingEvent = false;
 };
 
+// Holds a table's notifications back while it lives, for changes to many
+// rows: views follow once, at the end, whichever way the scope is left.
+class ControlsDisabled
+{
+public:
+    explicit ControlsDisabled(Table &t) : m_table(t) { m_table.disableControls(); }
+    ~ControlsDisabled() { m_table.enableControls(); }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    Table &m_table;
+};
+
 // The proposal table with its nested item table (cdsLicitacao and cdsItens).
 class TablePair
 {

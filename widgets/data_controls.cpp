@@ -3,6 +3,7 @@
 #include "proposal/display_format.h"
 #include "proposal/error.h"
 #include "proposal/field_masks.h"
+#include "proposal/price_sheet.h"
 #include "proposal/pricing.h"
 #include "proposal/text_forms.h"
 #include "widgets/desktop_locale.h"
@@ -797,7 +798,15 @@ std::optional<double> typedNumber(const QString &text, const orcavix::FieldDef &
         throw Error("O" + why.substr(1));
     }
     const bool integer = def.type == orcavix::FieldType::Integer;
-    const orcavix::TypedNumber n = orcavix::parseTypedFloat(utf8, seps);
+    orcavix::TypedNumber n = orcavix::parseTypedFloat(utf8, seps);
+    // A price copied from a spreadsheet or a document ("R$ 1.234,56",
+    // "(5,00)") is read as the price-sheet import reads it, where that form
+    // agrees with the desktop's decimal comma.
+    if (!n.valid && !integer && seps.decimal == ",") {
+        const orcavix::SheetAmount amount = orcavix::parseSheetAmount(utf8);
+        if (amount.problem == orcavix::SheetAmount::Problem::None)
+            n = {true, amount.value};
+    }
     if (!n.valid ||
         (integer && n.value && *n.value != static_cast<double>(static_cast<int32_t>(*n.value)))) {
         const std::string quoted = "'" + orcavix::clipped(utf8) + "'";

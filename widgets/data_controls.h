@@ -193,7 +193,9 @@ private:
 FieldLink *focusedLink();
 
 // The number typed or pasted for a number field (Float or Integer), read
-// with `seps`, refusals naming the field by `label`; nothing for an empty text. Throws
+// with `seps`, refusals naming the field by `label`; nothing for an empty text.
+// With a decimal comma, a Float field also takes what the price-sheet import
+// reads (orcavix::parseSheetAmount: "R$ 1.234,56", blanks and tabs around). Throws
 // orcavix::Error, in Portuguese, when the text is no such number, has more significant digits than
 // a double keeps exactly (orcavix::MaxSignificantDigits), or is beyond what the proposal file can
 // carry.
