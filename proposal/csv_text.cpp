@@ -113,26 +113,6 @@ DecodedText decodeTextFile(std::string_view bytes)
     return out;
 }
 
-char detectDelimiter(std::string_view text)
-{
-    bool semicolon = false, tab = false;
-    bool quoted = false;
-    int lines = 0;
-    for (char c : text) {
-        if (c == '"')
-            quoted = !quoted;
-        else if (quoted)
-            continue;
-        else if (c == ';')
-            semicolon = true;
-        else if (c == '\t')
-            tab = true;
-        else if (c == '\n' && ++lines == 20)
-            break;
-    }
-    return semicolon ? ';' : tab ? '\t' : ',';
-}
-
 namespace {
 
 // Reads records character by character; a quoted stretch may hold the
@@ -140,12 +120,15 @@ namespace {
 class CsvReader
 {
 public:
-    CsvReader(std::string_view text, char delimiter) : m_text(text), m_delimiter(delimiter) {}
+    CsvReader(std::string_view text, char delimiter, size_t maxRecords)
+        : m_text(text), m_delimiter(delimiter), m_maxRecords(maxRecords)
+    {
+    }
 
     std::vector<CsvRecord> read()
     {
         m_record.line = 1;
-        for (m_i = 0; m_i < m_text.size(); ++m_i) {
+        for (m_i = 0; m_i < m_text.size() && m_records.size() < m_maxRecords; ++m_i) {
             if (m_quoted)
                 quotedChar();
             else
@@ -154,7 +137,7 @@ public:
         if (m_quoted)
             throw Error("A planilha tem aspas abertas na linha " + std::to_string(m_quoteLine) +
                         " que não se fecham");
-        if (m_lineHasText)
+        if (m_lineHasText && m_records.size() < m_maxRecords)
             endRecord();
         return std::move(m_records);
     }
@@ -219,6 +202,7 @@ private:
 
     std::string_view m_text;
     char m_delimiter;
+    size_t m_maxRecords;
     size_t m_i = 0;
     std::vector<CsvRecord> m_records;
     CsvRecord m_record;
@@ -231,9 +215,9 @@ private:
 
 } // namespace
 
-std::vector<CsvRecord> parseCsv(std::string_view text, char delimiter)
+std::vector<CsvRecord> parseCsv(std::string_view text, char delimiter, size_t maxRecords)
 {
-    return CsvReader(text, delimiter).read();
+    return CsvReader(text, delimiter, maxRecords).read();
 }
 
 std::string csvField(std::string_view text, char delimiter)

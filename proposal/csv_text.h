@@ -28,15 +28,13 @@ struct CsvRecord
     std::vector<std::string> cells;
 };
 
-// The separator of a CSV text, from its first lines (outside quotes): ";"
-// when one holds a ";", else a tab when one holds a tab, else ",".
-char detectDelimiter(std::string_view text);
-
 // Splits a CSV text into records: fields between `delimiter`s, a field in
 // double quotes may hold delimiters, line breaks and "" for one quote; lines
 // end in CRLF, LF or CR. Lines without any character give no record. Throws
-// Error when a quote opened on some line is never closed.
-std::vector<CsvRecord> parseCsv(std::string_view text, char delimiter);
+// Error when a quote opened on some line is never closed. Stops after
+// `maxRecords` records (a look at the top of a sheet).
+std::vector<CsvRecord> parseCsv(std::string_view text, char delimiter,
+                                size_t maxRecords = std::string_view::npos);
 
 // A field as CSV writes it: in double quotes (quotes doubled) when it holds
 // the delimiter, a quote, a line break or blanks at either end.
