@@ -120,8 +120,9 @@ namespace {
 class CsvReader
 {
 public:
-    CsvReader(std::string_view text, char delimiter, size_t maxRecords)
-        : m_text(text), m_delimiter(delimiter), m_maxRecords(maxRecords)
+    CsvReader(std::string_view text, char delimiter, size_t maxRecords, size_t maxCellBytes)
+        : m_text(text), m_delimiter(delimiter), m_maxRecords(maxRecords),
+          m_maxCellBytes(maxCellBytes)
     {
     }
 
@@ -145,12 +146,18 @@ public:
 private:
     bool next(char c) const { return m_i + 1 < m_text.size() && m_text[m_i + 1] == c; }
 
+    void append(char c)
+    {
+        if (m_field.size() < m_maxCellBytes)
+            m_field += c;
+    }
+
     void quotedChar()
     {
         const char c = m_text[m_i];
         if (c == '"') {
             if (next('"')) {
-                m_field += '"';
+                append('"');
                 ++m_i;
             } else {
                 m_quoted = false;
@@ -159,7 +166,7 @@ private:
         }
         if (c == '\n' || (c == '\r' && !next('\n')))
             ++m_line;
-        m_field += c;
+        append(c);
     }
 
     void plainChar()
@@ -181,7 +188,7 @@ private:
             m_quoted = true;
             m_quoteLine = m_line;
         } else {
-            m_field += c;
+            append(c);
         }
     }
 
@@ -203,6 +210,7 @@ private:
     std::string_view m_text;
     char m_delimiter;
     size_t m_maxRecords;
+    size_t m_maxCellBytes;
     size_t m_i = 0;
     std::vector<CsvRecord> m_records;
     CsvRecord m_record;
@@ -215,9 +223,15 @@ private:
 
 } // namespace
 
-std::vector<CsvRecord> parseCsv(std::string_view text, char delimiter, size_t maxRecords)
+std::vector<CsvRecord> parseCsv(std::string_view text, char delimiter)
 {
-    return CsvReader(text, delimiter, maxRecords).read();
+    return CsvReader(text, delimiter, std::string_view::npos, std::string_view::npos).read();
+}
+
+std::vector<CsvRecord> peekCsv(std::string_view text, char delimiter, size_t maxRecords,
+                               size_t maxCellBytes)
+{
+    return CsvReader(text, delimiter, maxRecords, maxCellBytes).read();
 }
 
 std::string csvField(std::string_view text, char delimiter)

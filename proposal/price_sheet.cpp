@@ -468,7 +468,7 @@ std::pair<char, std::vector<CsvRecord>> splitAtBestSeparator(std::string_view te
 {
     static constexpr char candidates[] = {';', '\t', ','};
     std::optional<Error> firstError;
-    // Headers sit at the top; the whole text is split again only without one.
+    // Headers sit at the top; the whole text is looked at only without one.
     for (const size_t look : {size_t(100), std::string_view::npos}) {
         firstError.reset();
         char best = 0;
@@ -476,7 +476,7 @@ std::pair<char, std::vector<CsvRecord>> splitAtBestSeparator(std::string_view te
         size_t bestRow = 0;
         for (const char d : candidates) {
             try {
-                const std::vector<CsvRecord> top = parseCsv(text, d, look);
+                const std::vector<CsvRecord> top = peekCsv(text, d, look, MaxHeaderBytes + 1);
                 const size_t row = headerRow(top);
                 if (row == std::string::npos)
                     continue;

@@ -143,6 +143,8 @@ std::string headerKey(const std::vector<std::string> &words)
 
 SheetColumnKind sheetColumnKind(std::string_view utf8)
 {
+    if (utf8.size() > MaxHeaderBytes)
+        return SheetColumnKind::None;
     std::vector<Role> roles;
     for (const std::string &w : headerWords(utf8, false))
         if (w != Currency && !appendRoles(w, roles))
@@ -216,6 +218,8 @@ bool isTotalsLabel(std::string_view utf8)
     static constexpr std::string_view others[] = {"sub",     "geral",    "valor", "da",    "do",
                                                   "de",      "dos",      "das",   "lote",  "final",
                                                   "parcial", "proposta", "itens", Currency};
+    if (utf8.size() > MaxHeaderBytes)
+        return false;
     const auto in = [](const auto &list, const std::string &w) {
         return std::find(std::begin(list), std::end(list), w) != std::end(list);
     };

@@ -7,6 +7,9 @@ namespace orcavix {
 // What the headers and labels of a price sheet say, whatever file the sheet
 // came in: the words compared without case, accents, dots, blanks and "R$".
 
+// A longer cell is neither a header nor a label.
+inline constexpr size_t MaxHeaderBytes = 200;
+
 // The columns an import reads.
 enum class SheetColumnKind { None, Item, Valor, ValorTotal, Marca };
 

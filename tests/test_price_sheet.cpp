@@ -186,6 +186,11 @@ void TestPriceSheet::splitsQuotedRecords()
     QCOMPARE(records[2].cells, (std::vector<std::string>{"last", ""}));
     QCOMPARE(records[3].line, 6);
     QCOMPARE(records[3].cells, (std::vector<std::string>{"ab\"c", "d"}));
+    // A look at the top splits alike, with the cells cut.
+    const std::vector<CsvRecord> top = peekCsv(text, ';', 2, 3);
+    QCOMPARE(top.size(), size_t(2));
+    QCOMPARE(top[1].line, 3);
+    QCOMPARE(top[1].cells, (std::vector<std::string>{"mul", "x"}));
 }
 
 void TestPriceSheet::reportsQuoteLeftOpen()
@@ -217,6 +222,9 @@ void TestPriceSheet::choosesSeparatorByHeader_data()
     QTest::newRow("semicolon sheet with commas in descriptions")
         << "Item;Descrição;Valor\n1;Caneta, azul, fina;2,50" << QChar(';')
         << QStringList{"1", "Caneta, azul, fina", "2,50"};
+    QTest::newRow("header below 150 title lines")
+        << QString("Pregão; lote 1\n").repeated(150) + "Item,Valor\n1,2" << QChar(',')
+        << QStringList{"1", "2"};
     QTest::newRow("tab sheet with both in descriptions")
         << "Item\tDescrição\tValor\n1\ta; b, c\t2,50" << QChar('\t')
         << QStringList{"1", "a; b, c", "2,50"};
