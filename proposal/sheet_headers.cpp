@@ -68,19 +68,26 @@ struct HeaderWord
     Role role;
 };
 
+// The words of headers, a line for each role.
+// clang-format off
 constexpr HeaderWord Vocabulary[] = {
-    {"valor", Role::Value},      {"valores", Role::Value},    {"vlr", Role::Value},
-    {"vl", Role::Value},         {"vr", Role::Value},         {"v", Role::Value},
-    {"preco", Role::Value},      {"precos", Role::Value},     {"unitario", Role::Unit},
-    {"unitaria", Role::Unit},    {"unit", Role::Unit},        {"un", Role::Un},
-    {"total", Role::Total},      {"tot", Role::Total},        {"ofertado", Role::Offered},
-    {"ofertada", Role::Offered}, {"proposto", Role::Offered}, {"cotado", Role::Offered},
-    {"de", Role::Connector},     {"do", Role::Connector},     {"da", Role::Connector},
-    {"e", Role::Connector},      {"item", Role::Item},        {"n", Role::Number},
-    {"no", Role::Number},        {"nr", Role::Number},        {"nro", Role::Number},
-    {"num", Role::Number},       {"numero", Role::Number},    {"marca", Role::Brand},
-    {"modelo", Role::Model},     {"fabricante", Role::Model},
+    {"valor", Role::Value}, {"valores", Role::Value}, {"vlr", Role::Value}, {"vl", Role::Value},
+    {"vr", Role::Value}, {"v", Role::Value}, {"p", Role::Value}, {"preco", Role::Value},
+    {"precos", Role::Value},
+    {"unitario", Role::Unit}, {"unitaria", Role::Unit}, {"unit", Role::Unit},
+    {"un", Role::Un},
+    {"total", Role::Total}, {"tot", Role::Total},
+    {"ofertado", Role::Offered}, {"ofertada", Role::Offered}, {"proposto", Role::Offered},
+    {"cotado", Role::Offered},
+    {"de", Role::Connector}, {"do", Role::Connector}, {"da", Role::Connector},
+    {"e", Role::Connector},
+    {"item", Role::Item},
+    {"n", Role::Number}, {"no", Role::Number}, {"nr", Role::Number}, {"nro", Role::Number},
+    {"num", Role::Number}, {"numero", Role::Number},
+    {"marca", Role::Brand},
+    {"modelo", Role::Model}, {"fabricante", Role::Model},
 };
+// clang-format on
 
 const HeaderWord *vocabularyWord(std::string_view text)
 {
@@ -158,8 +165,9 @@ SheetColumnKind sheetColumnKind(std::string_view utf8)
         });
     };
     if (has(Role::Brand))
-        return onlyOf({Role::Brand, Role::Model, Role::Connector}) ? SheetColumnKind::Marca
-                                                                   : SheetColumnKind::None;
+        return onlyOf({Role::Brand, Role::Model, Role::Offered, Role::Connector})
+                   ? SheetColumnKind::Marca
+                   : SheetColumnKind::None;
     const bool value = has(Role::Value);
     // "Un" alone is the unit of supply; beside a word of value it is "unitário".
     const bool unit = has(Role::Unit) || (value && has(Role::Un));

@@ -16,10 +16,10 @@ enum class SheetColumnKind { None, Item, Valor, ValorTotal, Marca };
 // The column a header names. Item: "Item", "Nº Item", "Nº", "N.º", "No.",
 // "Número do Item". Valor: "Valor", "Preço", "Valor Unitário", "Valor Unit.",
 // "VLR. UNITÁRIO", "Vl. Unitário", "Preço Unit. (R$)", "Unitário". ValorTotal:
-// "Valor Total", "Vlr. Total", "Preço Total", "Total". Marca: "Marca",
-// "Marca/Modelo", "Marca e Modelo". Words run together ("ValorTotal") count
-// as apart; a part in parentheses is left out. Anything else is None, so a
-// header with one unknown word ("Valor Estimado") is not taken for a price.
+// "Valor Total", "Vlr. Total", "Preço Total", "P. Total", "Total". Marca:
+// "Marca", "Marca/Modelo", "Marca e Modelo", "Marca Ofertada". Words run together ("ValorTotal")
+// count as apart; a part in parentheses is left out. Anything else is None, so a header with one
+// unknown word ("Valor Estimado") is not taken for a price.
 SheetColumnKind sheetColumnKind(std::string_view utf8);
 
 // A header that names no price however its cells read: quantity, unit,

@@ -346,6 +346,14 @@ void TestPriceSheet::findsColumnsByHeader_data()
         << QByteArray("Item;Vl. Unit\xC3\xA1rio;Total") << 1 << QList{0, 1, 2, -1};
     QTest::newRow("Unitário alone, Nº alone")
         << QByteArray("N\xC2\xBA;Unit\xC3\xA1rio;MARCA") << 1 << QList{0, 1, -1, 2};
+    QTest::newRow("P. Unit., P. Total, Marca Ofertada")
+        << QByteArray("Marca Ofertada;P. Total;P. Unit.;Item n\xC2\xBA") << 1 << QList{3, 2, 1, 0};
+    QTest::newRow("words run together")
+        << QByteArray("NumeroItem;VlrUnit;PrecoTotal;MarcaModelo") << 1 << QList{0, 1, 2, 3};
+    QTest::newRow("a price header with an unknown word is none")
+        << QByteArray(
+               "Item;Valor Estimado;Pre\xC3\xA7o M\xC3\xA1ximo;Valor Unit\xC3\xA1rio Total;Marca")
+        << 1 << QList{0, -1, -1, 4};
     QTest::newRow("a quantity in total is no price")
         << QByteArray("Item;Quantidade Total;Un.;Valor do Item") << 1 << QList{0, 3, -1, -1};
     QTest::newRow("a second header row under merged cells")
