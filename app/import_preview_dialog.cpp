@@ -195,9 +195,13 @@ QString ImportPreviewDialog::summary(const ImportPlan &plan, const QString &shee
                       .arg(column);
     parts << source;
     // Prices the import passes over must be seen before anything changes.
-    for (const SheetColumn &c : plan.unreadColumns)
+    constexpr size_t namedColumns = 3;
+    for (size_t i = 0; i < plan.unreadColumns.size() && i < namedColumns; ++i)
         parts << QStringLiteral("Atenção: %1. Os valores dessa coluna não são lidos.")
-                     .arg(QString::fromStdString(unreadColumnReason(c)));
+                     .arg(QString::fromStdString(unreadColumnReason(plan.unreadColumns[i])));
+    if (plan.unreadColumns.size() > namedColumns)
+        parts << QStringLiteral("Atenção: mais %1 colunas parecem ser de preços e não são lidas.")
+                     .arg(plan.unreadColumns.size() - namedColumns);
 
     const int changing = plan.changingRows();
     const int unchanged = static_cast<int>(plan.rows.size()) - changing;

@@ -427,34 +427,43 @@ bool readsAsMoney(std::string_view cell)
 }
 
 // Columns not read that hold prices by their header or by the amounts in
-// the items' rows.
+// the items' rows. Each cell is looked at once: a sheet may be one long row.
 std::vector<SheetColumn> unreadPriceColumns(const PriceSheet &sheet)
 {
-    size_t width = sheet.headers.size();
-    for (const CsvRecord &r : sheet.rows)
-        width = std::max(width, r.cells.size());
-    std::vector<SheetColumn> out;
-    for (size_t c = 0; c < width; ++c) {
-        const int column = static_cast<int>(c);
-        const std::string header = c < sheet.headers.size() ? sheet.headers[c] : std::string();
-        if (column == sheet.itemColumn || column == sheet.valorColumn ||
-            column == sheet.valorTotalColumn || column == sheet.marcaColumn ||
-            isKnownNonPriceHeader(header))
+    struct Cells
+    {
+        bool amounts = true; // every cell filled reads as an amount
+        bool money = false;  // and one of them as money
+        bool filled = false;
+    };
+    std::vector<Cells> columns(sheet.headers.size());
+    for (const CsvRecord &r : sheet.rows) {
+        if (!hasItemNumber(r, sheet.itemColumn))
             continue;
-        bool priced = looksLikePriceHeader(header);
-        if (!priced) {
-            bool amounts = true, money = false;
-            for (const CsvRecord &r : sheet.rows) {
-                const std::string cell = cellAt(r, column);
-                if (cell.empty() || !hasItemNumber(r, sheet.itemColumn))
-                    continue;
-                amounts = parseSheetAmount(cell).problem == SheetAmount::Problem::None;
-                if (!amounts)
-                    break;
-                money |= readsAsMoney(cell);
-            }
-            priced = amounts && money;
+        if (columns.size() < r.cells.size())
+            columns.resize(r.cells.size());
+        for (size_t c = 0; c < r.cells.size(); ++c) {
+            const std::string_view cell = trimmed(r.cells[c]);
+            Cells &seen = columns[c];
+            if (cell.empty() || !seen.amounts)
+                continue;
+            seen.filled = true;
+            seen.amounts = parseSheetAmount(cell).problem == SheetAmount::Problem::None;
+            seen.money |= readsAsMoney(cell);
         }
+    }
+    std::vector<SheetColumn> out;
+    for (size_t c = 0; c < columns.size() && out.size() < MaxListedRows; ++c) {
+        const int column = static_cast<int>(c);
+        if (column == sheet.itemColumn || column == sheet.valorColumn ||
+            column == sheet.valorTotalColumn || column == sheet.marcaColumn)
+            continue;
+        const std::string header = c < sheet.headers.size() ? sheet.headers[c] : std::string();
+        const bool amounts = columns[c].filled && columns[c].amounts && columns[c].money;
+        // A known header names no price; a column without one has its cells only.
+        const bool priced = header.empty() ? amounts
+                                           : !isKnownNonPriceHeader(header) &&
+                                                 (looksLikePriceHeader(header) || amounts);
         if (priced)
             out.push_back({column, header});
     }

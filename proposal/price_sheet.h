@@ -99,7 +99,8 @@ struct PriceSheet
     int valorTotalColumn = -1; // the line total
     int marcaColumn = -1;      // the brand
     // Columns not read whose header looks like prices or whose cells read as
-    // amounts: prices there would otherwise be passed over unseen.
+    // amounts (the first MaxListedRows of them): prices there would otherwise
+    // be passed over unseen.
     std::vector<SheetColumn> unreadColumns;
     // Rows of totals without an item number, passed over.
     std::vector<SheetRowProblem> skipped;

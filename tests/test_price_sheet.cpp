@@ -102,6 +102,7 @@ private slots:
     void joinsSecondHeaderRow();
     void namesPriceColumnsItDoesNotRead_data();
     void namesPriceColumnsItDoesNotRead();
+    void namesTheFirstUnreadColumnsOfAWideSheet();
     void explainsRefusedRows_data();
     void explainsRefusedRows();
     void listsAtMostFiftyLinesOfAnItem();
@@ -589,6 +590,23 @@ void TestPriceSheet::namesPriceColumnsItDoesNotRead()
     const auto o = open({item("1", "1")}, ValueMode::Unit);
     const ImportPlan plan = planPriceImport(o->pair.items(), s, ValueMode::Unit);
     QCOMPARE(plan.unreadColumns.size(), s.unreadColumns.size());
+}
+
+// A long row of amounts beside many short rows: each cell is looked at
+// once, and the first MaxListedRows columns are named.
+void TestPriceSheet::namesTheFirstUnreadColumnsOfAWideSheet()
+{
+    std::string sheet = "Item;Valor\n1;2";
+    for (int c = 0; c < 300000; ++c)
+        sheet += ";2,5";
+    sheet += "\n";
+    for (int r = 0; r < 300000; ++r)
+        sheet += "x\n";
+    const PriceSheet s = readPriceSheet(sheet);
+    QCOMPARE(s.unreadColumns.size(), MaxListedRows);
+    QCOMPARE(QString::fromStdString(sheetColumnName(s.unreadColumns.front())),
+             QString("C, sem título"));
+    QCOMPARE(s.unreadColumns.back().index, 51);
 }
 
 void TestPriceSheet::explainsRefusedRows_data()
