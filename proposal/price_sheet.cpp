@@ -483,9 +483,11 @@ std::pair<char, std::vector<CsvRecord>> splitAtBestSeparator(std::string_view te
         char best = 0;
         int bestKnown = 0;
         size_t bestRow = 0;
+        bool cut = false;
         for (const char d : candidates) {
             try {
                 const std::vector<CsvRecord> top = peekCsv(text, d, look, MaxHeaderBytes + 1);
+                cut |= top.size() == look;
                 const size_t row = headerRow(top);
                 if (row == std::string::npos)
                     continue;
@@ -502,6 +504,8 @@ std::pair<char, std::vector<CsvRecord>> splitAtBestSeparator(std::string_view te
         }
         if (best)
             return {best, parseCsv(text, best)};
+        if (!cut)
+            break;
     }
     // No header at all: a quote left open may be why.
     if (firstError)
