@@ -190,7 +190,7 @@ bool isKnownNonPriceHeader(std::string_view utf8)
     const std::string key = headerKey(headerWords(utf8, false));
     if (key == "un")
         return true;
-    // Quantity, unit, description, specification, lot, code, catalogue codes.
+    // Quantity, unit, description ("Descrição", "Especificação"), lot, codes.
     static constexpr std::string_view prefixes[] = {
         "qt",
         "quant",
