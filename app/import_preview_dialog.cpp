@@ -106,6 +106,8 @@ std::vector<PreviewLine> previewLines(const ImportPlan &plan)
         leftOut.push_back(problemLine(p, QStringLiteral("Não encontrado"), QColor(255, 243, 205)));
     for (const SheetRowProblem &p : plan.refused)
         leftOut.push_back(problemLine(p, QStringLiteral("Recusado"), QColor(255, 221, 221)));
+    for (const SheetRowProblem &p : plan.skipped)
+        leftOut.push_back(problemLine(p, QStringLiteral("Ignorada"), QColor(235, 235, 235)));
     std::stable_sort(leftOut.begin(), leftOut.end(), bySheetLine);
     const size_t more = leftOut.size() > MaxListedRows ? leftOut.size() - MaxListedRows : 0;
     leftOut.resize(leftOut.size() - more);
@@ -176,18 +178,30 @@ QString ImportPreviewDialog::summary(const ImportPlan &plan, const QString &shee
 {
     QStringList parts;
     QString source = QStringLiteral("Planilha \"%1\": ").arg(sheetName);
+    const QString column = QString::fromStdString(sheetColumnName(plan.priceColumn));
     if (plan.priceField.empty())
         source += QStringLiteral("sem coluna de preços, só as marcas são lidas.");
     else if (plan.mode == ValueMode::Unit)
-        source += QStringLiteral("preços lidos da coluna \"Valor Unitário\" (Informar Valor: "
-                                 "Unitário); o valor total é recalculado.");
+        source += QStringLiteral("preços lidos da coluna %1, o valor unitário (Informar Valor: "
+                                 "Unitário); o valor total é recalculado.")
+                      .arg(column);
     else if (plan.mode == ValueMode::Total)
-        source += QStringLiteral("preços lidos da coluna \"Valor Total\" (Informar Valor: "
-                                 "Total); o valor unitário é recalculado.");
+        source += QStringLiteral("preços lidos da coluna %1, o valor total (Informar Valor: "
+                                 "Total); o valor unitário é recalculado.")
+                      .arg(column);
     else
-        source += QStringLiteral("preços lidos da coluna \"Valor Total\" (nada escolhido em "
-                                 "Informar Valor); o valor unitário não é recalculado.");
+        source += QStringLiteral("preços lidos da coluna %1, o valor total (nada escolhido em "
+                                 "Informar Valor); o valor unitário não é recalculado.")
+                      .arg(column);
     parts << source;
+    // Prices the import passes over must be seen before anything changes.
+    constexpr size_t namedColumns = 3;
+    for (size_t i = 0; i < plan.unreadColumns.size() && i < namedColumns; ++i)
+        parts << QStringLiteral("Atenção: %1. Os valores dessa coluna não são lidos.")
+                     .arg(QString::fromStdString(unreadColumnReason(plan.unreadColumns[i])));
+    if (plan.unreadColumns.size() > namedColumns)
+        parts << QStringLiteral("Atenção: mais %1 colunas parecem ser de preços e não são lidas.")
+                     .arg(plan.unreadColumns.size() - namedColumns);
 
     const int changing = plan.changingRows();
     const int unchanged = static_cast<int>(plan.rows.size()) - changing;
@@ -201,6 +215,9 @@ QString ImportPreviewDialog::summary(const ImportPlan &plan, const QString &shee
     if (!plan.refused.empty())
         counts << counted(static_cast<int>(plan.refused.size()), "linha recusada",
                           "linhas recusadas");
+    if (!plan.skipped.empty())
+        counts << counted(static_cast<int>(plan.skipped.size()), "linha ignorada",
+                          "linhas ignoradas");
     parts << counts.join(QStringLiteral(", ")) + QLatin1Char('.');
 
     if (changing > 0 && plan.hasProblems())

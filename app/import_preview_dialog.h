@@ -10,8 +10,10 @@ class ImportPreviewDialog;
 }
 
 // What importing a sheet would change, shown before anything does: the rows
-// that change a price or a brand, the items the proposal lacks and the rows
-// refused with their reasons. "Aplicar" accepts; nothing is applied here.
+// that change a price or a brand, the items the proposal lacks, the rows
+// refused with their reasons, the rows of totals skipped, and the columns
+// that look like prices but are not read. "Aplicar" accepts; nothing is
+// applied here.
 class ImportPreviewDialog : public QDialog
 {
     Q_OBJECT

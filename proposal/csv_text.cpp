@@ -113,26 +113,6 @@ DecodedText decodeTextFile(std::string_view bytes)
     return out;
 }
 
-char detectDelimiter(std::string_view text)
-{
-    bool semicolon = false, tab = false;
-    bool quoted = false;
-    int lines = 0;
-    for (char c : text) {
-        if (c == '"')
-            quoted = !quoted;
-        else if (quoted)
-            continue;
-        else if (c == ';')
-            semicolon = true;
-        else if (c == '\t')
-            tab = true;
-        else if (c == '\n' && ++lines == 20)
-            break;
-    }
-    return semicolon ? ';' : tab ? '\t' : ',';
-}
-
 namespace {
 
 // Reads records character by character; a quoted stretch may hold the
@@ -140,12 +120,16 @@ namespace {
 class CsvReader
 {
 public:
-    CsvReader(std::string_view text, char delimiter) : m_text(text), m_delimiter(delimiter) {}
+    CsvReader(std::string_view text, char delimiter, size_t maxRecords, size_t maxCellBytes)
+        : m_text(text), m_delimiter(delimiter), m_maxRecords(maxRecords),
+          m_maxCellBytes(maxCellBytes)
+    {
+    }
 
     std::vector<CsvRecord> read()
     {
         m_record.line = 1;
-        for (m_i = 0; m_i < m_text.size(); ++m_i) {
+        for (m_i = 0; m_i < m_text.size() && m_records.size() < m_maxRecords; ++m_i) {
             if (m_quoted)
                 quotedChar();
             else
@@ -154,7 +138,7 @@ public:
         if (m_quoted)
             throw Error("A planilha tem aspas abertas na linha " + std::to_string(m_quoteLine) +
                         " que não se fecham");
-        if (m_lineHasText)
+        if (m_lineHasText && m_records.size() < m_maxRecords)
             endRecord();
         return std::move(m_records);
     }
@@ -162,12 +146,18 @@ public:
 private:
     bool next(char c) const { return m_i + 1 < m_text.size() && m_text[m_i + 1] == c; }
 
+    void append(char c)
+    {
+        if (m_field.size() < m_maxCellBytes)
+            m_field += c;
+    }
+
     void quotedChar()
     {
         const char c = m_text[m_i];
         if (c == '"') {
             if (next('"')) {
-                m_field += '"';
+                append('"');
                 ++m_i;
             } else {
                 m_quoted = false;
@@ -176,7 +166,7 @@ private:
         }
         if (c == '\n' || (c == '\r' && !next('\n')))
             ++m_line;
-        m_field += c;
+        append(c);
     }
 
     void plainChar()
@@ -198,7 +188,7 @@ private:
             m_quoted = true;
             m_quoteLine = m_line;
         } else {
-            m_field += c;
+            append(c);
         }
     }
 
@@ -219,6 +209,8 @@ private:
 
     std::string_view m_text;
     char m_delimiter;
+    size_t m_maxRecords;
+    size_t m_maxCellBytes;
     size_t m_i = 0;
     std::vector<CsvRecord> m_records;
     CsvRecord m_record;
@@ -233,7 +225,13 @@ private:
 
 std::vector<CsvRecord> parseCsv(std::string_view text, char delimiter)
 {
-    return CsvReader(text, delimiter).read();
+    return CsvReader(text, delimiter, std::string_view::npos, std::string_view::npos).read();
+}
+
+std::vector<CsvRecord> peekCsv(std::string_view text, char delimiter, size_t maxRecords,
+                               size_t maxCellBytes)
+{
+    return CsvReader(text, delimiter, maxRecords, maxCellBytes).read();
 }
 
 std::string csvField(std::string_view text, char delimiter)

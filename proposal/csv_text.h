@@ -28,15 +28,17 @@ struct CsvRecord
     std::vector<std::string> cells;
 };
 
-// The separator of a CSV text, from its first lines (outside quotes): ";"
-// when one holds a ";", else a tab when one holds a tab, else ",".
-char detectDelimiter(std::string_view text);
-
 // Splits a CSV text into records: fields between `delimiter`s, a field in
 // double quotes may hold delimiters, line breaks and "" for one quote; lines
 // end in CRLF, LF or CR. Lines without any character give no record. Throws
 // Error when a quote opened on some line is never closed.
 std::vector<CsvRecord> parseCsv(std::string_view text, char delimiter);
+
+// A look at the top of a CSV text, as parseCsv splits it: the first
+// `maxRecords` records, each cell cut to its first `maxCellBytes` bytes, so
+// that looking costs little whatever the cells hold.
+std::vector<CsvRecord> peekCsv(std::string_view text, char delimiter, size_t maxRecords,
+                               size_t maxCellBytes);
 
 // A field as CSV writes it: in double quotes (quotes doubled) when it holds
 // the delimiter, a quote, a line break or blanks at either end.

@@ -6,6 +6,7 @@
 #include "proposal/field_names.h"
 #include "proposal/input_files.h"
 #include "proposal/row_values.h"
+#include "proposal/sheet_headers.h"
 #include "proposal/text_forms.h"
 
 #include <algorithm>
@@ -74,79 +75,6 @@ std::string_view trimmed(std::string_view s)
 bool allDigits(std::string_view s)
 {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// The letter or digit a Windows-1252 character compares as in a header, or 0.
-char headerChar(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<char>(c - 'A' + 'a');
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-        return static_cast<char>(c);
-    if (c >= 0xC0) {
-        // Both cases of the accented Latin letters share one row of 32.
-        static constexpr char folded[] = "aaaaaaaceeeeiiiidnooooo\0ouuuuyts";
-        return folded[c & 0x1F];
-    }
-    return 0;
-}
-
-// A header as it is compared: lower-case letters and digits without accents,
-// without "R$" and without a part in parentheses.
-std::string headerKey(std::string_view utf8)
-{
-    const std::string cp = utf8ToCp1252(utf8);
-    std::string key;
-    int depth = 0;
-    for (size_t i = 0; i < cp.size(); ++i) {
-        const auto c = static_cast<unsigned char>(cp[i]);
-        if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            depth = depth > 0 ? depth - 1 : 0;
-        } else if (depth == 0) {
-            if ((c == 'R' || c == 'r') && i + 1 < cp.size() && cp[i + 1] == '$') {
-                ++i;
-                continue;
-            }
-            if (const char k = headerChar(c))
-                key += k;
-        }
-    }
-    return key;
-}
-
-enum class Column { None, Item, Valor, ValorTotal, Marca };
-
-Column columnOf(std::string_view header)
-{
-    const std::string key = headerKey(header);
-    if (key == "item")
-        return Column::Item;
-    if (key == "valor" || key == "valorunitario" || key == "preco" || key == "precounitario")
-        return Column::Valor;
-    if (key == "valortotal" || key == "precototal")
-        return Column::ValorTotal;
-    if (key == "marca")
-        return Column::Marca;
-    return Column::None;
-}
-
-const char *columnTitle(Column c)
-{
-    switch (c) {
-    case Column::Item:
-        return "Item";
-    case Column::Valor:
-        return "Valor Unitário";
-    case Column::ValorTotal:
-        return "Valor Total";
-    case Column::Marca:
-        return "Marca";
-    case Column::None:
-        break;
-    }
-    return "";
 }
 
 std::string cellAt(const CsvRecord &record, int column)
@@ -365,51 +293,299 @@ SheetAmount parseSheetAmount(std::string_view utf8)
     return out;
 }
 
+namespace {
+
+using Kind = SheetColumnKind;
+
+// The known columns of a header row by position.
+std::vector<Kind> kindsOf(const std::vector<std::string> &headers)
+{
+    std::vector<Kind> kinds;
+    kinds.reserve(headers.size());
+    for (const std::string &h : headers)
+        kinds.push_back(sheetColumnKind(trimmed(h)));
+    return kinds;
+}
+
+// How many different known columns: the better of two readings of a header.
+int knownColumns(const std::vector<Kind> &kinds)
+{
+    int n = 0;
+    for (const Kind k : {Kind::Item, Kind::Valor, Kind::ValorTotal, Kind::Marca})
+        n += std::find(kinds.begin(), kinds.end(), k) != kinds.end();
+    return n;
+}
+
+bool hasItemNumber(const CsvRecord &record, int itemColumn)
+{
+    return allDigits(cellAt(record, itemColumn));
+}
+
+const char *columnTitle(Kind k)
+{
+    switch (k) {
+    case Kind::Item:
+        return "Item";
+    case Kind::Valor:
+        return "Valor Unitário";
+    case Kind::ValorTotal:
+        return "Valor Total";
+    case Kind::Marca:
+        return "Marca";
+    case Kind::None:
+        break;
+    }
+    return "";
+}
+
+// The first row with an "Item" cell, from `records`; npos when none.
+size_t headerRow(const std::vector<CsvRecord> &records)
+{
+    for (size_t r = 0; r < records.size(); ++r) {
+        const auto &cells = records[r].cells;
+        if (std::any_of(cells.begin(), cells.end(), [](const std::string &c) {
+                return sheetColumnKind(trimmed(c)) == Kind::Item;
+            }))
+            return r;
+    }
+    return std::string::npos;
+}
+
+// The headers with a second header row joined: under a merged cell the
+// sub-header takes the text of the nearest header to its left that has a
+// sub-header too ("Preço" over "Unitário" and "Total").
+std::vector<std::string> joinedHeaders(const std::vector<std::string> &upper,
+                                       const std::vector<std::string> &lower)
+{
+    std::vector<std::string> out(std::max(upper.size(), lower.size()));
+    std::string merged;
+    for (size_t c = 0; c < out.size(); ++c) {
+        const std::string top(c < upper.size() ? trimmed(upper[c]) : std::string_view());
+        const std::string below(c < lower.size() ? trimmed(lower[c]) : std::string_view());
+        if (below.empty()) {
+            out[c] = top;
+            merged.clear();
+            continue;
+        }
+        if (!top.empty())
+            merged = top;
+        out[c] = merged.empty() ? below : merged + " " + below;
+    }
+    return out;
+}
+
+// The record below the header when it is a second header row: no item
+// number, no amounts, and more columns known once joined.
+bool isSecondHeaderRow(const CsvRecord &record, const std::vector<std::string> &headers,
+                       int itemColumn)
+{
+    if (hasItemNumber(record, itemColumn))
+        return false;
+    for (const std::string &cell : record.cells)
+        if (parseSheetAmount(cell).problem == SheetAmount::Problem::None)
+            return false;
+    return knownColumns(kindsOf(joinedHeaders(headers, record.cells))) >
+           knownColumns(kindsOf(headers));
+}
+
+// The label of a row of totals (its first text), or nothing when the row is
+// an item's or holds other texts.
+std::optional<std::string> totalsLabel(const CsvRecord &record, int itemColumn)
+{
+    if (hasItemNumber(record, itemColumn))
+        return std::nullopt;
+    std::optional<std::string> label;
+    for (const std::string &cell : record.cells) {
+        const std::string_view text = trimmed(cell);
+        if (text.empty() || parseSheetAmount(text).problem == SheetAmount::Problem::None)
+            continue;
+        if (!isTotalsLabel(text))
+            return std::nullopt;
+        if (!label)
+            label = std::string(text);
+    }
+    return label;
+}
+
+// Whole amounts can be codes or counts; a decimal comma or "R$" is money.
+bool readsAsMoney(std::string_view cell)
+{
+    return cell.find(',') != std::string_view::npos || cell.find("R$") != std::string_view::npos;
+}
+
+// Columns not read that hold prices by their header or by the amounts in
+// the items' rows. Each cell is looked at once: a sheet may be one long row.
+std::vector<SheetColumn> unreadPriceColumns(const PriceSheet &sheet)
+{
+    struct Cells
+    {
+        bool amounts = true; // every cell filled reads as an amount
+        bool money = false;  // and one of them as money
+        bool filled = false;
+    };
+    std::vector<Cells> columns(sheet.headers.size());
+    for (const CsvRecord &r : sheet.rows) {
+        if (!hasItemNumber(r, sheet.itemColumn))
+            continue;
+        if (columns.size() < r.cells.size())
+            columns.resize(r.cells.size());
+        for (size_t c = 0; c < r.cells.size(); ++c) {
+            const std::string_view cell = trimmed(r.cells[c]);
+            Cells &seen = columns[c];
+            if (cell.empty() || !seen.amounts)
+                continue;
+            seen.filled = true;
+            seen.amounts = parseSheetAmount(cell).problem == SheetAmount::Problem::None;
+            seen.money |= readsAsMoney(cell);
+        }
+    }
+    std::vector<SheetColumn> out;
+    for (size_t c = 0; c < columns.size() && out.size() < MaxListedRows; ++c) {
+        const int column = static_cast<int>(c);
+        if (column == sheet.itemColumn || column == sheet.valorColumn ||
+            column == sheet.valorTotalColumn || column == sheet.marcaColumn)
+            continue;
+        const std::string header = c < sheet.headers.size() ? sheet.headers[c] : std::string();
+        const bool amounts = columns[c].filled && columns[c].amounts && columns[c].money;
+        // A known header names no price; a column without one has its cells only.
+        const bool priced = header.empty() ? amounts
+                                           : !isKnownNonPriceHeader(header) &&
+                                                 (looksLikePriceHeader(header) || amounts);
+        if (priced)
+            out.push_back({column, header});
+    }
+    return out;
+}
+
+// The records of a CSV text split at the separator that reads its header
+// best: the most known columns, then the header nearest the top, then ";",
+// tab and "," in that order.
+std::pair<char, std::vector<CsvRecord>> splitAtBestSeparator(std::string_view text)
+{
+    static constexpr char candidates[] = {';', '\t', ','};
+    std::optional<Error> firstError;
+    // Headers sit at the top; the whole text is looked at only without one.
+    for (const size_t look : {size_t(100), std::string_view::npos}) {
+        firstError.reset();
+        char best = 0;
+        int bestKnown = 0;
+        size_t bestRow = 0;
+        bool cut = false;
+        for (const char d : candidates) {
+            try {
+                const std::vector<CsvRecord> top = peekCsv(text, d, look, MaxHeaderBytes + 1);
+                cut |= top.size() == look;
+                const size_t row = headerRow(top);
+                if (row == std::string::npos)
+                    continue;
+                const int known = knownColumns(kindsOf(top[row].cells));
+                if (!best || known > bestKnown || (known == bestKnown && row < bestRow)) {
+                    best = d;
+                    bestKnown = known;
+                    bestRow = row;
+                }
+            } catch (const Error &e) {
+                if (!firstError)
+                    firstError = e;
+            }
+        }
+        if (best)
+            return {best, parseCsv(text, best)};
+        if (!cut)
+            break;
+    }
+    // No header at all: a quote left open may be why.
+    if (firstError)
+        throw *firstError;
+    return {';', parseCsv(text, ';')};
+}
+
+} // namespace
+
+std::string sheetColumnName(const SheetColumn &column)
+{
+    std::string letters;
+    for (int n = column.index + 1; n > 0; n = (n - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+    const std::string_view header = trimmed(column.header);
+    if (header.empty())
+        return letters + ", sem título";
+    return quoted(header) + " (" + letters + ")";
+}
+
+std::string unreadColumnReason(const SheetColumn &column)
+{
+    const bool untitled = trimmed(column.header).empty();
+    return "a coluna " + sheetColumnName(column) + (untitled ? "," : "") +
+           " parece ser de preços, mas não é reconhecida: dê a ela o título \"Valor Unitário\" "
+           "ou \"Valor Total\", ou retire-a da planilha";
+}
+
 PriceSheet readPriceSheet(std::string_view bytes)
 {
     // The file's reading holds the same limit; bytes from elsewhere meet it here.
     if (bytes.size() > MaxSheetBytes)
         throw Error("A planilha " + tooLargeReason(bytes.size(), MaxSheetBytes));
-    DecodedText text = decodeTextFile(bytes);
-    PriceSheet sheet;
+    const DecodedText text = decodeTextFile(bytes);
+    auto [delimiter, records] = splitAtBestSeparator(text.utf8);
+    PriceSheet sheet = readPriceSheetRows(std::move(records));
     sheet.encoding = text.encoding;
-    sheet.delimiter = detectDelimiter(text.utf8);
-    std::vector<CsvRecord> records = parseCsv(text.utf8, sheet.delimiter);
+    sheet.delimiter = delimiter;
+    return sheet;
+}
+
+PriceSheet readPriceSheetRows(std::vector<CsvRecord> records)
+{
     if (records.empty())
         throw Error("A planilha está vazia");
-
-    size_t header = 0;
-    while (header < records.size()) {
-        const auto &cells = records[header].cells;
-        if (std::any_of(cells.begin(), cells.end(),
-                        [](const std::string &c) { return columnOf(c) == Column::Item; }))
-            break;
-        ++header;
-    }
-    if (header == records.size())
+    const size_t header = headerRow(records);
+    if (header == std::string::npos)
         throw Error("A planilha não tem a coluna \"Item\" (o número do item no edital)");
+    PriceSheet sheet;
     sheet.headerLine = records[header].line;
-    const auto &titles = records[header].cells;
-    for (size_t c = 0; c < titles.size(); ++c) {
-        const Column column = columnOf(titles[c]);
-        int *place = column == Column::Item         ? &sheet.itemColumn
-                     : column == Column::Valor      ? &sheet.valorColumn
-                     : column == Column::ValorTotal ? &sheet.valorTotalColumn
-                     : column == Column::Marca      ? &sheet.marcaColumn
+    sheet.headers = records[header].cells;
+    for (std::string &h : sheet.headers)
+        h = std::string(trimmed(h));
+    const auto itemAt = [&] {
+        const std::vector<Kind> kinds = kindsOf(sheet.headers);
+        return static_cast<int>(std::find(kinds.begin(), kinds.end(), Kind::Item) - kinds.begin());
+    };
+    size_t below = header + 1;
+    if (below < records.size() && isSecondHeaderRow(records[below], sheet.headers, itemAt())) {
+        sheet.headers = joinedHeaders(sheet.headers, records[below].cells);
+        ++below;
+    }
+    const std::vector<Kind> kinds = kindsOf(sheet.headers);
+    for (size_t c = 0; c < kinds.size(); ++c) {
+        int *place = kinds[c] == Kind::Item         ? &sheet.itemColumn
+                     : kinds[c] == Kind::Valor      ? &sheet.valorColumn
+                     : kinds[c] == Kind::ValorTotal ? &sheet.valorTotalColumn
+                     : kinds[c] == Kind::Marca      ? &sheet.marcaColumn
                                                     : nullptr;
         if (!place)
             continue;
         if (*place >= 0)
-            throw Error(std::string("A coluna \"") + columnTitle(column) +
-                        "\" aparece mais de uma vez na planilha (colunas " +
-                        std::to_string(*place + 1) + " e " + std::to_string(c + 1) + ")");
+            throw Error(std::string("A coluna \"") + columnTitle(kinds[c]) +
+                        "\" aparece mais de uma vez na planilha: " +
+                        sheetColumnName({*place, sheet.headers[*place]}) + " e " +
+                        sheetColumnName({static_cast<int>(c), sheet.headers[c]}));
         *place = static_cast<int>(c);
     }
-    if (sheet.valorColumn < 0 && sheet.valorTotalColumn < 0 && sheet.marcaColumn < 0)
-        throw Error("A planilha não tem coluna de preço (\"Valor\", \"Valor Unitário\" ou "
-                    "\"Valor Total\") nem de marca (\"Marca\")");
-    sheet.rows.assign(std::make_move_iterator(records.begin() + header + 1),
-                      std::make_move_iterator(records.end()));
+    for (size_t r = below; r < records.size(); ++r) {
+        if (const auto label = totalsLabel(records[r], sheet.itemColumn))
+            sheet.skipped.push_back(
+                {records[r].line, std::nullopt, "linha de total (" + quoted(*label) + ")"});
+        else
+            sheet.rows.push_back(std::move(records[r]));
+    }
+    sheet.unreadColumns = unreadPriceColumns(sheet);
+    if (sheet.valorColumn < 0 && sheet.valorTotalColumn < 0 && sheet.marcaColumn < 0) {
+        std::string message = "A planilha não tem coluna de preço (\"Valor Unitário\" ou "
+                              "\"Valor Total\") nem de marca (\"Marca\")";
+        if (!sheet.unreadColumns.empty())
+            message += "; " + unreadColumnReason(sheet.unreadColumns.front());
+        throw Error(message);
+    }
     return sheet;
 }
 
@@ -447,8 +623,15 @@ public:
     {
         const bool typedIsUnit = mode == ValueMode::Unit;
         m_plan.mode = mode;
-        if (m_priceColumn >= 0)
+        m_plan.skipped = sheet.skipped;
+        m_plan.unreadColumns = sheet.unreadColumns;
+        if (m_priceColumn >= 0) {
             m_plan.priceField = typedIsUnit ? fields::Valor : fields::ValorTotal;
+            m_plan.priceColumn = {m_priceColumn,
+                                  static_cast<size_t>(m_priceColumn) < sheet.headers.size()
+                                      ? sheet.headers[m_priceColumn]
+                                      : std::string()};
+        }
         m_priceField = m_priceColumn >= 0 ? items.fieldIndex(m_plan.priceField) : -1;
         m_otherField = items.fieldIndex(typedIsUnit ? fields::ValorTotal : fields::Valor);
         m_qtdeField = items.fieldIndex(fields::Qtde);

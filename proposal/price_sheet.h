@@ -17,7 +17,8 @@ namespace orcavix {
 // ---------------------------------------------------------------- export
 
 // The header row of an exported sheet; the import recognises "Item",
-// "Valor Unitário", "Valor Total" and "Marca" and passes over the others.
+// "Valor Unitário", "Valor Total" and "Marca" (and their usual abbreviations)
+// and passes over the others.
 inline constexpr const char *PriceSheetHeader =
     "Item;Descrição;Unidade;Quantidade;Valor Unitário;Valor Total;Marca Solicitada;Marca";
 
@@ -62,27 +63,68 @@ struct SheetAmount
 // significant digits (zeros at either end do not count) are refused.
 SheetAmount parseSheetAmount(std::string_view utf8);
 
-// A CSV file read for importing, with its columns found by their headers.
+// A sheet row that is not taken, and why (Portuguese, UTF-8).
+struct SheetRowProblem
+{
+    int line = 0;
+    std::optional<int> item;
+    std::string reason;
+};
+
+// A column of a sheet: its position from 0 and its header (UTF-8).
+struct SheetColumn
+{
+    int index = -1;
+    std::string header;
+};
+
+// A column as a message names it: "\"Valor Estimado\" (B)", or "C, sem título".
+std::string sheetColumnName(const SheetColumn &column);
+
+// Why a column that looks like prices is not read: it names the column.
+std::string unreadColumnReason(const SheetColumn &column);
+
+// A price sheet read for importing, with its columns found by their headers.
 struct PriceSheet
 {
     std::string encoding;
     char delimiter = ';';
     int headerLine = 0; // line of the header row, from 1
+    // Each column's header; under merged cells the second header row's text
+    // is joined to the one above ("Preço" over "Unitário": "Preço Unitário").
+    std::vector<std::string> headers;
     // Column positions, -1 when the sheet has no such column.
     int itemColumn = -1;
-    int valorColumn = -1;        // "Valor" or "Valor Unitário"
-    int valorTotalColumn = -1;   // "Valor Total" or "ValorTotal"
-    int marcaColumn = -1;        // "Marca"
-    std::vector<CsvRecord> rows; // the records below the header row
+    int valorColumn = -1;      // the unit price
+    int valorTotalColumn = -1; // the line total
+    int marcaColumn = -1;      // the brand
+    // Columns not read whose header looks like prices or whose cells read as
+    // amounts (the first MaxListedRows of them): prices there would otherwise
+    // be passed over unseen.
+    std::vector<SheetColumn> unreadColumns;
+    // Rows of totals without an item number, passed over.
+    std::vector<SheetRowProblem> skipped;
+    std::vector<CsvRecord> rows; // the records below the header
 };
 
-// Reads a CSV file's bytes (any encoding decodeTextFile knows). The header
-// row is the first record with an "Item" cell; header names are compared
-// without case, accents, blanks and a part in parentheses ("Valor Unitário
-// (R$)" is "Valor Unitário"). Throws Error when the sheet cannot be used:
-// more than MaxSheetBytes, not a text, a quote left open, no "Item" column,
-// no column of prices or brands, a recognised column twice.
+// Reads a CSV file's bytes (any encoding decodeTextFile knows). The
+// separator is the one of ";", tab and "," that splits a header row into an
+// "Item" column and the most other known columns, so ";" in a comma-separated
+// sheet's descriptions does not mislead it. Then as readPriceSheetRows.
+// Throws Error when the sheet cannot be used: more than MaxSheetBytes, not a
+// text, a quote left open, and as readPriceSheetRows.
 PriceSheet readPriceSheet(std::string_view bytes);
+
+// Reads a sheet given as rows of cell texts. The header row is the first row
+// with an "Item" cell (sheetColumnKind names the columns). A row right below
+// it without an item number or amounts, that makes more columns known when
+// joined to it, is a second header row under merged cells. Below the header,
+// a row without an item number whose texts are all totals labels ("Total",
+// "Subtotal:", "Valor Global"...) is skipped and listed; amounts beside them
+// do not matter. Throws Error when the sheet has no "Item" column, no column
+// of prices or brands (naming a column that looks like prices if there is
+// one), or a known column twice.
+PriceSheet readPriceSheetRows(std::vector<CsvRecord> records);
 
 // ---------------------------------------------------------------- plan
 
@@ -109,14 +151,6 @@ struct PlannedRow
     bool changes() const { return priceChanges || brandChanges; }
 };
 
-// A sheet row that is not taken, and why (Portuguese, UTF-8).
-struct SheetRowProblem
-{
-    int line = 0;
-    std::optional<int> item;
-    std::string reason;
-};
-
 // What importing a sheet would do to the current proposal's items.
 struct ImportPlan
 {
@@ -127,6 +161,11 @@ struct ImportPlan
     std::vector<PlannedRow> rows;          // matched rows, changing or not
     std::vector<SheetRowProblem> notFound; // item numbers the proposal lacks
     std::vector<SheetRowProblem> refused;  // rows with a value that cannot be taken
+    std::vector<SheetRowProblem> skipped;  // rows of totals, from the sheet
+    // The column the prices come from (index -1 when none), and the sheet's
+    // columns that look like prices but are not read.
+    SheetColumn priceColumn;
+    std::vector<SheetColumn> unreadColumns;
 
     int changingRows() const;
     bool hasProblems() const { return !notFound.empty() || !refused.empty(); }

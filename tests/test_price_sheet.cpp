@@ -88,8 +88,8 @@ private slots:
     void refusesWhatIsNoText();
     void splitsQuotedRecords();
     void reportsQuoteLeftOpen();
-    void detectsDelimiter_data();
-    void detectsDelimiter();
+    void choosesSeparatorByHeader_data();
+    void choosesSeparatorByHeader();
     void readsBrazilianAmounts_data();
     void readsBrazilianAmounts();
     void findsColumnsByHeader_data();
@@ -97,6 +97,12 @@ private slots:
     void refusesUnusableSheets_data();
     void refusesUnusableSheets();
     void plansEveryKindOfRow();
+    void skipsTotalsRows();
+    void joinsSecondHeaderRow_data();
+    void joinsSecondHeaderRow();
+    void namesPriceColumnsItDoesNotRead_data();
+    void namesPriceColumnsItDoesNotRead();
+    void namesTheFirstUnreadColumnsOfAWideSheet();
     void explainsRefusedRows_data();
     void explainsRefusedRows();
     void listsAtMostFiftyLinesOfAnItem();
@@ -181,6 +187,11 @@ void TestPriceSheet::splitsQuotedRecords()
     QCOMPARE(records[2].cells, (std::vector<std::string>{"last", ""}));
     QCOMPARE(records[3].line, 6);
     QCOMPARE(records[3].cells, (std::vector<std::string>{"ab\"c", "d"}));
+    // A look at the top splits alike, with the cells cut.
+    const std::vector<CsvRecord> top = peekCsv(text, ';', 2, 3);
+    QCOMPARE(top.size(), size_t(2));
+    QCOMPARE(top[1].line, 3);
+    QCOMPARE(top[1].cells, (std::vector<std::string>{"mul", "x"}));
 }
 
 void TestPriceSheet::reportsQuoteLeftOpen()
@@ -193,22 +204,45 @@ void TestPriceSheet::reportsQuoteLeftOpen()
     }
 }
 
-void TestPriceSheet::detectsDelimiter_data()
+void TestPriceSheet::choosesSeparatorByHeader_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QChar>("delimiter");
-    QTest::newRow("semicolon") << "Item;Valor\n1;2,5" << QChar(';');
-    QTest::newRow("tab") << "Item\tValor\n1\t2,5" << QChar('\t');
-    QTest::newRow("comma") << "Item,Valor\n1,\"2,5\"" << QChar(',');
-    QTest::newRow("semicolon inside quotes does not count") << "\"a;b\",Item,Valor" << QChar(',');
-    QTest::newRow("semicolon on a later line") << "Planilha, preços\nItem;Valor" << QChar(';');
+    QTest::addColumn<QStringList>("cells"); // of the first row below the header
+    QTest::newRow("semicolon") << "Item;Valor\n1;2,5" << QChar(';') << QStringList{"1", "2,5"};
+    QTest::newRow("tab") << "Item\tValor\n1\t2,5" << QChar('\t') << QStringList{"1", "2,5"};
+    QTest::newRow("comma") << "Item,Valor\n1,\"2,5\"" << QChar(',') << QStringList{"1", "2,5"};
+    QTest::newRow("semicolon inside quotes does not count")
+        << "\"a;b\",Item,Valor\nx,1,2" << QChar(',') << QStringList{"x", "1", "2"};
+    QTest::newRow("title line with a comma above the header")
+        << "Planilha, preços\nItem;Valor\n1;2" << QChar(';') << QStringList{"1", "2"};
+    QTest::newRow("comma sheet with semicolons in unquoted descriptions")
+        << "Item,Descrição,Valor Unitário\n1,Caneta azul; caixa com 50,\"2,50\"\n"
+           "2,Lápis; preto; n.º 2,\"1,00\"\n"
+        << QChar(',') << QStringList{"1", "Caneta azul; caixa com 50", "2,50"};
+    QTest::newRow("semicolon sheet with commas in descriptions")
+        << "Item;Descrição;Valor\n1;Caneta, azul, fina;2,50" << QChar(';')
+        << QStringList{"1", "Caneta, azul, fina", "2,50"};
+    QTest::newRow("header below 150 title lines")
+        << QString("Pregão; lote 1\n").repeated(150) + "Item,Valor\n1,2" << QChar(',')
+        << QStringList{"1", "2"};
+    QTest::newRow("tab sheet with both in descriptions")
+        << "Item\tDescrição\tValor\n1\ta; b, c\t2,50" << QChar('\t')
+        << QStringList{"1", "a; b, c", "2,50"};
 }
 
-void TestPriceSheet::detectsDelimiter()
+void TestPriceSheet::choosesSeparatorByHeader()
 {
     QFETCH(QString, text);
     QFETCH(QChar, delimiter);
-    QCOMPARE(QChar(detectDelimiter(text.toStdString())), delimiter);
+    QFETCH(QStringList, cells);
+    const PriceSheet sheet = readPriceSheet(text.toStdString());
+    QCOMPARE(QChar(sheet.delimiter), delimiter);
+    QVERIFY(!sheet.rows.empty());
+    QStringList first;
+    for (const std::string &c : sheet.rows[0].cells)
+        first << QString::fromStdString(c);
+    QCOMPARE(first, cells);
 }
 
 void TestPriceSheet::readsBrazilianAmounts_data()
@@ -299,6 +333,34 @@ void TestPriceSheet::findsColumnsByHeader_data()
         << QByteArray("Proposta de pre\xC3\xA7os\n\nItem;Pre\xC3\xA7o Unit\xC3\xA1rio\n1;2") << 3
         << QList{0, 1, -1, -1};
     QTest::newRow("tab separated") << QByteArray("Item\tMarca\n") << 1 << QList{0, -1, -1, 1};
+    // The abbreviations sheets keep, with dots, "(R$)" and any case.
+    QTest::newRow("Nº Item, Valor Unit., Marca/Modelo")
+        << QByteArray("N\xC2\xBA Item;Descri\xC3\xA7\xC3\xA3o;Valor Unit.;Marca/Modelo") << 1
+        << QList{0, 2, -1, 3};
+    QTest::newRow("N.º, VLR. UNITÁRIO, Vlr. Total, Marca e Modelo")
+        << QByteArray("N.\xC2\xBA;VLR. UNIT\xC3\x81RIO;Vlr. Total;Marca e Modelo") << 1
+        << QList{0, 1, 2, 3};
+    QTest::newRow("No., Preço Unit. (R$), Preço Total (R$)")
+        << QByteArray("No.;Pre\xC3\xA7o Unit. (R$);Pre\xC3\xA7o Total (R$)") << 1
+        << QList{0, 1, 2, -1};
+    QTest::newRow("Vl. Unitário and Total alone")
+        << QByteArray("Item;Vl. Unit\xC3\xA1rio;Total") << 1 << QList{0, 1, 2, -1};
+    QTest::newRow("Unitário alone, Nº alone")
+        << QByteArray("N\xC2\xBA;Unit\xC3\xA1rio;MARCA") << 1 << QList{0, 1, -1, 2};
+    QTest::newRow("P. Unit., P. Total, Marca Ofertada")
+        << QByteArray("Marca Ofertada;P. Total;P. Unit.;Item n\xC2\xBA") << 1 << QList{3, 2, 1, 0};
+    QTest::newRow("words run together")
+        << QByteArray("NumeroItem;VlrUnit;PrecoTotal;MarcaModelo") << 1 << QList{0, 1, 2, 3};
+    QTest::newRow("a price header with an unknown word is none")
+        << QByteArray(
+               "Item;Valor Estimado;Pre\xC3\xA7o M\xC3\xA1ximo;Valor Unit\xC3\xA1rio Total;Marca")
+        << 1 << QList{0, -1, -1, 4};
+    QTest::newRow("a quantity in total is no price")
+        << QByteArray("Item;Quantidade Total;Un.;Valor do Item") << 1 << QList{0, 3, -1, -1};
+    QTest::newRow("a second header row under merged cells")
+        << QByteArray("Item;Descri\xC3\xA7\xC3\xA3o;Pre\xC3\xA7o;;Marca\n"
+                      ";;Unit\xC3\xA1rio;Total;\n1;x;2,00;4,00;")
+        << 1 << QList{0, 2, 3, 4};
 }
 
 void TestPriceSheet::findsColumnsByHeader()
@@ -318,7 +380,15 @@ void TestPriceSheet::refusesUnusableSheets_data()
     QTest::newRow("no item column") << QByteArray("Descrição;Valor\n1;2") << "coluna \"Item\"";
     QTest::newRow("nothing to import") << QByteArray("Item;Descrição\n1;x") << "nem de marca";
     QTest::newRow("price column twice")
-        << QByteArray("Item;Valor;Valor Unitário") << "\"Valor Unitário\" aparece mais de uma vez";
+        << QByteArray("Item;Valor;Valor Unitário")
+        << "\"Valor Unitário\" aparece mais de uma vez na planilha: \"Valor\" (B) e \"Valor "
+           "Unitário\" (C)";
+    QTest::newRow("item column twice, abbreviated")
+        << QByteArray("Item;Descrição;Nº") << "\"Item\" aparece mais de uma vez";
+    QTest::newRow("only a price column it does not know")
+        << QByteArray("Item;Descrição;Valor de Referência\n1;x;2,00")
+        << "nem de marca (\"Marca\"); a coluna \"Valor de Referência\" (C) parece ser de preços";
+
     QTest::newRow("empty file") << QByteArray("") << "vazia";
     QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF\r\n") << "vazia";
     QTest::newRow("beyond 64 MB") << QByteArray((64 << 20) + 1, 'x')
@@ -410,6 +480,133 @@ void TestPriceSheet::plansEveryKindOfRow()
              qPrintable(reasons[8]));
     QCOMPARE(reasons[10], QString("o item \"1,5\" não é um número de item"));
     QVERIFY(plan.hasProblems());
+}
+
+// Rows of totals below the items are passed over and said; a row without an
+// item number that holds anything else is still refused.
+void TestPriceSheet::skipsTotalsRows()
+{
+    const auto o = open({item("1", "12")}, ValueMode::Unit);
+    const std::string sheet = "Item;Descrição;Valor Unitário;Valor Total\n" // 1
+                              "1;Caneta;2,00;24,00\n"                       // 2
+                              ";Subtotal:;;24,00\n"                         // 3
+                              "TOTAL;;;50231\n"                             // 4
+                              ";Total;1301,55;\n"                           // 5
+                              ";Valor Global;;1.301,55\n"                   // 6
+                              ";total geral (R$);;\n"                       // 7
+                              ";SOMA;;\n"                                   // 8
+                              ";Caneta;2,00;\n"                             // 9
+                              ";Sub-Total: R$ 24,00;;\n"                    // 10
+                              "Total;Caneta;;\n";                           // 11
+    const ImportPlan plan =
+        planPriceImport(o->pair.items(), readPriceSheet(sheet), ValueMode::Unit);
+    QCOMPARE(lines(plan.refused), (std::vector<int>{9, 11}));
+    QCOMPARE(plan.rows.size(), size_t(1));
+    QCOMPARE(plan.rows[0].newPrice, std::optional<double>(2));
+    QCOMPARE(lines(plan.skipped), (std::vector<int>{3, 4, 5, 6, 7, 8, 10}));
+    QCOMPARE(QString::fromStdString(plan.skipped[0].reason),
+             QString("linha de total (\"Subtotal:\")"));
+    QCOMPARE(QString::fromStdString(plan.skipped[4].reason),
+             QString("linha de total (\"total geral (R$)\")"));
+    QVERIFY(plan.unreadColumns.empty());
+}
+
+void TestPriceSheet::joinsSecondHeaderRow_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<int>("firstRowLine");
+    QTest::newRow("price merged over unit and total")
+        << "Item;Descrição;Preço;;Marca\n;;Unitário;Total;\n1;x;2;4;"
+        << QStringList{"Item", "Descrição", "Preço Unitário", "Preço Total", "Marca"} << 3;
+    QTest::newRow("a merged cell starting the row")
+        << "Valores (R$);;Item\nUnit.;Total;\n2;4;1"
+        << QStringList{"Valores (R$) Unit.", "Valores (R$) Total", "Item"} << 3;
+    // Rows that add no known column, or hold amounts, are rows of the sheet.
+    QTest::newRow("a second row naming nothing more")
+        << "Item;Valor;\n;(R$);\n1;2;" << QStringList{"Item", "Valor", ""} << 2;
+    QTest::newRow("a row with amounts below")
+        << "Item;Preço;\n;Unitário;5,00\n1;2;" << QStringList{"Item", "Preço", ""} << 2;
+}
+
+void TestPriceSheet::joinsSecondHeaderRow()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QStringList, headers);
+    QFETCH(int, firstRowLine);
+    const PriceSheet s = readPriceSheet(sheet.toStdString());
+    QStringList read;
+    for (const std::string &h : s.headers)
+        read << QString::fromStdString(h);
+    QCOMPARE(read, headers);
+    QCOMPARE(s.headerLine, 1);
+    QVERIFY(!s.rows.empty());
+    QCOMPARE(s.rows[0].line, firstRowLine);
+}
+
+void TestPriceSheet::namesPriceColumnsItDoesNotRead_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QStringList>("unread"); // as sheetColumnName names them
+    QTest::newRow("a price header it does not know")
+        << "Item;Valor Estimado;Valor Unitário\n1;3,00;2,00"
+        << QStringList{"\"Valor Estimado\" (B)"};
+    QTest::newRow("R$ in parentheses")
+        << "Item;Marca;Cotação (R$)\n1;x;2" << QStringList{"\"Cotação (R$)\" (C)"};
+    QTest::newRow("a subtotal column")
+        << "Item;Valor;Subtotal\n1;2;4" << QStringList{"\"Subtotal\" (C)"};
+    QTest::newRow("amounts under another header")
+        << "Item;Observação;Valor\n1;2,50;3,00\n2;R$ 4;1\n;x;\n"
+        << QStringList{"\"Observação\" (B)"};
+    QTest::newRow("amounts under no header, past the header's end")
+        << "Item;Valor\n1;2,00;;4,00" << QStringList{"D, sem título"};
+    QTest::newRow("amounts of column AB")
+        << "Item;Valor" + QString(";").repeated(26) + "\n1;2" + QString(";").repeated(26) + "5,5"
+        << QStringList{"AB, sem título"};
+    // Not prices, whatever their cells hold.
+    QTest::newRow("quantities, units and descriptions of amounts")
+        << "Item;Descrição;Un.;Qtde;Quantidade Total;Unidade;Valor\n1;2,5;1,5;2,5;3,5;4,5;3"
+        << QStringList{};
+    QTest::newRow("whole numbers are codes or counts")
+        << "Item;Código;Prazo;Valor\n1;123456;30;2,00" << QStringList{};
+    QTest::newRow("words and amounts mixed")
+        << "Item;Obs;Valor\n1;2,50;3\n2;ver;1" << QStringList{};
+    QTest::newRow("amounts only in rows of totals")
+        << "Item;Obs;Valor\n1;;3\nTotal;;3,00;10,00" << QStringList{};
+    QTest::newRow("the export's own header")
+        << QString::fromUtf8(PriceSheetHeader) + "\n1;Caneta;UN;2,5;1,5;3,75;Sim;Bic"
+        << QStringList{};
+}
+
+void TestPriceSheet::namesPriceColumnsItDoesNotRead()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QStringList, unread);
+    const PriceSheet s = readPriceSheet(sheet.toStdString());
+    QStringList names;
+    for (const SheetColumn &c : s.unreadColumns)
+        names << QString::fromStdString(sheetColumnName(c));
+    QCOMPARE(names, unread);
+    const auto o = open({item("1", "1")}, ValueMode::Unit);
+    const ImportPlan plan = planPriceImport(o->pair.items(), s, ValueMode::Unit);
+    QCOMPARE(plan.unreadColumns.size(), s.unreadColumns.size());
+}
+
+// A long row of amounts beside many short rows: each cell is looked at
+// once, and the first MaxListedRows columns are named.
+void TestPriceSheet::namesTheFirstUnreadColumnsOfAWideSheet()
+{
+    std::string sheet = "Item;Valor\n1;2";
+    for (int c = 0; c < 300000; ++c)
+        sheet += ";2,5";
+    sheet += "\n";
+    for (int r = 0; r < 300000; ++r)
+        sheet += "x\n";
+    const PriceSheet s = readPriceSheet(sheet);
+    QCOMPARE(s.unreadColumns.size(), MaxListedRows);
+    QCOMPARE(QString::fromStdString(sheetColumnName(s.unreadColumns.front())),
+             QString("C, sem título"));
+    QCOMPARE(s.unreadColumns.back().index, 51);
 }
 
 void TestPriceSheet::explainsRefusedRows_data()

@@ -117,6 +117,20 @@ void TestSheet::importsWhatSpreadsheetsWrite_data()
         << "precos_cp1252.csv"
         << "unit"
         << QJsonArray{row(7.25, 87, "Açaí & Cia"), row(5, 15), row(null, null), row(1000, 2500)};
+    // Google Sheets and Excel outside Brazil: "," between fields, ";" inside
+    // unquoted descriptions, a quantity column of amounts.
+    QTest::newRow("comma-separated, semicolons in descriptions")
+        << "precos_virgula.csv"
+        << "unit"
+        << QJsonArray{row(2.5, 30, "Bic"), row(5, 15), row(21.5, 8600, "Chamex"), row(null, null)};
+    QTest::newRow("abbreviated headers")
+        << "precos_abreviados.csv"
+        << "unit"
+        << QJsonArray{row(1.5, 18, "Bic"), row(5, 15), row(20, 8000, "Chamex"), row(null, null)};
+    // A title, "Preço" merged over "Unitário" and "Total", a subtotal and a total.
+    QTest::newRow("two header rows and totals, in the total mode")
+        << "precos_totais.csv"
+        << "total" << QJsonArray{row(2, 24, "Bic"), row(5, 15), row(null, null), row(10, 25)};
     // The file keeps 16 significant digits of the derived 100 / 3.
     QTest::newRow("line totals in the total mode")
         << "precos_total.csv"
@@ -150,9 +164,10 @@ void TestSheet::importRefusesBadRowsAndWritesNothing()
                      "linha 3: o valor \"-5,00\" é negativo\n"
                      "linha 4: o valor \"2.5\" usa ponto como separador decimal; use vírgula\n"
                      "linha 6: a proposta não tem o item 99\n"
-                     "linha 8: o item \"Total\" não é um número de item\n"
-                     "Nada foi gravado: 4 linha(s) recusada(s), 1 item(ns) que a proposta "
+                     "Nada foi gravado: 3 linha(s) recusada(s), 1 item(ns) que a proposta "
                      "não tem.\n"));
+    QCOMPARE(QString::fromUtf8(run.out),
+             QString("linha 8: ignorada: linha de total (\"Total\")\n"));
     QCOMPARE(bytesOf(file), before);
 }
 
@@ -224,6 +239,22 @@ void TestSheet::failsWithoutTouchingTheFile_data()
         << "coluna \"Valor Total\"";
     QTest::newRow("quote left open") << QStringList{"import", "precos.csv"}
                                      << QByteArray("Item;Valor\n1;\"2\n") << 1 << "linha 2";
+    // A price column passed over would leave every price as it was.
+    QTest::newRow("a price column it does not recognise")
+        << QStringList{"import", "precos.csv"}
+        << QByteArray("Item;Valor Estimado;Valor Unit.\n1;3,00;2,00\n") << 2
+        << "a coluna \"Valor Estimado\" (B) parece ser de preços";
+    QTest::newRow("amounts under a header it does not recognise")
+        << QStringList{"import", "precos.csv"}
+        << QByteArray("Item;Marca;Cota\xC3\xA7\xC3\xA3o\n1;Bic;2,50\n") << 2
+        << "a coluna \"Cotação\" (C) parece ser de preços";
+    QTest::newRow("no header over amounts")
+        << QStringList{"import", "precos.csv"} << QByteArray("Item;Marca;\n1;Bic;2,50\n") << 2
+        << "a coluna C, sem título, parece ser de preços";
+    QTest::newRow("only a price column it does not recognise")
+        << QStringList{"import", "precos.csv"}
+        << QByteArray("Item;Pre\xC3\xA7o M\xC3\xA1ximo\n1;2,00\n") << 1
+        << "a coluna \"Preço Máximo\" (B) parece ser de preços";
     QTest::newRow("no such proposal") << QStringList{"import", "precos.csv", "--proposal", "3"}
                                       << prices << 2 << "não tem a proposta 3";
     QTest::newRow("unknown mode") << QStringList{"import", "precos.csv", "--mode", "half"} << prices

@@ -584,6 +584,43 @@ private slots:
         QVERIFY2(summary.size() < 1000, qPrintable(summary.left(300)));
     }
 
+    // A price column the import does not read is named, and rows of totals
+    // are listed as skipped, not refused.
+    void importPreviewNamesUnreadColumnsAndSkippedRows()
+    {
+        Session s;
+        s.dialogs.files << s.file("precos.csv",
+                                  "Item;Descri\xC3\xA7\xC3\xA3o;Valor Unit.;Pre\xC3\xA7o Estimado;"
+                                  "Marca\r\n"
+                                  "1;Caneta;2,00;3,00;Bic\r\n"
+                                  "4;Caf\xC3\xA9;1,00;1,50;\r\n"
+                                  ";Total;3,00;4,50;\r\n");
+        QStringList rows;
+        QString summary;
+        OnModal<ImportPreviewDialog> preview([&](ImportPreviewDialog &d) {
+            rows = previewRows(d);
+            summary = child<QLabel>(d, "SummaryLabel")->text();
+            d.reject();
+        });
+        s.main->ImportarPlanilhaClick();
+        QCOMPARE(preview.count, 1);
+        QCOMPARE(rows, QStringList({
+                           "2 | 1 | (vazio) → 2,00 | (vazio) → 24,00 | (vazia) → Bic | Alterado",
+                           "3 | 4 | (vazio) → 1,00 | (vazio) → 2,50 |  | Alterado",
+                           "4 |  |  |  |  | Ignorada: linha de total (\"Total\")",
+                       }));
+        QVERIFY2(summary.contains("preços lidos da coluna \"Valor Unit.\" (C)"),
+                 qPrintable(summary));
+        QVERIFY2(summary.contains(
+                     "Atenção: a coluna \"Preço Estimado\" (D) parece ser de preços, mas não "
+                     "é reconhecida: dê a ela o título \"Valor Unitário\" ou \"Valor Total\", ou "
+                     "retire-a da planilha. Os valores dessa coluna não são lidos."),
+                 qPrintable(summary));
+        QVERIFY2(summary.contains("2 itens serão alterados, 1 linha ignorada."),
+                 qPrintable(summary));
+        QVERIFY(s.dialogs.shown.isEmpty());
+    }
+
     // ---------------------------------------------------------------- check
 
     void checkListsFindingsAndJumpsToTheItemsCell()

@@ -118,8 +118,16 @@ int importSheet(const CommandLine &line, int proposal, ValueMode mode, const QSt
     TablePair &pair = opened.pair();
     attachPricingRules(pair, [mode] { return mode; });
     const ImportPlan plan = planPriceImport(pair.items(), sheet, mode);
-    if (plan.hasProblems()) {
-        // All or nothing: a script cannot look at a preview.
+    for (size_t i = 0; i < plan.skipped.size() && i < MaxListedRows; ++i)
+        printOut("linha " + std::to_string(plan.skipped[i].line) +
+                 ": ignorada: " + plan.skipped[i].reason + "\n");
+    if (plan.skipped.size() > MaxListedRows)
+        printOut(moreRows(plan.skipped.size() - MaxListedRows) + " ignoradas\n");
+    if (plan.hasProblems() || !plan.unreadColumns.empty()) {
+        // All or nothing: a script cannot look at a preview. A price column
+        // not read would leave its prices behind unseen.
+        for (const SheetColumn &c : plan.unreadColumns)
+            printError(unreadColumnReason(c));
         std::vector<SheetRowProblem> problems = plan.refused;
         problems.insert(problems.end(), plan.notFound.begin(), plan.notFound.end());
         std::stable_sort(problems.begin(), problems.end(),
@@ -128,7 +136,11 @@ int importSheet(const CommandLine &line, int proposal, ValueMode mode, const QSt
             printError("linha " + std::to_string(problems[i].line) + ": " + problems[i].reason);
         if (problems.size() > MaxListedRows)
             printError(moreRows(problems.size() - MaxListedRows));
-        printError("Nada foi gravado: " + std::to_string(plan.refused.size()) +
+        const std::string columns =
+            plan.unreadColumns.empty()
+                ? std::string()
+                : std::to_string(plan.unreadColumns.size()) + " coluna(s) não reconhecida(s), ";
+        printError("Nada foi gravado: " + columns + std::to_string(plan.refused.size()) +
                    " linha(s) recusada(s), " + std::to_string(plan.notFound.size()) +
                    " item(ns) que a proposta não tem.");
         return ExitRefused;
