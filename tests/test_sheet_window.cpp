@@ -794,6 +794,40 @@ private slots:
                  qPrintable(s.dialogs.shown[1].text));
     }
 
+    // A mistyped CNPJ or CEP would fill every later proposal: asked first.
+    void guardarComoPadraoAsksAboutDoubtfulNumbers_data()
+    {
+        QTest::addColumn<dialogs::Button>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("Sim keeps") << dialogs::Button::Yes << true;
+        QTest::newRow("Não keeps nothing") << dialogs::Button::No << false;
+    }
+    void guardarComoPadraoAsksAboutDoubtfulNumbers()
+    {
+        QFETCH(dialogs::Button, answer);
+        QFETCH(bool, kept);
+        Session s;
+        for (const auto &[field, value] : storedProfile())
+            s.header().setText(field, value);
+        s.header().setText(fields::CNPJCPF, "11.222.333/0001-82");
+        s.header().setText(fields::CEP, "50010-23");
+        TFornecedorForm w(*s.main, s.main.get());
+        s.dialogs.answers << answer;
+        child<QPushButton>(w, "GuardarPadraoBtn")->click();
+        QStringList expected{"O CNPJ informado não é válido. O CEP informado não tem oito "
+                             "dígitos. Guardar assim mesmo?"};
+        if (kept)
+            expected << "Dados do fornecedor guardados como padrão.";
+        QCOMPARE(s.dialogs.texts(), expected);
+        QCOMPARE(s.dialogs.shown[0].caption, QString("Confirme"));
+        const std::optional<SupplierProfile> stored =
+            loadSupplierDefaults(s.folder.supplierDefaultsPath());
+        QCOMPARE(bool(stored), kept);
+        if (stored)
+            QVERIFY(std::count(stored->begin(), stored->end(),
+                               std::pair<std::string, std::string>(fields::CEP, "50010-23")));
+    }
+
     // Kept supplier data that is no regular file, or too large, is said
     // when a proposal would be offered it; nothing waits, nothing is filled.
     void keptSupplierDataThatCannotBeReadIsSaid_data()
