@@ -17,13 +17,16 @@ enum class FindingKind {
     PriceMissing,         // no unit price (the total ignores the item)
     PriceNotPositive,     // unit price zero or negative
     PriceOutlier,         // unit price 100 times above or below its unit's others
+    PriceFarFromFile,     // unit price 50 times above or below the one the file holds
     TotalMismatch,        // line total differs from unit price x quantity
     BrandMissing,         // the entity asks for a brand and none is given
 };
 
+// Missing or invalid data and missing prices or brands are Reject; the
+// price comparisons and a line total that does not match are Question.
 enum class Severity {
-    Reject,   // an officer would refuse the proposal or the item
-    Question, // worth a second look; may well be right
+    Reject,   // an officer would refuse the proposal or the item ("Erro")
+    Question, // worth a second look; may well be right ("Aviso")
 };
 
 struct Finding
@@ -46,6 +49,9 @@ struct Finding
 inline constexpr int OutlierPeers = 3;
 // How many times above or below the median of those others counts as an outlier.
 inline constexpr double OutlierFactor = 100;
+// How many times above or below the price the file holds for the item counts
+// as a slip of the decimal comma (5,49 typed as 549).
+inline constexpr double FilePriceFactor = 50;
 
 // Checks the current proposal record and its items. Supplier findings come
 // first, in the order the supplier window validates its fields, then the
@@ -62,7 +68,11 @@ inline constexpr double OutlierFactor = 100;
 // priced above 0 is an outlier when at least OutlierPeers other items of the
 // same unit (Un compared without case and surrounding blanks) are priced
 // above 0 and its unit price is at least OutlierFactor times their median, or
-// at most their median divided by OutlierFactor. For a price above 0,
+// at most their median divided by OutlierFactor. An item priced above 0 whose
+// file holds a price above 0 for it (as loaded or last saved: the change
+// log's old value) is PriceFarFromFile when its price is at least
+// FilePriceFactor times that one, or at most that one divided by it. For a
+// price above 0,
 // ValorTotal differing from Valor x Qtde by half a centavo or more is
 // TotalMismatch. InformarMarca "V"
 // with Marca empty or blank is BrandMissing.

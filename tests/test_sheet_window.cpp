@@ -660,6 +660,29 @@ private slots:
         QVERIFY(stayed);
     }
 
+    // 11,00 typed as 1100: the file's own price tells, the unit's median
+    // (too few items) cannot.
+    void checkWarnsOfAPriceFarFromTheFilesOwn()
+    {
+        Session s(checkedProposal());
+        ItemsGrid *grid = s.main->itemsGrid();
+        grid->setFocus();
+        grid->setCurrentIndex(
+            s.main->itemsModel()->index(1, s.main->itemsModel()->positionOf(fields::Valor)));
+        for (char c : std::string("1100"))
+            QTest::keyClick(QApplication::focusWidget(), c);
+        QStringList lines;
+        OnModal<ProposalCheckDialog> check([&](ProposalCheckDialog &d) {
+            lines = findingLines(d);
+            d.reject();
+        });
+        child<QPushButton>(*s.main, "ConferirBtn")->click();
+        QCOMPARE(check.count, 1);
+        QCOMPARE(lines, QStringList{"Aviso | Item 2: preço unitário 1.100,00 é 100 vezes maior "
+                                    "que o preço que o arquivo tinha (11,00); confira se não "
+                                    "houve erro de digitação"});
+    }
+
     void checkWithNothingFoundSaysSo()
     {
         Session s(checkedProposal());
