@@ -456,6 +456,7 @@ void TMainForm::LoadProposal()
         XMLTransformProvider.configure(
             programfiles::corePath(QDir::toNativeSeparators(m_env.mappingDir)), path);
         XMLTransformProvider.open(m_pair);
+        m_loadedPrices = LoadedPrices(m_pair);
     } catch (const Error &e) {
         dialogs::showError(this, e.what());
         updateProposalCommands();
@@ -753,7 +754,7 @@ void TMainForm::ConferirBtnClick()
 {
     if (!hasProposal() || !ui->ItensGrid->commitEdit())
         return;
-    const std::vector<Finding> findings = checkProposal(m_pair, valueMode());
+    const std::vector<Finding> findings = checkProposal(m_pair, valueMode(), m_loadedPrices);
     if (findings.empty()) {
         dialogs::inform(this, QStringLiteral("A conferência não encontrou problemas na proposta."));
         return;
@@ -786,7 +787,7 @@ void TMainForm::goToFinding(const Finding &finding)
 
 bool TMainForm::printDespiteFindings()
 {
-    const std::vector<Finding> findings = checkProposal(m_pair, valueMode());
+    const std::vector<Finding> findings = checkProposal(m_pair, valueMode(), m_loadedPrices);
     if (findings.empty())
         return true;
     // A warning, never a block: one question, with the list a click away.

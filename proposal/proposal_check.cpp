@@ -94,8 +94,8 @@ std::string quotedText(const std::string &cp1252)
 class Checker
 {
 public:
-    Checker(const TablePair &pair, ValueMode mode)
-        : m_header(pair.header()), m_items(pair.items()),
+    Checker(const TablePair &pair, ValueMode mode, const LoadedPrices &loaded)
+        : m_header(pair.header()), m_items(pair.items()), m_loaded(loaded),
           m_priceField(mode == ValueMode::Unit ? fields::Valor : fields::ValorTotal)
     {
     }
@@ -200,8 +200,7 @@ private:
                      "preço unitário negativo (" + money(*valor) + ")");
             if (auto o = outliers.find(r); o != outliers.end())
                 item(FindingKind::PriceOutlier, Severity::Question, r, n, m_priceField, o->second);
-            const std::optional<double> held =
-                valueAt(m_items.fileRowValues(r), valorField).asNumber();
+            const std::optional<double> held = m_loaded.of(m_header.recNo(), n);
             if (valor && held)
                 checkAgainstFile(r, n, *valor, *held);
             const std::optional<double> total = valueAt(row, totalField).asNumber();
@@ -297,15 +296,46 @@ private:
 
     const Table &m_header;
     const Table &m_items;
+    const LoadedPrices &m_loaded;
     const char *m_priceField;
     std::vector<Finding> m_findings;
 };
 
 } // namespace
 
+LoadedPrices::LoadedPrices(const TablePair &pair)
+{
+    const int itemField = pair.items().fieldIndex(fields::Item);
+    const int valorField = pair.items().fieldIndex(fields::Valor);
+    const std::vector<ProposalRecord> &records = pair.data().records;
+    for (size_t p = 0; p < records.size(); ++p) {
+        for (const ItemRow &row : records[p].items) {
+            const Value &number = valueAt(row.oldValues(), itemField);
+            const int n = number.kind() == Value::Kind::Integer ? number.asInteger() : 0;
+            const auto [at, isNew] = m_prices.try_emplace(
+                {static_cast<int>(p), n}, valueAt(row.oldValues(), valorField).asNumber());
+            // Two items of one number: neither price can be told apart.
+            if (!isNew)
+                at->second.reset();
+        }
+    }
+}
+
+std::optional<double> LoadedPrices::of(int proposal, int item) const
+{
+    const auto it = m_prices.find({proposal, item});
+    return it == m_prices.end() ? std::nullopt : it->second;
+}
+
+std::vector<Finding> checkProposal(const TablePair &pair, ValueMode priceMode,
+                                   const LoadedPrices &loaded)
+{
+    return Checker(pair, priceMode, loaded).run();
+}
+
 std::vector<Finding> checkProposal(const TablePair &pair, ValueMode priceMode)
 {
-    return Checker(pair, priceMode).run();
+    return checkProposal(pair, priceMode, LoadedPrices(pair));
 }
 
 } // namespace orcavix

@@ -2,6 +2,7 @@
 #include "proposal/pricing.h"
 #include "proposal/table_pair.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,24 @@ inline constexpr double OutlierFactor = 100;
 // as a slip of the decimal comma (5,49 typed as 549).
 inline constexpr double FilePriceFactor = 50;
 
+// The unit price each item of a proposal file held when it was loaded, by
+// proposal and item number: what the window keeps across its saves, so that
+// a slip typed and saved is still told.
+class LoadedPrices
+{
+public:
+    LoadedPrices() = default;
+    // The prices the file holds (as loaded or last saved: the change log's old
+    // values), of every proposal.
+    explicit LoadedPrices(const TablePair &pair);
+    // The price of item `item` of proposal `proposal` (its position); nothing
+    // when it had none, or when its number is not the item's alone.
+    std::optional<double> of(int proposal, int item) const;
+
+private:
+    std::map<std::pair<int, int>, std::optional<double>> m_prices;
+};
+
 // Checks the current proposal record and its items. Supplier findings come
 // first, in the order the supplier window validates its fields, then the
 // items in grid order. `priceMode` names the price column that item findings
@@ -68,14 +87,16 @@ inline constexpr double FilePriceFactor = 50;
 // priced above 0 is an outlier when at least OutlierPeers other items of the
 // same unit (Un compared without case and surrounding blanks) are priced
 // above 0 and its unit price is at least OutlierFactor times their median, or
-// at most their median divided by OutlierFactor. An item priced above 0 whose
-// file holds a price above 0 for it (as loaded or last saved: the change
-// log's old value) is PriceFarFromFile when its price is at least
-// FilePriceFactor times that one, or at most that one divided by it. For a
-// price above 0,
+// at most their median divided by OutlierFactor. An item priced above 0 for
+// which `loaded` holds a price above 0 is PriceFarFromFile when its price is
+// at least FilePriceFactor times that one, or at most that one divided by it.
+// For a price above 0,
 // ValorTotal differing from Valor x Qtde by half a centavo or more is
 // TotalMismatch. InformarMarca "V"
 // with Marca empty or blank is BrandMissing.
+std::vector<Finding> checkProposal(const TablePair &pair, ValueMode priceMode,
+                                   const LoadedPrices &loaded);
+// The same against the prices the file holds now.
 std::vector<Finding> checkProposal(const TablePair &pair, ValueMode priceMode = ValueMode::Unit);
 
 } // namespace orcavix

@@ -142,15 +142,6 @@ const std::vector<Value> &Table::rowValues(int recNo) const
     return m_pair.m_data.records[recNo].values;
 }
 
-const std::vector<Value> &Table::fileRowValues(int recNo) const
-{
-    if (recNo < 0 || recNo >= recordCount())
-        return noValues();
-    if (m_detail)
-        return m_pair.currentRecord()->items[m_order[recNo]].oldValues();
-    return m_pair.m_data.records[recNo].oldValues();
-}
-
 const Value &Table::value(int field) const
 {
     const auto &row = rowValues(m_recNo);

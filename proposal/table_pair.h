@@ -106,9 +106,6 @@ public:
     }
     // Values of a row by view position, without moving (for grids).
     const std::vector<Value> &rowValues(int recNo) const;
-    // The same row's values as the file holds them (as last read or written):
-    // its change log's old values, for a row changed since.
-    const std::vector<Value> &fileRowValues(int recNo) const;
 
     // Hooks.
     std::function<void()> afterScroll;

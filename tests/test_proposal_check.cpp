@@ -95,7 +95,33 @@ private slots:
     void comparesLineTotalsWithTheExactProduct();
     void flagsPricesFiftyTimesAwayFromWhatTheFileHeld_data();
     void flagsPricesFiftyTimesAwayFromWhatTheFileHeld();
+    void comparesWithThePricesAsLoadedAfterASave();
 };
+
+void TestProposalCheck::comparesWithThePricesAsLoadedAfterASave()
+{
+    ItemSpec twin = priced("2", "8");
+    twin.idItem = "202";
+    const auto o = open({priced("1", "5.49"), priced("2", "7"), twin});
+    const LoadedPrices loaded(o->pair);
+    Table &t = o->pair.items();
+    // Item 1 as the slip; the first item 2 too, but its number is not its own.
+    for (int row : {0, 1}) {
+        t.moveTo(row);
+        t.setFloat(fields::Valor, t.asFloat(fields::Valor) * 100);
+        t.setFloat(fields::ValorTotal, t.asFloat(fields::Valor) * 10);
+        t.post();
+    }
+    QVERIFY(o->ws.provider.applyUpdates(o->pair).failures.empty());
+    QVERIFY(!o->pair.hasPendingChanges());
+    const std::vector<Finding> findings = checkProposal(o->pair, ValueMode::Unit, loaded);
+    QCOMPARE(texts(findings),
+             QStringList{"Item 1: preço unitário 549,00 é 100 vezes maior que o preço que o "
+                         "arquivo tinha (5,49); confira se não houve erro de digitação"});
+    QCOMPARE(findings[0].row, 0);
+    // Against what the file holds now, nothing is off.
+    QCOMPARE(texts(checkProposal(o->pair)), QStringList());
+}
 
 // The commonest slip, 5,49 typed as 549, whatever the unit's median.
 void TestProposalCheck::flagsPricesFiftyTimesAwayFromWhatTheFileHeld_data()

@@ -660,10 +660,17 @@ private slots:
         QVERIFY(stayed);
     }
 
-    // 11,00 typed as 1100: the file's own price tells, the unit's median
-    // (too few items) cannot.
+    // 11,00 typed as 1100: the price the file held when it was loaded tells,
+    // the unit's median (too few items) cannot; saved meanwhile or not.
+    void checkWarnsOfAPriceFarFromTheFilesOwn_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("typed") << false;
+        QTest::newRow("typed and saved") << true;
+    }
     void checkWarnsOfAPriceFarFromTheFilesOwn()
     {
+        QFETCH(bool, saved);
         Session s(checkedProposal());
         ItemsGrid *grid = s.main->itemsGrid();
         grid->setFocus();
@@ -671,6 +678,11 @@ private slots:
             s.main->itemsModel()->index(1, s.main->itemsModel()->positionOf(fields::Valor)));
         for (char c : std::string("1100"))
             QTest::keyClick(QApplication::focusWidget(), c);
+        if (saved) {
+            QVERIFY(grid->commitEdit());
+            QVERIFY(s.main->SaveSequence());
+            QVERIFY(s.proposalBytes().find("<Valor>1100</Valor>") != std::string::npos);
+        }
         QStringList lines;
         OnModal<ProposalCheckDialog> check([&](ProposalCheckDialog &d) {
             lines = findingLines(d);
