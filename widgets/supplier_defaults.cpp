@@ -166,7 +166,7 @@ void saveSupplierDefaults(const orcavix::SupplierProfile &profile, const QString
     for (const auto &[field, value] : profile)
         out += QByteArray::fromStdString(field) + '=' +
                escaped(QString::fromStdString(orcavix::cp1252ToUtf8(value))) + '\n';
-    // A CPF or CNPJ, an address and a bank account: the user's alone.
+    // A CPF or CNPJ, an address and phone numbers: the user's alone.
     programfiles::writeOwnFile(path, out, Named, orcavix::OutputAccess::OwnerOnly);
 }
 
