@@ -463,6 +463,7 @@ void TMainForm::LoadProposal()
         XMLTransformProvider.configure(
             programfiles::corePath(QDir::toNativeSeparators(m_env.mappingDir)), path);
         XMLTransformProvider.open(m_pair);
+        m_loadedPrices = LoadedPrices(m_pair);
     } catch (const Error &e) {
         m_openMark.release();
         dialogs::showError(this, e.what());
@@ -778,7 +779,7 @@ void TMainForm::ConferirBtnClick()
 {
     if (!hasProposal() || !ui->ItensGrid->commitEdit())
         return;
-    const std::vector<Finding> findings = checkProposal(m_pair, valueMode());
+    const std::vector<Finding> findings = checkProposal(m_pair, valueMode(), m_loadedPrices);
     if (findings.empty()) {
         dialogs::inform(this, QStringLiteral("A conferência não encontrou problemas na proposta."));
         return;
@@ -811,7 +812,7 @@ void TMainForm::goToFinding(const Finding &finding)
 
 bool TMainForm::printDespiteFindings()
 {
-    const std::vector<Finding> findings = checkProposal(m_pair, valueMode());
+    const std::vector<Finding> findings = checkProposal(m_pair, valueMode(), m_loadedPrices);
     if (findings.empty())
         return true;
     // A warning, never a block: one question, with the list a click away.

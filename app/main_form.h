@@ -180,6 +180,9 @@ private:
     MainFormEnvironment m_env;
     std::unique_ptr<Ui::TMainForm> ui;
     orcavix::TablePair m_pair;
+    // The prices as the file was loaded: the check compares with them after
+    // saves too.
+    orcavix::LoadedPrices m_loadedPrices;
     ItemsModel *m_model = nullptr;
     QButtonGroup *m_decimais = nullptr;
     QButtonGroup *m_valor = nullptr;

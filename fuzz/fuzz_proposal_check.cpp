@@ -147,7 +147,8 @@ bool same(const Finding &a, const Finding &b)
 
 Severity severityOf(FindingKind kind)
 {
-    return kind == FindingKind::PriceOutlier || kind == FindingKind::TotalMismatch
+    return kind == FindingKind::PriceOutlier || kind == FindingKind::PriceFarFromFile ||
+                   kind == FindingKind::TotalMismatch
                ? Severity::Question
                : Severity::Reject;
 }
@@ -196,9 +197,10 @@ void checkFindings(const orcavix::TablePair &pair, orcavix::ValueMode mode)
     // compared: never two of these.
     for (const auto &[row, kind] : rowKinds) {
         const auto has = [&, row = row](FindingKind k) { return rowKinds.count({row, k}) > 0; };
-        const int priceStates = has(FindingKind::PriceMissing) +
-                                has(FindingKind::PriceNotPositive) +
-                                (has(FindingKind::PriceOutlier) || has(FindingKind::TotalMismatch));
+        const int priceStates =
+            has(FindingKind::PriceMissing) + has(FindingKind::PriceNotPositive) +
+            (has(FindingKind::PriceOutlier) || has(FindingKind::PriceFarFromFile) ||
+             has(FindingKind::TotalMismatch));
         FUZZ_CHECK(priceStates <= 1);
     }
 }

@@ -437,7 +437,8 @@ std::string keptCopyNotice(const std::string &path)
     return copies.empty() ? std::string() : keptCopyNotice(copies.front());
 }
 
-void writeOutputFile(const std::string &path, std::string_view bytes, const std::string &what)
+void writeOutputFile(const std::string &path, std::string_view bytes, const std::string &what,
+                     OutputAccess access)
 {
     auto failed = [&](const std::string &why) {
         throw Error("Não foi possível gravar " + what + " \"" + path + "\": " + why);
@@ -458,7 +459,9 @@ void writeOutputFile(const std::string &path, std::string_view bytes, const std:
     }
     if (facts.exists && facts.readOnly)
         failed("o arquivo é somente leitura");
-    if (!facts.exists)
+    if (access == OutputAccess::OwnerOnly)
+        facts.mode = files::OwnerOnlyMode;
+    else if (!facts.exists)
         facts.mode = files::newFileMode();
     fs::path dir = utf8Path(path).parent_path();
     if (dir.empty())

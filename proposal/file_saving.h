@@ -59,7 +59,13 @@ std::string keptCopyNotice(const std::string &path);
 // output never leaves a partial file under its name; a device or pipe is
 // written straight. Every write, the flush and the close are checked; throws
 // Error "Não foi possível gravar <what> "<path>": <why>".
-void writeOutputFile(const std::string &path, std::string_view bytes, const std::string &what);
+// A replaced file keeps its permissions, a new one gets the user's usual ones;
+// OwnerOnly makes it readable by its owner alone either way (data such as a
+// CPF or a bank account). On Windows the folder's own permissions apply: the
+// user's profile folders are the user's alone.
+enum class OutputAccess { Usual, OwnerOnly };
+void writeOutputFile(const std::string &path, std::string_view bytes, const std::string &what,
+                     OutputAccess access = OutputAccess::Usual);
 
 // Where copies are kept while a file is rewritten: "orcavix" in
 // $XDG_STATE_HOME, or in ~/.local/state without it (on Windows, in

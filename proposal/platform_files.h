@@ -164,5 +164,7 @@ void syncFolder(const std::string &dir);
 
 // The permissions a new file of the user gets (POSIX: 0666 less the umask).
 unsigned newFileMode();
+// The permissions of a file only its owner may read and write (POSIX).
+inline constexpr unsigned OwnerOnlyMode = 0600;
 
 } // namespace orcavix::files

@@ -20,6 +20,7 @@ namespace orcavix {
 namespace {
 
 const NumberSeparators Brazilian{".", ","};
+const std::string SlipHint = "; confira se não houve erro de digitação";
 
 std::string money(double v)
 {
@@ -93,8 +94,8 @@ std::string quotedText(const std::string &cp1252)
 class Checker
 {
 public:
-    Checker(const TablePair &pair, ValueMode mode)
-        : m_header(pair.header()), m_items(pair.items()),
+    Checker(const TablePair &pair, ValueMode mode, const LoadedPrices &loaded)
+        : m_header(pair.header()), m_items(pair.items()), m_loaded(loaded),
           m_priceField(mode == ValueMode::Unit ? fields::Valor : fields::ValorTotal)
     {
     }
@@ -199,6 +200,9 @@ private:
                      "preço unitário negativo (" + money(*valor) + ")");
             if (auto o = outliers.find(r); o != outliers.end())
                 item(FindingKind::PriceOutlier, Severity::Question, r, n, m_priceField, o->second);
+            const std::optional<double> held = m_loaded.of(m_header.recNo(), n);
+            if (valor && held)
+                checkAgainstFile(r, n, *valor, *held);
             const std::optional<double> total = valueAt(row, totalField).asNumber();
             const std::optional<double> qtde = valueAt(row, qtdeField).asNumber();
             // A price not above 0 makes the pricing rule set the total to 0:
@@ -219,6 +223,33 @@ private:
                 item(FindingKind::BrandMissing, Severity::Reject, r, n, fields::Marca,
                      "falta a marca, que o órgão pede");
         }
+    }
+
+    void checkAgainstFile(int row, int number, double price, double held)
+    {
+        if (!(held > 0) || !std::isfinite(held))
+            return;
+        if (const auto apart = timesApart(price, held, FilePriceFactor))
+            item(FindingKind::PriceFarFromFile, Severity::Question, row, number, m_priceField,
+                 "preço unitário " + money(price) + " é " + *apart +
+                     " que o preço que o arquivo tinha (" + money(held) + ")" + SlipHint);
+    }
+
+    // "N vezes maior" or "N vezes menor" (N whole) when `price` is at least
+    // `factor` times `reference` or at most its factor-th part; nothing
+    // otherwise. Prices are decimals: a ratio exact in decimals counts though
+    // binary puts it a hair short (55 over 1,10).
+    static std::optional<std::string> timesApart(double price, double reference, double factor)
+    {
+        constexpr double Hair = 1e-12;
+        if (!(price > 0) || !std::isfinite(price))
+            return std::nullopt;
+        const bool high = price >= reference;
+        const double times = (high ? price / reference : reference / price) * (1 + Hair);
+        if (!(times >= factor))
+            return std::nullopt;
+        return formatFloat(std::floor(times), "###,###,##0", Brazilian) + " vezes " +
+               (high ? "maior" : "menor");
     }
 
     // The outlier texts by row: each price against the median of the other
@@ -251,18 +282,13 @@ private:
                 const auto other = [&](size_t j) { return priced[j < k ? j : j + 1].price; };
                 const double median = (other((others - 1) / 2) + other(others / 2)) / 2;
                 const double price = priced[k].price;
-                const bool high = price >= median * OutlierFactor;
-                const bool low = price * OutlierFactor <= median;
-                if (!high && !low)
+                const auto apart = timesApart(price, median, OutlierFactor);
+                if (!apart)
                     continue;
-                const double times = high ? price / median : median / price;
                 out[priced[k].row] =
-                    "preço unitário " + money(price) + " é " +
-                    formatFloat(std::floor(times), "###,###,##0", Brazilian) + " vezes " +
-                    (high ? "maior" : "menor") + " que a mediana (" + money(median) +
-                    ") dos outros itens em " +
-                    (unit.empty() ? "unidade vazia" : clipped(cp1252ToUtf8(unit))) +
-                    "; confira se não houve erro de digitação";
+                    "preço unitário " + money(price) + " é " + *apart + " que a mediana (" +
+                    money(median) + ") dos outros itens em " +
+                    (unit.empty() ? "unidade vazia" : clipped(cp1252ToUtf8(unit))) + SlipHint;
             }
         }
         return out;
@@ -270,15 +296,46 @@ private:
 
     const Table &m_header;
     const Table &m_items;
+    const LoadedPrices &m_loaded;
     const char *m_priceField;
     std::vector<Finding> m_findings;
 };
 
 } // namespace
 
+LoadedPrices::LoadedPrices(const TablePair &pair)
+{
+    const int itemField = pair.items().fieldIndex(fields::Item);
+    const int valorField = pair.items().fieldIndex(fields::Valor);
+    const std::vector<ProposalRecord> &records = pair.data().records;
+    for (size_t p = 0; p < records.size(); ++p) {
+        for (const ItemRow &row : records[p].items) {
+            const Value &number = valueAt(row.oldValues(), itemField);
+            const int n = number.kind() == Value::Kind::Integer ? number.asInteger() : 0;
+            const auto [at, isNew] = m_prices.try_emplace(
+                {static_cast<int>(p), n}, valueAt(row.oldValues(), valorField).asNumber());
+            // Two items of one number: neither price can be told apart.
+            if (!isNew)
+                at->second.reset();
+        }
+    }
+}
+
+std::optional<double> LoadedPrices::of(int proposal, int item) const
+{
+    const auto it = m_prices.find({proposal, item});
+    return it == m_prices.end() ? std::nullopt : it->second;
+}
+
+std::vector<Finding> checkProposal(const TablePair &pair, ValueMode priceMode,
+                                   const LoadedPrices &loaded)
+{
+    return Checker(pair, priceMode, loaded).run();
+}
+
 std::vector<Finding> checkProposal(const TablePair &pair, ValueMode priceMode)
 {
-    return Checker(pair, priceMode).run();
+    return checkProposal(pair, priceMode, LoadedPrices(pair));
 }
 
 } // namespace orcavix

@@ -2,6 +2,7 @@
 #include "proposal/pricing.h"
 #include "proposal/table_pair.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,13 +18,16 @@ enum class FindingKind {
     PriceMissing,         // no unit price (the total ignores the item)
     PriceNotPositive,     // unit price zero or negative
     PriceOutlier,         // unit price 100 times above or below its unit's others
+    PriceFarFromFile,     // unit price 50 times above or below the one the file holds
     TotalMismatch,        // line total differs from unit price x quantity
     BrandMissing,         // the entity asks for a brand and none is given
 };
 
+// Missing or invalid data and missing prices or brands are Reject; the
+// price comparisons and a line total that does not match are Question.
 enum class Severity {
-    Reject,   // an officer would refuse the proposal or the item
-    Question, // worth a second look; may well be right
+    Reject,   // an officer would refuse the proposal or the item ("Erro")
+    Question, // worth a second look; may well be right ("Aviso")
 };
 
 struct Finding
@@ -46,6 +50,27 @@ struct Finding
 inline constexpr int OutlierPeers = 3;
 // How many times above or below the median of those others counts as an outlier.
 inline constexpr double OutlierFactor = 100;
+// How many times above or below the price the file holds for the item counts
+// as a slip of the decimal comma (5,49 typed as 549).
+inline constexpr double FilePriceFactor = 50;
+
+// The unit price each item of a proposal file held when it was loaded, by
+// proposal and item number: what the window keeps across its saves, so that
+// a slip typed and saved is still told.
+class LoadedPrices
+{
+public:
+    LoadedPrices() = default;
+    // The prices the file holds (as loaded or last saved: the change log's old
+    // values), of every proposal.
+    explicit LoadedPrices(const TablePair &pair);
+    // The price of item `item` of proposal `proposal` (its position); nothing
+    // when it had none, or when its number is not the item's alone.
+    std::optional<double> of(int proposal, int item) const;
+
+private:
+    std::map<std::pair<int, int>, std::optional<double>> m_prices;
+};
 
 // Checks the current proposal record and its items. Supplier findings come
 // first, in the order the supplier window validates its fields, then the
@@ -62,10 +87,16 @@ inline constexpr double OutlierFactor = 100;
 // priced above 0 is an outlier when at least OutlierPeers other items of the
 // same unit (Un compared without case and surrounding blanks) are priced
 // above 0 and its unit price is at least OutlierFactor times their median, or
-// at most their median divided by OutlierFactor. For a price above 0,
+// at most their median divided by OutlierFactor. An item priced above 0 for
+// which `loaded` holds a price above 0 is PriceFarFromFile when its price is
+// at least FilePriceFactor times that one, or at most that one divided by it.
+// For a price above 0,
 // ValorTotal differing from Valor x Qtde by half a centavo or more is
 // TotalMismatch. InformarMarca "V"
 // with Marca empty or blank is BrandMissing.
+std::vector<Finding> checkProposal(const TablePair &pair, ValueMode priceMode,
+                                   const LoadedPrices &loaded);
+// The same against the prices the file holds now.
 std::vector<Finding> checkProposal(const TablePair &pair, ValueMode priceMode = ValueMode::Unit);
 
 } // namespace orcavix

@@ -1,6 +1,7 @@
 #include "proposal/supplier_profile.h"
 
 #include "proposal/table_pair.h"
+#include "proposal/tax_ids.h"
 
 #include <algorithm>
 
@@ -13,7 +14,29 @@ bool blank(const std::string &s)
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
 }
 
+std::string fieldOf(const SupplierProfile &profile, std::string_view field)
+{
+    for (const auto &[name, value] : profile)
+        if (name == field)
+            return value;
+    return {};
+}
+
 } // namespace
+
+std::string questionBeforeKeeping(const SupplierProfile &profile)
+{
+    std::string doubts;
+    const std::string number = fieldOf(profile, fields::CNPJCPF);
+    const bool cpf = fieldOf(profile, fields::Tipo) == "F";
+    if (!blank(number) && !(cpf ? isValidCpf(number) : isValidCnpj(number)))
+        doubts += cpf ? "O CPF informado não é válido. " : "O CNPJ informado não é válido. ";
+    const std::string cep = fieldOf(profile, fields::CEP);
+    if (!blank(cep) &&
+        std::count_if(cep.begin(), cep.end(), [](char c) { return c >= '0' && c <= '9'; }) != 8)
+        doubts += "O CEP informado não tem oito dígitos. ";
+    return doubts.empty() ? doubts : doubts + "Guardar assim mesmo?";
+}
 
 bool requiredFieldFilled(const Value &value)
 {

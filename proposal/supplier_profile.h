@@ -49,6 +49,13 @@ bool requiredFieldFilled(const Value &value);
 // of SupplierWindowFields; fields the profile lacks are left out.
 using SupplierProfile = std::vector<std::pair<std::string, std::string>>;
 
+// What to ask before keeping a profile whose CPF or CNPJ (by Tipo: "F" a
+// CPF, anything else a CNPJ, as the supplier window takes it) has wrong check
+// digits, or whose CEP has not eight digits: one question naming each ("O
+// CNPJ informado não é válido. Guardar assim mesmo?"), in UTF-8. Empty when
+// nothing is in doubt; a blank field is no doubt.
+std::string questionBeforeKeeping(const SupplierProfile &profile);
+
 // The supplier fields of the current proposal record (a field the table
 // lacks is left out).
 SupplierProfile supplierProfileOf(const Table &header);

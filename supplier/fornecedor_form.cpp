@@ -251,6 +251,10 @@ void TFornecedorForm::GuardarPadraoBtnClick()
             nullptr);
         return;
     }
+    // A wrong number kept here would fill every later proposal.
+    if (const std::string doubt = questionBeforeKeeping(profile);
+        !doubt.empty() && !dialogs::confirm(this, QString::fromStdString(doubt)))
+        return;
     try {
         saveSupplierDefaults(profile, m_host.supplierDefaultsFile());
     } catch (const Error &e) {

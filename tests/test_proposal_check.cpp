@@ -93,7 +93,107 @@ private slots:
     void quotesAtMostSixtyCharacters();
     void comparesLineTotalsWithTheExactProduct_data();
     void comparesLineTotalsWithTheExactProduct();
+    void flagsPricesFiftyTimesAwayFromWhatTheFileHeld_data();
+    void flagsPricesFiftyTimesAwayFromWhatTheFileHeld();
+    void comparesWithThePricesAsLoadedAfterASave();
 };
+
+void TestProposalCheck::comparesWithThePricesAsLoadedAfterASave()
+{
+    ItemSpec twin = priced("2", "8");
+    twin.idItem = "202";
+    const auto o = open({priced("1", "5.49"), priced("2", "7"), twin});
+    const LoadedPrices loaded(o->pair);
+    Table &t = o->pair.items();
+    // Item 1 as the slip; the first item 2 too, but its number is not its own.
+    for (int row : {0, 1}) {
+        t.moveTo(row);
+        t.setFloat(fields::Valor, t.asFloat(fields::Valor) * 100);
+        t.setFloat(fields::ValorTotal, t.asFloat(fields::Valor) * 10);
+        t.post();
+    }
+    QVERIFY(o->ws.provider.applyUpdates(o->pair).failures.empty());
+    QVERIFY(!o->pair.hasPendingChanges());
+    const std::vector<Finding> findings = checkProposal(o->pair, ValueMode::Unit, loaded);
+    QCOMPARE(texts(findings),
+             QStringList{"Item 1: preço unitário 549,00 é 100 vezes maior que o preço que o "
+                         "arquivo tinha (5,49); confira se não houve erro de digitação"});
+    QCOMPARE(findings[0].row, 0);
+    // Against what the file holds now, nothing is off.
+    QCOMPARE(texts(checkProposal(o->pair)), QStringList());
+}
+
+// The commonest slip, 5,49 typed as 549, whatever the unit's median.
+void TestProposalCheck::flagsPricesFiftyTimesAwayFromWhatTheFileHeld_data()
+{
+    QTest::addColumn<QString>("held"); // "-": no price in the file
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text"); // empty: no finding
+    const QString check = "; confira se não houve erro de digitação";
+    QTest::newRow("5,49 typed as 549")
+        << "5.49"
+        << "549"
+        << "Item 4: preço unitário 549,00 é 100 vezes maior que o preço que o arquivo tinha "
+           "(5,49)" +
+               check;
+    QTest::newRow("fifty times") << "2"
+                                 << "100"
+                                 << "Item 4: preço unitário 100,00 é 50 vezes maior que o preço "
+                                    "que o arquivo tinha (2,00)" +
+                                        check;
+    QTest::newRow("fifty times in decimals, a hair less in binary")
+        << "1.1"
+        << "55"
+        << "Item 4: preço unitário 55,00 é 50 vezes maior que o preço que o arquivo tinha "
+           "(1,10)" +
+               check;
+    QTest::newRow("just below fifty times") << "2"
+                                            << "99.99" << QString();
+    QTest::newRow("a fiftieth")
+        << "1500"
+        << "30"
+        << "Item 4: preço unitário 30,00 é 50 vezes menor que o preço que o arquivo tinha "
+           "(1.500,00)" +
+               check;
+    QTest::newRow("just above a fiftieth") << "1500"
+                                           << "30.01" << QString();
+    QTest::newRow("the file held no price") << "-"
+                                            << "549" << QString();
+    QTest::newRow("the file held zero") << "0"
+                                        << "549" << QString();
+    QTest::newRow("as the file holds it") << "549"
+                                          << "-" << QString();
+}
+
+void TestProposalCheck::flagsPricesFiftyTimesAwayFromWhatTheFileHeld()
+{
+    QFETCH(QString, held);
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    // The others of the unit are dear: the median rule alone misses 549.
+    std::vector<ItemSpec> items = {priced("1", "900"), priced("2", "1200"), priced("3", "2000")};
+    items.push_back(held == "-" ? item("4", "10") : priced("4", held.toStdString()));
+    const auto o = open(items);
+    Table &t = o->pair.items();
+    if (typed != "-") {
+        t.moveTo(3);
+        t.setFloat(fields::Valor, typed.toDouble());
+        t.setFloat(fields::ValorTotal, typed.toDouble() * 10);
+        t.post();
+    }
+    for (ValueMode mode : {ValueMode::Unit, ValueMode::Total}) {
+        QStringList found;
+        for (const Finding &f : checkProposal(o->pair, mode)) {
+            QCOMPARE(f.severity, Severity::Question);
+            QCOMPARE(f.kind, FindingKind::PriceFarFromFile);
+            QCOMPARE(f.row, 3);
+            QCOMPARE(f.field,
+                     std::string(mode == ValueMode::Unit ? fields::Valor : fields::ValorTotal));
+            found << QString::fromStdString(f.text);
+        }
+        QCOMPARE(found, text.isEmpty() ? QStringList() : QStringList{text});
+    }
+}
 
 void TestProposalCheck::completeProposalIsClean()
 {

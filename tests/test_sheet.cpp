@@ -297,16 +297,17 @@ void TestSheet::checkListsWhatAnOfficerWouldQuestion()
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts),
              QStringList({
-                 "Fornecedor: campo obrigatório \"Nome\" vazio",
-                 "Fornecedor: CNPJ com dígitos verificadores errados (\"11.222.333/0001-82\")",
-                 "Fornecedor: CEP incompleto (\"13480-\")",
-                 "Item 1: falta a marca, que o órgão pede",
-                 "Item 2: sem preço unitário",
-                 "Item 3: preço unitário zero",
-                 "Item 4: preço unitário negativo (-3,00)",
-                 "Item 7: preço unitário 300,00 é 114 vezes maior que a mediana (2,625) dos "
-                 "outros itens em UN; confira se não houve erro de digitação",
-                 "Item 8: valor total 99,00 não confere com 10 × 2,75 = 27,50",
+                 "Erro: Fornecedor: campo obrigatório \"Nome\" vazio",
+                 "Erro: Fornecedor: CNPJ com dígitos verificadores errados "
+                 "(\"11.222.333/0001-82\")",
+                 "Erro: Fornecedor: CEP incompleto (\"13480-\")",
+                 "Erro: Item 1: falta a marca, que o órgão pede",
+                 "Erro: Item 2: sem preço unitário",
+                 "Erro: Item 3: preço unitário zero",
+                 "Erro: Item 4: preço unitário negativo (-3,00)",
+                 "Aviso: Item 7: preço unitário 300,00 é 114 vezes maior que a mediana (2,625) "
+                 "dos outros itens em UN; confira se não houve erro de digitação",
+                 "Aviso: Item 8: valor total 99,00 não confere com 10 × 2,75 = 27,50",
              }));
 }
 
@@ -324,11 +325,12 @@ void TestSheet::checkNamesTheProposalWhenThereAreSeveral()
         {"check", QString::fromStdString(testsupport::fixture("tool/three_proposals.xml"))});
     QCOMPARE(run.exitCode, 3);
     const QStringList lines = QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
-    QVERIFY(lines.contains("proposta 0: Item 2: sem preço unitário"));
-    QVERIFY(lines.contains("proposta 2: Item 5: preço unitário zero"));
-    QVERIFY(lines.contains("proposta 1: Fornecedor: campo obrigatório \"Nome\" vazio"));
-    QVERIFY(std::all_of(lines.begin(), lines.end(),
-                        [](const QString &l) { return l.startsWith("proposta "); }));
+    QVERIFY(lines.contains("Erro: proposta 0: Item 2: sem preço unitário"));
+    QVERIFY(lines.contains("Erro: proposta 2: Item 5: preço unitário zero"));
+    QVERIFY(lines.contains("Erro: proposta 1: Fornecedor: campo obrigatório \"Nome\" vazio"));
+    QVERIFY(std::all_of(lines.begin(), lines.end(), [](const QString &l) {
+        return l.startsWith("Erro: proposta ") || l.startsWith("Aviso: proposta ");
+    }));
 }
 
 void TestSheet::checkListsAtMostFiftyFindings()
@@ -346,7 +348,7 @@ void TestSheet::checkListsAtMostFiftyFindings()
     const QStringList lines = QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 51);
     // Eight fields of the supplier are empty, then each item lacks its price.
-    QCOMPARE(lines[49], "Item 42: sem preço unitário");
+    QCOMPARE(lines[49], "Erro: Item 42: sem preço unitário");
     QCOMPARE(lines[50], "e mais 1958 linhas");
 }
 

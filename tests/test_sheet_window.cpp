@@ -697,6 +697,41 @@ private slots:
         QVERIFY(stayed);
     }
 
+    // 11,00 typed as 1100: the price the file held when it was loaded tells,
+    // the unit's median (too few items) cannot; saved meanwhile or not.
+    void checkWarnsOfAPriceFarFromTheFilesOwn_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("typed") << false;
+        QTest::newRow("typed and saved") << true;
+    }
+    void checkWarnsOfAPriceFarFromTheFilesOwn()
+    {
+        QFETCH(bool, saved);
+        Session s(checkedProposal());
+        ItemsGrid *grid = s.main->itemsGrid();
+        grid->setFocus();
+        grid->setCurrentIndex(
+            s.main->itemsModel()->index(1, s.main->itemsModel()->positionOf(fields::Valor)));
+        for (char c : std::string("1100"))
+            QTest::keyClick(QApplication::focusWidget(), c);
+        if (saved) {
+            QVERIFY(grid->commitEdit());
+            QVERIFY(s.main->SaveSequence());
+            QVERIFY(s.proposalBytes().find("<Valor>1100</Valor>") != std::string::npos);
+        }
+        QStringList lines;
+        OnModal<ProposalCheckDialog> check([&](ProposalCheckDialog &d) {
+            lines = findingLines(d);
+            d.reject();
+        });
+        child<QPushButton>(*s.main, "ConferirBtn")->click();
+        QCOMPARE(check.count, 1);
+        QCOMPARE(lines, QStringList{"Aviso | Item 2: preço unitário 1.100,00 é 100 vezes maior "
+                                    "que o preço que o arquivo tinha (11,00); confira se não "
+                                    "houve erro de digitação"});
+    }
+
     void checkWithNothingFoundSaysSo()
     {
         Session s(checkedProposal());
@@ -829,6 +864,40 @@ private slots:
         QCOMPARE(s.dialogs.shown[1].icon, dialogs::Icon::Error);
         QVERIFY2(s.dialogs.shown[1].text.contains("fornecedor.ini"),
                  qPrintable(s.dialogs.shown[1].text));
+    }
+
+    // A mistyped CNPJ or CEP would fill every later proposal: asked first.
+    void guardarComoPadraoAsksAboutDoubtfulNumbers_data()
+    {
+        QTest::addColumn<dialogs::Button>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("Sim keeps") << dialogs::Button::Yes << true;
+        QTest::newRow("Não keeps nothing") << dialogs::Button::No << false;
+    }
+    void guardarComoPadraoAsksAboutDoubtfulNumbers()
+    {
+        QFETCH(dialogs::Button, answer);
+        QFETCH(bool, kept);
+        Session s;
+        for (const auto &[field, value] : storedProfile())
+            s.header().setText(field, value);
+        s.header().setText(fields::CNPJCPF, "11.222.333/0001-82");
+        s.header().setText(fields::CEP, "50010-23");
+        TFornecedorForm w(*s.main, s.main.get());
+        s.dialogs.answers << answer;
+        child<QPushButton>(w, "GuardarPadraoBtn")->click();
+        QStringList expected{"O CNPJ informado não é válido. O CEP informado não tem oito "
+                             "dígitos. Guardar assim mesmo?"};
+        if (kept)
+            expected << "Dados do fornecedor guardados como padrão.";
+        QCOMPARE(s.dialogs.texts(), expected);
+        QCOMPARE(s.dialogs.shown[0].caption, QString("Confirme"));
+        const std::optional<SupplierProfile> stored =
+            loadSupplierDefaults(s.folder.supplierDefaultsPath());
+        QCOMPARE(bool(stored), kept);
+        if (stored)
+            QVERIFY(std::count(stored->begin(), stored->end(),
+                               std::pair<std::string, std::string>(fields::CEP, "50010-23")));
     }
 
     // Kept supplier data that is no regular file, or too large, is said

@@ -9,7 +9,12 @@
 #include "widgets/supplier_defaults.h"
 
 #include <QSettings>
+#include <QStringEncoder>
 #include <QtTest>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace orcavix;
 
@@ -57,7 +62,128 @@ private slots:
     void unwritablePlaceFailsWithMessage();
     void dataKeptByEarlierVersionsReadsBack();
     void aFailedWriteLeavesWhatWasKept();
+    void keptDataIsReadableByItsOwnerAlone_data();
+    void keptDataIsReadableByItsOwnerAlone();
+    void readsWhatWindowsEditorsWrite_data();
+    void readsWhatWindowsEditorsWrite();
+    void asksBeforeKeepingDoubtfulNumbers_data();
+    void asksBeforeKeepingDoubtfulNumbers();
 };
+
+void TestSupplierDefaults::keptDataIsReadableByItsOwnerAlone_data()
+{
+    QTest::addColumn<QString>("before"); // what stands there first; empty: nothing
+    QTest::addColumn<int>("mode");
+    QTest::newRow("new file") << QString() << 0;
+    QTest::newRow("readable by all") << "[Fornecedor]\nNome=Antiga\nBanco=001\n" << 0644;
+    QTest::newRow("writable by all") << "[Outra]\nx=1\n" << 0666;
+}
+
+void TestSupplierDefaults::keptDataIsReadableByItsOwnerAlone()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the folder's permissions apply on Windows");
+#else
+    QFETCH(QString, before);
+    QFETCH(int, mode);
+    QTemporaryDir config;
+    const QString path = config.filePath("orcavix/fornecedor.ini");
+    if (!before.isEmpty()) {
+        QDir().mkpath(config.filePath("orcavix"));
+        testsupport::writeFile(path.toStdString(), before.toStdString());
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    }
+    saveSupplierDefaults({{fields::Nome, "Nova"}, {fields::CNPJCPF, "11.222.333/0001-81"}}, path);
+    struct stat st
+    {
+    };
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    // Replaced whole: nothing of the old file stays.
+    QCOMPARE(QString::fromStdString(testsupport::readFile(path.toStdString())),
+             QString("[Fornecedor]\nNome=Nova\nCNPJCPF=11.222.333/0001-81\n"));
+    QCOMPARE(QDir(config.filePath("orcavix")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"fornecedor.ini"});
+#endif
+}
+
+void TestSupplierDefaults::readsWhatWindowsEditorsWrite_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray text = "[Fornecedor]\r\nNome=Papelaria São João\r\nCidade=Brasília\r\n";
+    QTest::newRow("UTF-8") << text;
+    QTest::newRow("UTF-8 with a byte order mark") << "\xEF\xBB\xBF" + text;
+    QTest::newRow("Windows-1252") << QByteArray::fromStdString(utf8ToCp1252(text.toStdString()));
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    QTest::newRow("UTF-16 (Notepad's Unicode)") << QByteArray(utf16(QString::fromUtf8(text)));
+}
+
+void TestSupplierDefaults::readsWhatWindowsEditorsWrite()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir config;
+    const QString path = config.filePath("fornecedor.ini");
+    testsupport::writeFile(path.toStdString(), bytes.toStdString());
+    const std::optional<SupplierProfile> kept = loadSupplierDefaults(path);
+    QVERIFY(kept);
+    QCOMPARE(*kept, (SupplierProfile{{fields::Nome, utf8ToCp1252("Papelaria São João")},
+                                     {fields::Cidade, utf8ToCp1252("Brasília")}}));
+}
+
+void TestSupplierDefaults::asksBeforeKeepingDoubtfulNumbers_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("cep");
+    QTest::addColumn<QString>("question"); // empty: kept without asking
+    const QString cnpj = "O CNPJ informado não é válido. ";
+    const QString cep = "O CEP informado não tem oito dígitos. ";
+    const QString ask = "Guardar assim mesmo?";
+    QTest::newRow("all right") << "J"
+                               << "11.222.333/0001-81"
+                               << "50010-230" << QString();
+    QTest::newRow("blanks are not asked about") << "J"
+                                                << "  "
+                                                << "" << QString();
+    QTest::newRow("CNPJ check digits") << "J"
+                                       << "11.222.333/0001-82"
+                                       << "50010230" << cnpj + ask;
+    QTest::newRow("CNPJ short") << "J"
+                                << "11.222.333/0001"
+                                << "50010-230" << cnpj + ask;
+    QTest::newRow("no person type: a CNPJ") << ""
+                                            << "111.444.777-35"
+                                            << "50010-230" << cnpj + ask;
+    QTest::newRow("CPF check digits") << "F"
+                                      << "111.444.777-36"
+                                      << "50010-230"
+                                      << "O CPF informado não é válido. " + ask;
+    QTest::newRow("CPF right") << "F"
+                               << "111.444.777-35"
+                               << "50010-230" << QString();
+    QTest::newRow("CEP short") << "J"
+                               << "11.222.333/0001-81"
+                               << "5001-023" << cep + ask;
+    QTest::newRow("CEP long") << "J"
+                              << "11.222.333/0001-81"
+                              << "500102300" << cep + ask;
+    QTest::newRow("both") << "J"
+                          << "11222333000180"
+                          << "5001" << cnpj + cep + ask;
+}
+
+void TestSupplierDefaults::asksBeforeKeepingDoubtfulNumbers()
+{
+    QFETCH(QString, tipo);
+    QFETCH(QString, number);
+    QFETCH(QString, cep);
+    QFETCH(QString, question);
+    const SupplierProfile profile = {{fields::Nome, "ACME"},
+                                     {fields::CEP, cep.toStdString()},
+                                     {fields::Tipo, tipo.toStdString()},
+                                     {fields::CNPJCPF, number.toStdString()}};
+    QCOMPARE(QString::fromStdString(questionBeforeKeeping(profile)), question);
+}
 
 void TestSupplierDefaults::dataKeptByEarlierVersionsReadsBack()
 {

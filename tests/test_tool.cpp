@@ -234,6 +234,9 @@ private slots:
     void applyQuotesAtMostSixtyCharactersOfInput_data();
     void applyQuotesAtMostSixtyCharactersOfInput();
 
+    void checkTellsErrorsFromWarnings_data();
+    void checkTellsErrorsFromWarnings();
+
 private:
     QJsonObject m_example;
     QByteArray m_exampleRaw;
@@ -1046,6 +1049,56 @@ void TestTool::applyQuotesAtMostSixtyCharactersOfInput()
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains("\"" + QByteArray(60, 'x') + "…\""), run.err.left(300));
     QVERIFY2(run.err.size() < 200, run.err.left(300));
+}
+
+// A script tells "will be rejected" (3) from "please look" (4) by the exit
+// status, and each line by its first word.
+void TestTool::checkTellsErrorsFromWarnings_data()
+{
+    QTest::addColumn<QStringList>("changes"); // "from => to" on a proposal in order; "twice": two
+    QTest::addColumn<int>("status");          // proposals, the changes made to the second
+    QTest::addColumn<QStringList>("lines");
+    const QString mismatch = "Item 2: valor total 301,00 não confere com 3 × 100,00 = 300,00";
+    const QString noBrand = "Item 1: falta a marca, que o órgão pede";
+    QTest::newRow("nothing found") << QStringList{} << 0 << QStringList{};
+    QTest::newRow("warnings only") << QStringList{"<ValorTotal>300< => <ValorTotal>301<"} << 4
+                                   << QStringList{"Aviso: " + mismatch};
+    QTest::newRow("an error and a warning")
+        << QStringList{"<ValorTotal>300< => <ValorTotal>301<", "<Marca>Bic< => <Marca><"} << 3
+        << QStringList{"Erro: " + noBrand, "Aviso: " + mismatch};
+    QTest::newRow("a supplier error")
+        << QStringList{"<CEP>13480-000< => <CEP>13480<"} << 3
+        << QStringList{"Erro: Fornecedor: CEP incompleto (\"13480\")"};
+    QTest::newRow("the worst of several proposals")
+        << QStringList{"twice", "<Marca>Bic< => <Marca><"} << 3
+        << QStringList{"Erro: proposta 1: " + noBrand};
+}
+
+void TestTool::checkTellsErrorsFromWarnings()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(int, status);
+    QFETCH(QStringList, lines);
+    const QByteArray inOrder =
+        readBytes(QString::fromStdString(testsupport::fixture("sheet/proposta_em_ordem.xml")));
+    const qsizetype from = inOrder.indexOf("<Proposta ");
+    const qsizetype to = inOrder.indexOf("</Licitacao>");
+    QByteArray first, proposal = inOrder.mid(from, to - from);
+    for (const QString &change : changes) {
+        if (change == "twice") {
+            first = proposal;
+            continue;
+        }
+        const QStringList parts = change.split(" => ");
+        proposal.replace(parts[0].toUtf8(), parts[1].toUtf8());
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath("proposta.xml");
+    writeBytes(file, inOrder.left(from) + first + proposal + inOrder.mid(to));
+    const Run run = runTool({"check", file});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts), lines);
+    QCOMPARE(run.exitCode, status);
 }
 
 QTEST_GUILESS_MAIN(TestTool)

@@ -39,7 +39,8 @@ constexpr char kHelp[] =
     "          salva; --mode diz se a planilha traz o valor unitário (unit, o\n"
     "          padrão) ou o valor total (total) de cada item\n"
     "  check   confere a proposta antes do envio e lista o que falta ou parece\n"
-    "          errado\n"
+    "          errado; cada linha começa com \"Erro:\" (o órgão pode recusar) ou\n"
+    "          \"Aviso:\" (confira se está certo)\n"
     "\n"
     "Opções:\n"
     "  -h, --help      mostra esta ajuda e sai\n"
@@ -47,7 +48,7 @@ constexpr char kHelp[] =
     "\n"
     "Status de saída: 0 deu certo; 1 erro de arquivo ou de mapeamento (arquivo\n"
     "intacto); 2 linha de comando errada ou edição recusada (nada gravado);\n"
-    "3 check listou algo.\n"
+    "3 check listou algum erro; 4 check listou só avisos.\n"
     "Mais detalhes: man orcavix-tool\n";
 
 // Qt's own messages (a missing runtime folder, a font it looked for) are in

@@ -160,19 +160,22 @@ int check(const CommandLine &line, const QString &executableDir)
     OpenedProposal opened(line.words[1], executableDir);
     TablePair &pair = opened.pair();
     const int proposals = pair.header().recordCount();
-    bool listed = false;
+    bool errors = false, warnings = false;
     for (int p = 0; p < proposals; ++p) {
         pair.header().moveTo(p);
         const std::string prefix = proposals > 1 ? "proposta " + std::to_string(p) + ": " : "";
         const std::vector<Finding> findings = checkProposal(pair);
         // The first findings, then how many more: as the window lists them.
+        // The severity leads, so that a script can tell them apart.
         for (size_t i = 0; i < findings.size() && i < MaxListedRows; ++i)
-            printOut(prefix + findings[i].text + "\n");
+            printOut((findings[i].severity == Severity::Reject ? "Erro: " : "Aviso: ") + prefix +
+                     findings[i].text + "\n");
         if (findings.size() > MaxListedRows)
             printOut(prefix + moreRows(findings.size() - MaxListedRows) + "\n");
-        listed |= !findings.empty();
+        for (const Finding &f : findings)
+            (f.severity == Severity::Reject ? errors : warnings) = true;
     }
-    return listed ? ExitFindings : ExitOk;
+    return errors ? ExitErrors : warnings ? ExitWarnings : ExitOk;
 }
 
 } // namespace

@@ -12,8 +12,9 @@ namespace orcavix::tool {
 inline constexpr int ExitOk = 0;
 inline constexpr int ExitFailed = 1;
 inline constexpr int ExitRefused = 2;
-// Exit status of check when it lists something.
-inline constexpr int ExitFindings = 3;
+// Exit status of check when it lists an error, and when it lists warnings only.
+inline constexpr int ExitErrors = 3;
+inline constexpr int ExitWarnings = 4;
 
 // A path given on the command line as the core takes it (UTF-8).
 std::string local(const QString &path);

@@ -120,13 +120,14 @@ void refuseToReplaceOddFile(const QString &path, const std::string &what)
                              "\": não é um arquivo comum");
 }
 
-void writeOwnFile(const QString &path, const QByteArray &bytes, const std::string &what)
+void writeOwnFile(const QString &path, const QByteArray &bytes, const std::string &what,
+                  orcavix::OutputAccess access)
 {
     refuseToReplaceOddFile(path, what);
     // A folder that cannot be made is said by the write into it.
     QDir().mkpath(QFileInfo(path).absolutePath());
     orcavix::writeOutputFile(corePath(path), std::string_view(bytes.constData(), bytes.size()),
-                             what);
+                             what, access);
 }
 
 } // namespace programfiles

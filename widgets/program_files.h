@@ -1,4 +1,6 @@
 #pragma once
+#include "proposal/file_saving.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -69,7 +71,8 @@ std::optional<QByteArray> readOwnFile(const QString &path, const std::string &wh
 void refuseToReplaceOddFile(const QString &path, const std::string &what);
 // Replaces the file with `bytes` through orcavix::writeOutputFile (written
 // beside it and renamed, every step checked), its folder made first; refused
-// as above.
-void writeOwnFile(const QString &path, const QByteArray &bytes, const std::string &what);
+// as above. `access` as writeOutputFile takes it.
+void writeOwnFile(const QString &path, const QByteArray &bytes, const std::string &what,
+                  orcavix::OutputAccess access = orcavix::OutputAccess::Usual);
 
 } // namespace programfiles

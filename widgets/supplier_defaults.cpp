@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <map>
@@ -134,6 +135,23 @@ QString unescaped(const QString &text)
     return out;
 }
 
+// The file's text: UTF-16 by its byte order mark (Notepad's "Unicode"), else
+// UTF-8 (its mark left out), else Windows-1252, which an editor on Windows
+// writes and which never forms valid UTF-8 with its accented letters.
+QString decoded(const QByteArray &bytes)
+{
+    const std::optional<QStringConverter::Encoding> marked =
+        QStringConverter::encodingForData(bytes);
+    if (marked && *marked != QStringConverter::Utf8)
+        return QStringDecoder(*marked)(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return QString::fromStdString(
+        orcavix::cp1252ToUtf8(std::string_view(bytes.constData(), bytes.size())));
+}
+
 } // namespace
 
 QString supplierDefaultsPath()
@@ -148,7 +166,8 @@ void saveSupplierDefaults(const orcavix::SupplierProfile &profile, const QString
     for (const auto &[field, value] : profile)
         out += QByteArray::fromStdString(field) + '=' +
                escaped(QString::fromStdString(orcavix::cp1252ToUtf8(value))) + '\n';
-    programfiles::writeOwnFile(path, out, Named);
+    // A CPF or CNPJ, an address and phone numbers: the user's alone.
+    programfiles::writeOwnFile(path, out, Named, orcavix::OutputAccess::OwnerOnly);
 }
 
 std::optional<orcavix::SupplierProfile> loadSupplierDefaults(const QString &path)
@@ -158,7 +177,7 @@ std::optional<orcavix::SupplierProfile> loadSupplierDefaults(const QString &path
         return std::nullopt;
     std::map<QString, QString> values;
     bool inSection = false;
-    for (QString line : QString::fromUtf8(*bytes).split(QLatin1Char('\n'))) {
+    for (QString line : decoded(*bytes).split(QLatin1Char('\n'))) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
             line.startsWith(QLatin1Char('#')))

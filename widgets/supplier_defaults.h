@@ -7,7 +7,9 @@
 
 // The supplier's data kept between proposals ("Guardar como padrão"): one INI
 // file in the user's configuration folder, section "Fornecedor", one key per
-// field of the supplier window, values in UTF-8.
+// field of the supplier window, values in UTF-8. Readable by its owner
+// alone: it holds the CPF or CNPJ and the address. A file edited by hand is
+// read in UTF-8, UTF-16 with its mark, or Windows-1252.
 
 // <configuration folder>/orcavix/fornecedor.ini
 QString supplierDefaultsPath();
