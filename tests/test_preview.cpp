@@ -751,7 +751,10 @@ private slots:
     {
         const std::string file = m_ws->writeProposal(proposal(112), "topleft.xml");
         auto f = form(file);
-        // A desktop wider than the page: fitting its width zooms in.
+        // A window wider than the page (the test's screen is narrower),
+        // before the first activation reads the file: fitting its width
+        // zooms in.
+        f->show();
         f->setWindowState(Qt::WindowNoState);
         f->resize(1600, 900);
         QVERIFY(showAndRun(*f));
