@@ -60,6 +60,8 @@ constexpr int ChoiceGap = 13;
 // The sheet and check buttons' width, and the least they narrow to.
 constexpr int CommandButtonWidth = 150;
 constexpr int CommandButtonMinWidth = 90;
+// From "Informar Valor" to the sheet and check buttons.
+constexpr int CommandButtonGap = 14;
 
 } // namespace
 
@@ -902,9 +904,12 @@ void TMainForm::placeImageButtons()
     QLabel *alert = ui->lblAlerta;
     alert->setWordWrap(narrow);
     if (narrow) {
-        const int w = std::min(alert->fontMetrics().horizontalAdvance(alert->text()) / 2 +
-                                   alert->fontMetrics().averageCharWidth() * 4,
-                               ui->FornecedorBtn->x() - 2 - (valor.right() + 1 + ChoiceGap));
+        // Two lines, or three where that leaves the sheet buttons room.
+        const QFontMetrics m = alert->fontMetrics();
+        const int text = m.horizontalAdvance(alert->text()), pad = m.averageCharWidth() * 4;
+        const int room = ui->FornecedorBtn->x() - 2 -
+                         (valor.right() + CommandButtonGap + CommandButtonMinWidth + 6);
+        const int w = std::clamp(room, text / 3 + pad, text / 2 + pad);
         const int h = alert->heightForWidth(w);
         alert->setGeometry(0, m_alertDesign.center().y() - h / 2, w, h);
     } else {
@@ -960,7 +965,7 @@ void TMainForm::placeCommandButtons()
           static_cast<QWidget *>(ui->ExitBtn)})
         if (!w->isHidden())
             limit = std::min(limit, w->x());
-    const int left = ui->rdgValor->geometry().right() + 14;
+    const int left = ui->rdgValor->geometry().right() + CommandButtonGap;
     const int room = limit - 6 - left;
     const int width = std::clamp(room, CommandButtonMinWidth, CommandButtonWidth);
     const bool shown = hasProposal() && room >= CommandButtonMinWidth;

@@ -24,10 +24,13 @@ namespace {
 
 const QMargins Frame(8, 31, 8, 8);
 
-// The example with the supplier's data filled in: every command is offered.
-std::string pricedProposal()
+// A proposal, with the supplier's data filled in (every command is offered)
+// or not yet (the warning points at "Dados do Fornecedor").
+std::string proposalFor(bool supplierData)
 {
     std::string p = testsupport::propostaXml({item("1"), item("2")}, "Fornecedor");
+    if (!supplierData)
+        return testsupport::proposalFile(p);
     auto fill = [&](const std::string &field, const std::string &value) {
         const std::string empty = "<" + field + "></" + field + ">";
         p.replace(p.find(empty), empty.size(), "<" + field + ">" + value + "</" + field + ">");
@@ -45,9 +48,9 @@ struct Windows
     QString proposal = install.dir.path() + "/proposta.xml";
     std::unique_ptr<TMainForm> main;
 
-    Windows()
+    explicit Windows(bool supplierData = true)
     {
-        testsupport::writeFile(proposal.toStdString(), pricedProposal());
+        testsupport::writeFile(proposal.toStdString(), proposalFor(supplierData));
         openMain();
     }
     void openMain()
@@ -195,6 +198,11 @@ private slots:
                                              "PlanilhaBtn",     "QtdeTotalLabel", "DBText1",
                                              "ValorTotalLabel", "DBText2",        "PropostaEdit",
                                              "BuscaBtn"};
+        QTest::newRow("main before the supplier's data")
+            << "main without supplier"
+            << QStringList{"lblAlerta", "FornecedorBtn",   "ExitBtn",     "rdgDecimais",
+                           "rdgValor",  "PlanilhaBtn",     "ConferirBtn", "QtdeTotalLabel",
+                           "DBText1",   "ValorTotalLabel", "DBText2"};
         QTest::newRow("supplier") << "supplier"
                                   << QStringList{"GuardarPadraoBtn", "SalvarBtn", "ExitBtn"};
         QTest::newRow("preview") << "preview"
@@ -205,10 +213,10 @@ private slots:
     {
         QFETCH(QString, window);
         QFETCH(QStringList, inView);
-        Windows w;
+        Windows w(window != "main without supplier");
         std::unique_ptr<QDialog> dialog;
         QWidget *shown = w.main.get();
-        if (window != "main") {
+        if (!window.startsWith("main")) {
             dialog = w.dialog(window);
             shown = dialog.get();
             shown->show();
@@ -230,9 +238,9 @@ private slots:
         QVERIFY(available.contains(shown->normalGeometry()));
         verifyInView(*shown, inView);
         // Where the screen is large enough, the window is as designed.
-        const QSize designed = window == "main"       ? QSize(905, 603)
-                               : window == "supplier" ? QSize(783, 368)
-                                                      : QSize(1032, 587);
+        const QSize designed = window.startsWith("main") ? QSize(905, 603)
+                               : window == "supplier"    ? QSize(783, 368)
+                                                         : QSize(1032, 587);
         if (available.width() >= 1100 && available.height() >= 700)
             QCOMPARE(shown->normalGeometry().size(), designed);
     }
