@@ -39,6 +39,8 @@
 #include <QShortcut>
 #include <QToolButton>
 
+#include <utility>
+
 using namespace orcavix;
 
 namespace {
@@ -75,8 +77,13 @@ MainFormEnvironment MainFormEnvironment::standard()
 
 TMainForm::TMainForm(MainFormEnvironment env, QWidget *parent)
     : QMainWindow(parent), m_env(std::move(env)),
+      // A settings file that cannot be written is said once, not at every
+      // window that closes.
       m_places(windowPlaceStore(m_env.settingsPath,
-                                [this](const std::string &why) { dialogs::showError(this, why); })),
+                                [this, said = false](const std::string &why) mutable {
+                                    if (!std::exchange(said, true))
+                                        dialogs::showError(this, why);
+                                })),
       ui(std::make_unique<Ui::TMainForm>())
 {
     ui->setupUi(this);

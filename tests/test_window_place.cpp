@@ -305,6 +305,29 @@ private slots:
         QVERIFY(w.dialogs.shown.isEmpty());
     }
 
+    // A settings file that cannot be written is said once, and the windows
+    // close all the same.
+    void aPlaceThatCannotBeKeptIsSaidOnce()
+    {
+        Windows w;
+        // The settings file's folder is a file: nothing can be written there.
+        QVERIFY(QDir(w.install.dir.path() + "/config").removeRecursively());
+        testsupport::writeFile((w.install.dir.path() + "/config").toStdString(), "x");
+        for (int i = 0; i < 2; ++i) {
+            auto dialog = w.dialog("supplier");
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+            QVERIFY(dialog->close());
+        }
+        QVERIFY(w.main->close());
+        QCOMPARE(w.dialogs.shown.size(), 1);
+        QVERIFY2(w.dialogs.shown[0].text.startsWith(
+                     "Não foi possível gravar o arquivo de configurações \"" +
+                     w.install.settingsPath() + "\": "),
+                 qPrintable(w.dialogs.shown[0].text));
+        QCOMPARE(w.dialogs.shown[0].icon, dialogs::Icon::Error);
+    }
+
     // A place kept for a monitor no longer attached, or for a screen that
     // has since become too small, gives way to the centred first size.
     void aPlaceThatNoLongerFitsIsPassedOver_data()
