@@ -911,14 +911,16 @@ void TMainForm::placeImageButtons()
     QLabel *alert = ui->lblAlerta;
     alert->setWordWrap(narrow);
     if (narrow) {
-        // Two lines, or three where that leaves the sheet buttons room.
+        // Two lines, or three where that leaves the sheet buttons room, or
+        // more where the choices would be covered.
         const QFontMetrics m = alert->fontMetrics();
         const int text = m.horizontalAdvance(alert->text()), pad = m.averageCharWidth() * 4;
-        const int room = ui->FornecedorBtn->x() - 2 -
-                         (valor.right() + CommandButtonGap + CommandButtonMinWidth + 6);
-        const int w = std::clamp(room, text / 3 + pad, text / 2 + pad);
-        const int h = alert->heightForWidth(w);
-        alert->setGeometry(0, m_alertDesign.center().y() - h / 2, w, h);
+        const int beside = ui->FornecedorBtn->x() - 2 - (valor.right() + 6);
+        const int room = beside - (CommandButtonGap + CommandButtonMinWidth);
+        const int w = std::clamp(room, std::min(text / 3 + pad, beside), text / 2 + pad);
+        const int h = std::min(alert->heightForWidth(w), ui->Panel2->height());
+        alert->setGeometry(
+            0, std::clamp(m_alertDesign.center().y() - h / 2, 0, ui->Panel2->height() - h), w, h);
     } else {
         alert->setGeometry(m_alertDesign);
         alert->adjustSize();

@@ -1,6 +1,6 @@
 // The windows fit the screen they open on and come back where they were left.
 // The window tests run on a 1366 × 768 screen at the scale of QT_SCALE_FACTOR
-// (ctest runs them at 1, 1.5 and 2).
+// (ctest runs them at 1, 1.5 and 2, and on 1024 × 768 at 1.5 and 2).
 #include "app/main_form.h"
 #include "app/settings_file.h"
 #include "printing/relatorio_form.h"
@@ -192,27 +192,33 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QStringList>("inView");
+        // In view where the screen is at least 600 pixels wide at its
+        // scale; narrower, the sheet buttons give way and the preview's
+        // toolbar scrolls.
+        QTest::addColumn<QStringList>("inViewWhenWide");
         QTest::newRow("main") << "main"
-                              << QStringList{"SalveBtn",        "Imprimirbtn",    "FornecedorBtn",
-                                             "ExitBtn",         "rdgDecimais",    "rdgValor",
-                                             "PlanilhaBtn",     "QtdeTotalLabel", "DBText1",
-                                             "ValorTotalLabel", "DBText2",        "PropostaEdit",
-                                             "BuscaBtn"};
+                              << QStringList{"SalveBtn",       "Imprimirbtn",  "FornecedorBtn",
+                                             "ExitBtn",        "rdgDecimais",  "rdgValor",
+                                             "QtdeTotalLabel", "DBText1",      "ValorTotalLabel",
+                                             "DBText2",        "PropostaEdit", "BuscaBtn"}
+                              << QStringList{"PlanilhaBtn", "ConferirBtn"};
         QTest::newRow("main before the supplier's data")
             << "main without supplier"
-            << QStringList{"lblAlerta", "FornecedorBtn",   "ExitBtn",     "rdgDecimais",
-                           "rdgValor",  "PlanilhaBtn",     "ConferirBtn", "QtdeTotalLabel",
-                           "DBText1",   "ValorTotalLabel", "DBText2"};
+            << QStringList{"lblAlerta",   "FornecedorBtn",   "ExitBtn",
+                           "rdgDecimais", "rdgValor",        "QtdeTotalLabel",
+                           "DBText1",     "ValorTotalLabel", "DBText2"}
+            << QStringList{"PlanilhaBtn", "ConferirBtn"};
         QTest::newRow("supplier") << "supplier"
-                                  << QStringList{"GuardarPadraoBtn", "SalvarBtn", "ExitBtn"};
-        QTest::newRow("preview") << "preview"
-                                 << QStringList{"btnImprimir", "btnZoomMinus", "btnFechar",
-                                                "btnExportarPdf", "qrprvwPadrao"};
+                                  << QStringList{"GuardarPadraoBtn", "SalvarBtn", "ExitBtn"}
+                                  << QStringList{};
+        QTest::newRow("preview") << "preview" << QStringList{"btnImprimir", "qrprvwPadrao"}
+                                 << QStringList{"btnZoomMinus", "btnFechar", "btnExportarPdf"};
     }
     void windowsOpenWithinTheScreen()
     {
         QFETCH(QString, window);
         QFETCH(QStringList, inView);
+        QFETCH(QStringList, inViewWhenWide);
         Windows w(window != "main without supplier");
         std::unique_ptr<QDialog> dialog;
         QWidget *shown = w.main.get();
@@ -236,6 +242,8 @@ private slots:
         QVERIFY2(available.contains(shown->frameGeometry()), qPrintable(where()));
         // The preview opens maximized; its restored size fits as well.
         QVERIFY(available.contains(shown->normalGeometry()));
+        if (available.width() >= 600)
+            inView += inViewWhenWide;
         verifyInView(*shown, inView);
         // Where the screen is large enough, the window is as designed.
         const QSize designed = window.startsWith("main") ? QSize(905, 603)
@@ -267,7 +275,7 @@ private slots:
         QFETCH(bool, maximized);
         QFETCH(QString, section);
         Windows w;
-        const QRect left(20, 30, 600, 330);
+        const QRect left(20, 30, 460, 330);
         auto leave = [&](QWidget &shown) {
             shown.showNormal();
             shown.setGeometry(left);
@@ -297,7 +305,7 @@ private slots:
             verifyBack(*dialog);
         }
         const QString kept = w.settings();
-        QVERIFY2(kept.contains(QString("[%1]\nEsquerda=20\nTopo=30\nLargura=600\nAltura=330\n"
+        QVERIFY2(kept.contains(QString("[%1]\nEsquerda=20\nTopo=30\nLargura=460\nAltura=330\n"
                                        "Maximizada=%2\n")
                                    .arg(section)
                                    .arg(maximized ? 1 : 0)),
@@ -363,13 +371,20 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    // A laptop's screen; QT_SCALE_FACTOR gives its scale.
+    // A laptop's screen, 1366 × 768 unless ORCAVIX_TEST_SCREEN gives
+    // another ("1024x768"); QT_SCALE_FACTOR gives its scale.
+    const QStringList size =
+        qEnvironmentVariable("ORCAVIX_TEST_SCREEN", QStringLiteral("1366x768")).split('x');
+    if (size.size() != 2)
+        return 2;
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("screens.json"));
     testsupport::writeFile(config.toStdString(),
-                           R"({"windowFrameMargins": true, "screens": [{"name": "laptop",
-                               "x": 0, "y": 0, "width": 1366, "height": 768,
-                               "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+                           QString(R"({"windowFrameMargins": true, "screens": [{"name": "laptop",
+                               "x": 0, "y": 0, "width": %1, "height": %2,
+                               "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                               .arg(size[0], size[1])
+                               .toStdString());
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     QApplication app(argc, argv);
     TestWindowPlace test;
