@@ -38,6 +38,9 @@
 #include <QMenu>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QToolButton>
+
+#include <utility>
 
 using namespace orcavix;
 
@@ -45,9 +48,23 @@ namespace {
 
 // Design client width: the image buttons keep their distance to the right edge.
 constexpr int DesignWidth = 905;
+// Below this width the designed bottom row would put the warning over the
+// sheet buttons: the narrow arrangement takes over.
+constexpr int NarrowWidth = 836;
+// The image buttons: their side, designed and narrow, their distance to the
+// right edge and the line their bottoms sit on.
+constexpr int PictureSide = 64;
+constexpr int NarrowPictureSide = 48;
+constexpr int SmallestPictureSide = 36;
+constexpr int PictureMargin = 9;
+constexpr int PictureBottom = 80;
+// Between the two choice groups.
+constexpr int ChoiceGap = 13;
 // The sheet and check buttons' width, and the least they narrow to.
 constexpr int CommandButtonWidth = 150;
 constexpr int CommandButtonMinWidth = 90;
+// From "Informar Valor" to the sheet and check buttons.
+constexpr int CommandButtonGap = 14;
 
 } // namespace
 
@@ -61,7 +78,15 @@ MainFormEnvironment MainFormEnvironment::standard()
 }
 
 TMainForm::TMainForm(MainFormEnvironment env, QWidget *parent)
-    : QMainWindow(parent), m_env(std::move(env)), ui(std::make_unique<Ui::TMainForm>())
+    : QMainWindow(parent), m_env(std::move(env)),
+      // A settings file that cannot be written is said once, not at every
+      // window that closes.
+      m_places(windowPlaceStore(m_env.settingsPath,
+                                [this, said = false](const std::string &why) mutable {
+                                    if (!std::exchange(said, true))
+                                        dialogs::showError(this, why);
+                                })),
+      ui(std::make_unique<Ui::TMainForm>())
 {
     // Before any box exists: a screen reader may ask for one as it is made.
     accessiblefields::install();
@@ -73,6 +98,7 @@ TMainForm::TMainForm(MainFormEnvironment env, QWidget *parent)
     attachTableHooks();
     connectControls();
     FormCreate();
+    windowplace::open(*this, &m_places, QStringLiteral("JanelaPrincipal"));
 }
 
 void TMainForm::setUpControls()
@@ -102,6 +128,11 @@ void TMainForm::setUpControls()
     ui->ValorTotalLabel->setBuddy(ui->DBText2);
     m_totalsDesign = {ui->QtdeTotalLabel->geometry(), ui->DBText1->geometry(),
                       ui->ValorTotalLabel->geometry(), ui->DBText2->geometry()};
+    m_choicesDesign = {ui->rdgDecimais->geometry(), ui->rdgValor->geometry()};
+    m_alertDesign = ui->lblAlerta->geometry();
+    for (QWidget *w : ui->Panel1->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        m_headerDesign.push_back({w, w->geometry()});
+    ui->Panel1->installEventFilter(this);
 
     // Keyboard shortcuts, shown in the hints. A button's shortcut acts only
     // while the button is offered. The picture buttons have no caption to
@@ -510,8 +541,7 @@ bool TMainForm::hasProposal() const
 void TMainForm::updateProposalCommands()
 {
     const bool offered = hasProposal();
-    ui->PlanilhaBtn->setVisible(offered);
-    ui->ConferirBtn->setVisible(offered);
+    placeCommandButtons();
     for (QAction *a : {m_exportAction, m_importAction, m_checkAction})
         a->setEnabled(offered);
 }
@@ -608,6 +638,12 @@ void TMainForm::placeTotals(const QString &quantity, const QString &total)
     // A total wider than its designed box widens it, the row of labels
     // moving left into the free space; one that still does not fit shows the
     // overflow mark and the whole number in its tooltip.
+    // A narrow panel moves the row left with the image buttons, never past
+    // the panel's left edge.
+    const int offset =
+        ui->Panel2->width() < NarrowWidth
+            ? std::max(ui->Panel2->width() - DesignWidth, ChoiceGap - m_totalsDesign[0].x())
+            : 0;
     const QString mark = wholenumbers::overflowMark();
     const std::pair<QString, QString> tries[] = {
         {quantity, total}, {quantity, mark}, {mark, total}, {mark, mark}};
@@ -615,7 +651,7 @@ void TMainForm::placeTotals(const QString &quantity, const QString &total)
         const QFontMetrics qm = ui->DBText1->fontMetrics(), tm = ui->DBText2->fontMetrics();
         const int growQ = std::max(0, qm.horizontalAdvance(q) - m_totalsDesign[1].width());
         const int growT = std::max(0, tm.horizontalAdvance(t) - m_totalsDesign[3].width());
-        if (m_totalsDesign[0].x() - growQ - growT < 0)
+        if (m_totalsDesign[0].x() + offset - growQ - growT < 0)
             continue; // the marks always fit their designed boxes
         const int shifts[] = {growQ + growT, growQ + growT, growT, growT};
         QWidget *const labels[] = {ui->QtdeTotalLabel, ui->DBText1, ui->ValorTotalLabel,
@@ -623,7 +659,7 @@ void TMainForm::placeTotals(const QString &quantity, const QString &total)
         for (int i = 0; i < 4; ++i) {
             const QRect d = m_totalsDesign[i];
             const int grow = i == 1 ? growQ : i == 3 ? growT : 0;
-            labels[i]->setGeometry(d.x() - shifts[i], d.y(), d.width() + grow, d.height());
+            labels[i]->setGeometry(d.x() + offset - shifts[i], d.y(), d.width() + grow, d.height());
         }
         ui->DBText1->setText(q);
         ui->DBText2->setText(t);
@@ -711,6 +747,7 @@ void TMainForm::ImprimirbtnClick()
     form.setMappingDirectory(m_env.mappingDir);
     form.setCurrentProposal(&current);
     form.setBrandRequested([this] { return BrandRequested; });
+    form.setWindowPlaces(&m_places);
     form.exec();
 }
 
@@ -851,6 +888,9 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // A window never shown has no place of its own to keep.
+    if (isVisible())
+        windowplace::keep(*this, &m_places, QStringLiteral("JanelaPrincipal"));
     event->accept();
 }
 
@@ -860,31 +900,99 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->Panel2 && event->type() == QEvent::Resize)
         placeImageButtons();
+    if (watched == ui->Panel1 && event->type() == QEvent::Resize)
+        placeHeaderFields();
     return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::placeImageButtons()
 {
-    // The image buttons, and the warning pointing at them, keep their
-    // distance to the panel's right edge.
-    const int shift = ui->Panel2->width() - DesignWidth;
-    const std::pair<QWidget *, int> anchored[] = {
-        {ui->SalveBtn, 637}, {ui->Imprimirbtn, 702}, {ui->FornecedorBtn, 767}, {ui->ExitBtn, 832}};
-    for (const auto &[w, designX] : anchored)
-        w->move(std::max(0, designX + shift), w->y());
+    // The image buttons keep their distance to the panel's right edge. A
+    // panel too narrow for the designed row (a small or scaled screen) closes
+    // up the choices and shrinks the pictures, so that every command, choice
+    // and total stays in view.
+    const int width = ui->Panel2->width();
+    const bool narrow = width < NarrowWidth;
+    QRect decimais = m_choicesDesign[0], valor = m_choicesDesign[1];
+    if (narrow) {
+        decimais.setWidth(std::min(decimais.width(), ui->rdgDecimais->sizeHint().width()));
+        valor.moveLeft(decimais.right() + 1 + ChoiceGap);
+        valor.setWidth(std::min(valor.width(), ui->rdgValor->sizeHint().width()));
+    }
+    ui->rdgDecimais->setGeometry(decimais);
+    ui->rdgValor->setGeometry(valor);
+    int side = PictureSide;
+    if (narrow)
+        side = valor.right() + 1 + ChoiceGap + 4 * (NarrowPictureSide + 1) + PictureMargin <= width
+                   ? NarrowPictureSide
+                   : SmallestPictureSide;
+    QToolButton *const pictures[] = {ui->SalveBtn, ui->Imprimirbtn, ui->FornecedorBtn, ui->ExitBtn};
+    for (int i = 0; i < 4; ++i) {
+        const int x = width - PictureMargin - (4 - i) * (side + 1) + 1;
+        pictures[i]->setGeometry(std::max(0, x), PictureBottom - side, side, side);
+        pictures[i]->setIconSize(QSize(side, side) * 3 / 4);
+    }
     // The warning's arrow ends just left of the supplier button, whatever
-    // the installed font's width.
-    ui->lblAlerta->adjustSize();
-    ui->lblAlerta->move(std::max(0, ui->FornecedorBtn->x() - 2 - ui->lblAlerta->width()),
-                        ui->lblAlerta->y());
+    // the installed font's width; narrow, it takes two lines.
+    QLabel *alert = ui->lblAlerta;
+    alert->setWordWrap(narrow);
+    if (narrow) {
+        // Two lines, or three where that leaves the sheet buttons room, or
+        // more where the choices would be covered.
+        const QFontMetrics m = alert->fontMetrics();
+        const int text = m.horizontalAdvance(alert->text()), pad = m.averageCharWidth() * 4;
+        const int beside = ui->FornecedorBtn->x() - 2 - (valor.right() + 6);
+        const int room = beside - (CommandButtonGap + CommandButtonMinWidth);
+        const int w = std::clamp(room, std::min(text / 3 + pad, beside), text / 2 + pad);
+        const int h = std::min(alert->heightForWidth(w), ui->Panel2->height());
+        alert->setGeometry(
+            0, std::clamp(m_alertDesign.center().y() - h / 2, 0, ui->Panel2->height() - h), w, h);
+    } else {
+        alert->setGeometry(m_alertDesign);
+        alert->adjustSize();
+    }
+    alert->move(std::max(0, ui->FornecedorBtn->x() - 2 - alert->width()), alert->y());
     placeCommandButtons();
+    refreshTotals();
+}
+
+void TMainForm::placeHeaderFields()
+{
+    // Narrower than designed, the header's labels and boxes narrow in
+    // proportion, so that none lies beyond the window's edge.
+    const int width = ui->Panel1->width();
+    for (const auto &[w, design] : m_headerDesign) {
+        if (width >= DesignWidth) {
+            w->setGeometry(design);
+            continue;
+        }
+        const int left = design.x() * width / DesignWidth;
+        const int right = (design.x() + design.width()) * width / DesignWidth;
+        w->setGeometry(left, design.y(), right - left, design.height());
+    }
+    if (width >= DesignWidth)
+        return;
+    // A caption keeps its designed width where nothing stands beside it.
+    for (const auto &[w, design] : m_headerDesign) {
+        if (!qobject_cast<QLabel *>(w))
+            continue;
+        int limit = width;
+        for (const auto &[other, otherDesign] : m_headerDesign)
+            if (other != w && other->x() > w->x() && other->y() < w->geometry().bottom() &&
+                other->geometry().bottom() > w->y())
+                limit = std::min(limit, other->x() - 1);
+        w->resize(std::max(w->width(), std::min(design.width(), limit - w->x())), w->height());
+    }
 }
 
 void TMainForm::placeCommandButtons()
 {
     // The sheet and check buttons fill the free space between "Informar
     // Valor" and what stands at the right; a narrow window narrows them
-    // rather than put them under a designed control.
+    // rather than put them under a designed control. Where even their least
+    // width does not fit (a small screen at a large scale) they give way:
+    // their commands stay in the grid's menu and on F7. Offered once a
+    // proposal is loaded.
     int limit = ui->Panel2->width();
     for (QWidget *w :
          {static_cast<QWidget *>(ui->lblAlerta), static_cast<QWidget *>(ui->SalveBtn),
@@ -892,8 +1000,12 @@ void TMainForm::placeCommandButtons()
           static_cast<QWidget *>(ui->ExitBtn)})
         if (!w->isHidden())
             limit = std::min(limit, w->x());
-    const int left = ui->rdgValor->geometry().right() + 14;
-    const int width = std::clamp(limit - 6 - left, CommandButtonMinWidth, CommandButtonWidth);
-    for (QWidget *b : {ui->PlanilhaBtn, ui->ConferirBtn})
+    const int left = ui->rdgValor->geometry().right() + CommandButtonGap;
+    const int room = limit - 6 - left;
+    const int width = std::clamp(room, CommandButtonMinWidth, CommandButtonWidth);
+    const bool shown = hasProposal() && room >= CommandButtonMinWidth;
+    for (QWidget *b : {ui->PlanilhaBtn, ui->ConferirBtn}) {
         b->setGeometry(left, b->y(), width, b->height());
+        b->setVisible(shown);
+    }
 }

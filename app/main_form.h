@@ -6,6 +6,7 @@
 #include "proposal/proposal_exchange.h"
 #include "proposal/table_pair.h"
 #include "supplier/fornecedor_form.h"
+#include "widgets/window_place.h"
 
 #include <QMainWindow>
 
@@ -61,6 +62,7 @@ public:
     orcavix::TablePair &tables() { return m_pair; }
     orcavix::TablePair &supplierTables() override { return m_pair; }
     QString supplierDefaultsFile() const override { return m_env.supplierDefaultsPath; }
+    const windowplace::Store *windowPlaces() const override { return &m_places; }
     orcavix::Table &cdsLicitacao() { return m_pair.header(); }
     orcavix::Table &cdsItens() { return m_pair.items(); }
     ItemsModel *itemsModel() const { return m_model; }
@@ -142,6 +144,7 @@ private:
     // The grid's per-row brand rule: the brand column follows the current row.
     void applyRowBrandRule();
     void placeImageButtons();
+    void placeHeaderFields();
     void placeCommandButtons();
     // When a copy of `path` was kept by an in-place save that never ended,
     // asks whether to put it back into the file before it is loaded.
@@ -178,6 +181,8 @@ private:
     bool showingErrors(const std::function<void()> &step);
 
     MainFormEnvironment m_env;
+    // The three windows' places, kept in the settings file.
+    windowplace::Store m_places;
     std::unique_ptr<Ui::TMainForm> ui;
     orcavix::TablePair m_pair;
     // The prices as the file was loaded: the check compares with them after
@@ -192,6 +197,10 @@ private:
     int m_headerObserver = 0;
     // Designed places of QtdeTotalLabel, DBText1, ValorTotalLabel, DBText2.
     std::array<QRect, 4> m_totalsDesign;
+    // Designed places of the choice groups, the warning and the header's controls.
+    std::array<QRect, 2> m_choicesDesign;
+    QRect m_alertDesign;
+    std::vector<std::pair<QWidget *, QRect>> m_headerDesign;
     // The loaded file, as held open by this window.
     OpenFileMark m_openMark{m_env.openFilesFolder};
 };

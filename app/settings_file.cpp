@@ -1,11 +1,14 @@
 #include "app/settings_file.h"
 
 #include "app/ini_file.h"
+#include "proposal/error.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <limits>
 
 namespace {
 const QString Section = QStringLiteral("Proposta");
@@ -38,6 +41,59 @@ void SettingsFile::write(const ProposalSettings &settings) const
                {{DecimaisKey, QString::number(settings.decimais)},
                 {TipoValorKey, QString::number(settings.tipoValor)}},
                Named);
+}
+
+namespace {
+const QString PlaceKeys[] = {QStringLiteral("Esquerda"), QStringLiteral("Topo"),
+                             QStringLiteral("Largura"), QStringLiteral("Altura"),
+                             QStringLiteral("Maximizada")};
+// Stands for a key that is missing or not a whole number.
+constexpr int Unreadable = std::numeric_limits<int>::min();
+} // namespace
+
+std::optional<windowplace::Place> SettingsFile::readPlace(const QString &window) const
+{
+    int v[5];
+    for (int i = 0; i < 5; ++i) {
+        v[i] = iniInteger(ini::read(m_path, window, PlaceKeys[i], Named).value_or(QString()),
+                          Unreadable);
+        if (v[i] == Unreadable)
+            return std::nullopt;
+    }
+    if (v[2] <= 0 || v[3] <= 0)
+        return std::nullopt;
+    return windowplace::Place{QRect(v[0], v[1], v[2], v[3]), v[4] != 0};
+}
+
+void SettingsFile::writePlace(const QString &window, const windowplace::Place &place) const
+{
+    const QRect &r = place.normal;
+    const int v[5] = {r.x(), r.y(), r.width(), r.height(), place.maximized ? 1 : 0};
+    QList<QPair<QString, QString>> values;
+    for (int i = 0; i < 5; ++i)
+        values.append({PlaceKeys[i], QString::number(v[i])});
+    ini::write(m_path, window, values, Named);
+}
+
+windowplace::Store windowPlaceStore(QString settingsPath,
+                                    std::function<void(const std::string &)> failed)
+{
+    windowplace::Store store;
+    store.read = [settingsPath](const QString &window) -> std::optional<windowplace::Place> {
+        try {
+            return SettingsFile(settingsPath).readPlace(window);
+        } catch (const orcavix::Error &) {
+            return std::nullopt;
+        }
+    };
+    store.write = [settingsPath, failed](const QString &window, const windowplace::Place &place) {
+        try {
+            SettingsFile(settingsPath).writePlace(window, place);
+        } catch (const orcavix::Error &e) {
+            failed(e.what());
+        }
+    };
+    return store;
 }
 
 int iniInteger(const QString &text, int fallback)

@@ -13,14 +13,21 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHideEvent>
 #include <QLocale>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <atomic>
 #include <thread>
+
+namespace {
+const QString PlaceName = QStringLiteral("JanelaImpressao");
+} // namespace
 
 TRelatorioForm::TRelatorioForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -42,10 +49,17 @@ TRelatorioForm::TRelatorioForm(QWidget *parent)
     ui->btnFechar->setIcon(icons::close());
     ui->btnExportarPdf->setIcon(icons::exportPdf());
 
-    // Restored size centred on the screen; the window opens maximized.
-    if (const QScreen *screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-    setWindowState(Qt::WindowMaximized);
+    // A window narrower than the toolbar (a small screen at a large scale)
+    // scrolls it sideways rather than cut its last commands off.
+    m_toolbar = new QScrollArea(ui->Panel2);
+    m_toolbar->setFrameShape(QFrame::NoFrame);
+    m_toolbar->setFocusPolicy(Qt::NoFocus);
+    m_toolbar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_toolbar->setWidgetResizable(true);
+    ui->panelLayout->replaceWidget(ui->pnlControles, m_toolbar);
+    m_toolbar->setWidget(ui->pnlControles);
+    ui->pnlControles->setMinimumWidth(ui->pnlControles->childrenRect().right() + 1);
+    m_toolbar->setFixedHeight(ui->pnlControles->height());
 
     connect(ui->btnPrimeira, &QToolButton::clicked, this, &TRelatorioForm::btnPrimeiraClick);
     connect(ui->btnAnterior, &QToolButton::clicked, this, &TRelatorioForm::btnAnteriorClick);
@@ -71,6 +85,35 @@ TRelatorioForm::TRelatorioForm(QWidget *parent)
 TRelatorioForm::~TRelatorioForm()
 {
     ui->qrprvwPadrao->setPages(nullptr);
+}
+
+void TRelatorioForm::setVisible(bool visible)
+{
+    // Placed once, as it is first shown: by then the place store is known.
+    // It opens maximized; its restored size fits the screen, centred.
+    if (visible && !m_placed) {
+        m_placed = true;
+        windowplace::open(*this, m_places, PlaceName, true);
+    }
+    QDialog::setVisible(visible);
+}
+
+void TRelatorioForm::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    // Room for the toolbar's scroll bar only while it shows.
+    const bool scrolls = m_toolbar->width() < ui->pnlControles->minimumWidth();
+    m_toolbar->setFixedHeight(
+        ui->pnlControles->minimumHeight() +
+        (scrolls ? m_toolbar->horizontalScrollBar()->sizeHint().height() : 0));
+}
+
+void TRelatorioForm::hideEvent(QHideEvent *event)
+{
+    // Closed, not minimized with the program.
+    if (!event->spontaneous())
+        windowplace::keep(*this, m_places, PlaceName);
+    QDialog::hideEvent(event);
 }
 
 PreviewControl *TRelatorioForm::preview() const

@@ -1,12 +1,15 @@
 #pragma once
 // TRelatorioForm "Impressão de Proposta": the print preview window. It owns
 // the report, shows its layout run in qrprvwPadrao, prints and exports PDF.
+#include "widgets/window_place.h"
+
 #include <QDialog>
 
 #include <functional>
 #include <memory>
 
 class CurrentProposal;
+class QScrollArea;
 class PreviewControl;
 class TPropostaReport;
 
@@ -33,6 +36,11 @@ public:
     // Runs on the report when the first activation creates it (clock, measurer).
     void setReportSetUp(std::function<void(TPropostaReport &)> f) { m_reportSetUp = std::move(f); }
 
+    // Where the window's place is kept between openings (not owned); set
+    // before the window is shown, it opens at the kept place.
+    void setWindowPlaces(const windowplace::Store *store) { m_places = store; }
+    void setVisible(bool visible) override;
+
     // The report; nullptr until the first activation.
     TPropostaReport *report() const { return m_report; }
     PreviewControl *preview() const;
@@ -54,6 +62,8 @@ public slots:
 
 protected:
     bool event(QEvent *e) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void qrprvwPadraoPageAvailable(int count);
@@ -78,6 +88,9 @@ private:
                          const QString &failure, const OutputWork &work);
 
     std::unique_ptr<Ui::TRelatorioForm> ui;
+    const windowplace::Store *m_places = nullptr;
+    bool m_placed = false;
+    QScrollArea *m_toolbar = nullptr;
     // An output run is going on (runOffThread).
     bool m_outputRunning = false;
     TPropostaReport *m_report = nullptr;

@@ -12,8 +12,10 @@
 #include "widgets/supplier_defaults.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QShortcut>
 
 using namespace orcavix;
@@ -22,6 +24,8 @@ namespace {
 
 // Design width: the two image buttons keep their distance to the right edge.
 constexpr int DesignWidth = 783;
+
+const QString PlaceName = QStringLiteral("JanelaFornecedor");
 
 const QStringList States = {"",   "AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
                             "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR", "RJ",
@@ -33,6 +37,14 @@ TFornecedorForm::TFornecedorForm(SupplierHost &host, QWidget *parent)
     : QDialog(parent), m_host(host), ui(std::make_unique<Ui::TFornecedorForm>())
 {
     ui->setupUi(this);
+    // A screen too small for the designed form scrolls the fields; the
+    // buttons below stay in view.
+    auto *fields = new QScrollArea(this);
+    fields->setFrameShape(QFrame::NoFrame);
+    fields->setFocusPolicy(Qt::NoFocus);
+    fields->setWidgetResizable(true);
+    ui->formLayout->replaceWidget(ui->ClientArea, fields);
+    fields->setWidget(ui->ClientArea);
     ui->SalvarBtn->setIcon(icons::confirm());
     ui->ExitBtn->setIcon(icons::exit());
     ui->MicroempresaGroup->setEntries({QStringLiteral("Sim"), QStringLiteral("Não")},
@@ -46,6 +58,7 @@ TFornecedorForm::TFornecedorForm(SupplierHost &host, QWidget *parent)
     setUpTabOrder();
     connectCommands();
     ui->NomeEdit->setFocus();
+    windowplace::open(*this, m_host.windowPlaces(), PlaceName);
 }
 
 void TFornecedorForm::bindControls()
@@ -129,6 +142,14 @@ void TFornecedorForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     FormActivate();
+}
+
+void TFornecedorForm::hideEvent(QHideEvent *event)
+{
+    // Closed, not minimized with the program.
+    if (!event->spontaneous())
+        windowplace::keep(*this, m_host.windowPlaces(), PlaceName);
+    QDialog::hideEvent(event);
 }
 
 void TFornecedorForm::FormActivate()

@@ -1,5 +1,6 @@
 #pragma once
 #include "proposal/table_pair.h"
+#include "widgets/window_place.h"
 
 #include <QDialog>
 
@@ -27,6 +28,8 @@ public:
     virtual void UpdateActionButtons() = 0;
     // Where "Guardar como padrão" keeps the supplier's data.
     virtual QString supplierDefaultsFile() const = 0;
+    // Where the window's place is kept between openings; none by default.
+    virtual const windowplace::Store *windowPlaces() const { return nullptr; }
 };
 
 // "Dados do Fornecedor": the supplier's registration data, bound to the
@@ -53,6 +56,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void reject() override;

@@ -2,6 +2,7 @@
 #include "app/main_form.h"
 #include "app/main_rules.h"
 #include "app/program_setup.h"
+#include "printing/relatorio_form.h"
 #include "proposal/base64.h"
 #include "proposal/cp1252.h"
 #include "proposal/field_masks.h"
@@ -1326,13 +1327,26 @@ private slots:
         QVERIFY(dialogs.shown.isEmpty());
     }
 
-    // No Alt key, shortcut or mnemonic of the main window stands for two
-    // controls.
-    void noTwoKeysOfTheMainWindowClash()
+    // No Alt key, shortcut or mnemonic of a window stands for two controls.
+    void noTwoKeysOfAWindowClash_data()
     {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("alts");
+        QTest::newRow("main") << "main" << QStringList{"Alt+F", "Alt+S", "Alt+I", "Alt+R", "Alt+C",
+                                                       "Alt+D", "Alt+V", "Alt+P", "Alt+A"};
+        QTest::newRow("preview") << "preview" << QStringList{"Alt+I", "Alt+C", "Alt+P", "Alt+A",
+                                                             "Alt+X", "Alt+U", "Alt+N", "Alt+L",
+                                                             "Alt+M", "Alt+D", "Alt+R", "Alt+E"};
+    }
+    void noTwoKeysOfAWindowClash()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, alts);
         Install install;
         ScriptedDialogs dialogs;
-        TMainForm f(install.env());
+        TMainForm main(install.env());
+        TRelatorioForm preview;
+        QWidget &f = window == "main" ? static_cast<QWidget &>(main) : preview;
         QMultiMap<QString, QString> owners;
         auto note = [&](const QKeySequence &keys, const QString &owner) {
             // A caption's mnemonic is also its button's shortcut: one owner.
@@ -1362,9 +1376,8 @@ private slots:
         for (const QString &keys : owners.uniqueKeys())
             QVERIFY2(owners.count(keys) == 1,
                      qPrintable(keys + ": " + QStringList(owners.values(keys)).join(", ")));
-        for (const char *alt :
-             {"Alt+F", "Alt+S", "Alt+I", "Alt+R", "Alt+C", "Alt+D", "Alt+V", "Alt+P", "Alt+A"})
-            QVERIFY2(owners.contains(alt), alt);
+        for (const QString &alt : alts)
+            QVERIFY2(owners.contains(alt), qPrintable(alt));
     }
 
     // Shift+F10 opens the grid's context menu, as the Menu key does.

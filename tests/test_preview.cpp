@@ -565,18 +565,18 @@ private slots:
         QTest::addColumn<QString>("hint");
         QTest::newRow("btnImprimir") << "btnImprimir" << 4 << 85 << "Imprimir";
         QTest::newRow("btnSetup") << "btnSetup" << 90 << 85 << "";
-        QTest::newRow("btnPrimeira") << "btnPrimeira" << 186 << 25 << "Primeira Página";
-        QTest::newRow("btnAnterior") << "btnAnterior" << 212 << 25 << "Página Anterior";
+        QTest::newRow("btnPrimeira") << "btnPrimeira" << 186 << 25 << "Primeira Página (Alt+P)";
+        QTest::newRow("btnAnterior") << "btnAnterior" << 212 << 25 << "Página Anterior (Alt+A)";
         QTest::newRow("txtPagina") << "txtPagina" << 238 << 90 << "";
-        QTest::newRow("btnProxima") << "btnProxima" << 329 << 25 << "Próxima Página";
-        QTest::newRow("btnUltima") << "btnUltima" << 355 << 25 << "Última Página";
-        QTest::newRow("btnZoomPage") << "btnZoomPage" << 390 << 25 << "Página Inteira";
-        QTest::newRow("btnZoomFit") << "btnZoomFit" << 416 << 25 << "Largura da Página";
-        QTest::newRow("btnZoomPlus") << "btnZoomPlus" << 442 << 25 << "Aumentar Zoom";
+        QTest::newRow("btnProxima") << "btnProxima" << 329 << 25 << "Próxima Página (Alt+X)";
+        QTest::newRow("btnUltima") << "btnUltima" << 355 << 25 << "Última Página (Alt+U)";
+        QTest::newRow("btnZoomPage") << "btnZoomPage" << 390 << 25 << "Página Inteira (Alt+N)";
+        QTest::newRow("btnZoomFit") << "btnZoomFit" << 416 << 25 << "Largura da Página (Alt+L)";
+        QTest::newRow("btnZoomPlus") << "btnZoomPlus" << 442 << 25 << "Aumentar Zoom (Alt+M)";
         QTest::newRow("txtZoom") << "txtZoom" << 468 << 50 << "Zoom Atual";
-        QTest::newRow("btnZoomMinus") << "btnZoomMinus" << 519 << 25 << "Diminuir Zoom";
-        QTest::newRow("btnFechar closes") << "btnFechar" << 556 << 25 << "Fechar";
-        QTest::newRow("btnExportarPdf") << "btnExportarPdf" << 591 << 25 << "Exportar PDF";
+        QTest::newRow("btnZoomMinus") << "btnZoomMinus" << 519 << 25 << "Diminuir Zoom (Alt+D)";
+        QTest::newRow("btnFechar closes") << "btnFechar" << 556 << 25 << "Fechar (Alt+R)";
+        QTest::newRow("btnExportarPdf") << "btnExportarPdf" << 591 << 25 << "Exportar PDF (Alt+E)";
         QTest::newRow("bvlLinha01") << "bvlLinha01" << 180 << 3 << "";
         QTest::newRow("Bevel1") << "Bevel1" << 384 << 3 << "";
         QTest::newRow("Bevel2") << "Bevel2" << 549 << 3 << "";
@@ -595,6 +595,34 @@ private slots:
         QCOMPARE(w->x(), left);
         QCOMPARE(w->width(), width);
         QCOMPARE(w->toolTip(), hint);
+    }
+
+    // Every command of the toolbar has an Alt key, shown in its caption or
+    // hint, and the key presses it.
+    void altKeysPressTheToolbarButtons()
+    {
+        const std::string file = m_ws->writeProposal(proposal(2), "keys.xml");
+        ScriptedDialogs dialogs;
+        auto f = form(file);
+        QVERIFY(showAndRun(*f));
+        const std::pair<const char *, char> keys[] = {
+            {"btnImprimir", 'I'},  {"btnSetup", 'C'},   {"btnPrimeira", 'P'},
+            {"btnAnterior", 'A'},  {"btnProxima", 'X'}, {"btnUltima", 'U'},
+            {"btnZoomPage", 'N'},  {"btnZoomFit", 'L'}, {"btnZoomPlus", 'M'},
+            {"btnZoomMinus", 'D'}, {"btnFechar", 'R'},  {"btnExportarPdf", 'E'}};
+        for (const auto &[name, letter] : keys) {
+            auto *button = child<QToolButton>(*f, name);
+            const QString alt = QString("Alt+%1").arg(letter);
+            QVERIFY2(button->text().contains(QString("&") + letter) ||
+                         button->toolTip().endsWith("(" + alt + ")"),
+                     name);
+            // What each command does is tested above: here only that the key reaches it.
+            QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
+            QSignalSpy clicked(button, &QAbstractButton::clicked);
+            QTest::keyClick(f.get(), Qt::Key(Qt::Key_A + (letter - 'A')), Qt::AltModifier);
+            QTRY_VERIFY2(clicked.size() == 1, name);
+        }
+        QVERIFY(dialogs.shown.isEmpty());
     }
 
     void pageCounterHoldsFiveDigitCounts()
@@ -751,7 +779,10 @@ private slots:
     {
         const std::string file = m_ws->writeProposal(proposal(112), "topleft.xml");
         auto f = form(file);
-        // A desktop wider than the page: fitting its width zooms in.
+        // A window wider than the page (the test's screen is narrower),
+        // before the first activation reads the file: fitting its width
+        // zooms in.
+        f->show();
         f->setWindowState(Qt::WindowNoState);
         f->resize(1600, 900);
         QVERIFY(showAndRun(*f));

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace orcavix;
@@ -573,15 +575,35 @@ private slots:
             value + " B");
     }
 
-    void windowIsNeverSmallerThanItsDesign()
+    // Smaller than its design (a small screen at a large scale), the window
+    // scrolls its fields, brings the box the Tab key reaches into view, and
+    // keeps its buttons at their distance to the right edge.
+    void aSmallWindowScrollsItsFields()
     {
         Session s(complete());
         QVERIFY(s.open());
         TFornecedorForm &w = *s.window;
         w.resize(500, 200);
-        QCOMPARE(w.size(), QSize(783, 368));
+        QCOMPARE(w.size(), QSize(500, 200));
+        QCOMPARE(child<QWidget>(w, "ExitBtn")->geometry().right(), 500 - 783 + 730 + 35);
+        auto *fields = w.findChild<QScrollArea *>();
+        QVERIFY(fields);
+        QVERIFY(fields->horizontalScrollBar()->maximum() > 0);
+        QVERIFY(fields->verticalScrollBar()->maximum() > 0);
+        QWidget *viewport = fields->viewport();
+        QSet<QWidget *> reached;
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *box = QApplication::focusWidget();
+            QVERIFY(box);
+            reached.insert(box);
+            const QRect onView(box->mapTo(viewport, QPoint(0, 0)), box->size());
+            QVERIFY2(viewport->rect().intersects(onView), qPrintable(box->objectName()));
+        }
+        QVERIFY(reached.contains(child<QWidget>(w, "IMEdit")));
         w.resize(900, 400);
         QCOMPARE(w.size(), QSize(900, 400));
+        QCOMPARE(fields->horizontalScrollBar()->maximum(), 0);
         QCOMPARE(child<QWidget>(w, "ExitBtn")->geometry().right(), 900 - 783 + 730 + 35);
     }
 
