@@ -1038,10 +1038,13 @@ private slots:
         PrintDialogs dialogs;
         auto f = form(file);
         QVERIFY(showAndRun(*f));
-        // No printer installed: nothing is printed, and nothing is said.
+        // No printer installed: nothing is printed, and the supplier is told.
         m_cups->stop();
         click(*f, "btnImprimir");
-        QVERIFY(dialogs.shown.isEmpty());
+        QCOMPARE(dialogs.texts(), QStringList{"Nenhuma impressora está instalada."});
+        QCOMPARE(dialogs.shown[0].icon, dialogs::Icon::Error);
+        QVERIFY(dialogs.printDialogs.isEmpty());
+        dialogs.shown.clear();
         QString why;
         if (!printerStarted(why))
             QSKIP(qPrintable(why));
