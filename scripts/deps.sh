@@ -8,8 +8,10 @@
 # pdfinfo let them print for real and read what arrived, clang-format checks the
 # formatting, clang with its libFuzzer (libclang-rt-dev, only recommended by
 # clang) builds the fuzz targets, lintian, AppStream, desktop-file-utils and
-# man-db check the package and the files it installs, and xdotool types into
-# the installed program on a virtual display; `deps.sh screenshots` what
+# man-db check the package and the files it installs, xdotool types into
+# the installed program on a virtual display, and shared-mime-info, GLib's gio,
+# xdg-utils and the mimetype command it uses (libfile-mimeinfo-perl) tell the
+# proposal file type as a desktop does; `deps.sh screenshots` what
 # scripts/screenshots.sh needs (xdotool, and ImageMagick to capture and shrink
 # the windows' pictures). Given package names instead of a mode, it installs
 # those (the Windows build's own list).
@@ -27,7 +29,8 @@ case "${1:-}" in
 package) packages+=(dpkg-dev file) ;;
 test) packages+=(dpkg-dev file cups printer-driver-cups-pdf poppler-utils qpdf clang-format
                  clang libclang-rt-dev
-                 lintian appstream desktop-file-utils man-db xdotool) ;;
+                 lintian appstream desktop-file-utils man-db xdotool
+                 shared-mime-info libglib2.0-bin xdg-utils libfile-mimeinfo-perl) ;;
 screenshots) packages+=(xdotool imagemagick) ;;
 *) packages=("$@") ;;
 esac
