@@ -6,6 +6,7 @@
 #include "printing/relatorio_form.h"
 #include "proposal/field_names.h"
 #include "proposal/save_lock.h"
+#include "tests/root_tests.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
 #include "tests/window_support.h"
@@ -501,7 +502,9 @@ class TestPreview : public QObject
     // Starts the test's own printer, or says why the test cannot run here.
     bool printerStarted(QString &why)
     {
-        why = PrivateCups::unavailable();
+        why = testsupport::leftToRootEntry();
+        if (why.isEmpty())
+            why = PrivateCups::unavailable();
         return why.isEmpty() && m_cups->start();
     }
 
