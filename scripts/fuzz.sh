@@ -22,8 +22,10 @@
 #
 # A campaign of an hour for every target, one process each:
 #   scripts/fuzz.sh run 3600 1
+# The build takes $ORCAVIX_JOBS jobs (one per processor by default).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/lib/jobs.bash"
 build="${ORCAVIX_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 targets=(fuzz_proposal_load fuzz_mapping fuzz_edit_mask fuzz_numbers fuzz_price_sheet
     fuzz_proposal_check fuzz_amount_in_words)
@@ -33,7 +35,7 @@ configure_and_build() {
     # The tests are not built here: only the fuzz targets and the core they use.
     cmake -S "$root" -B "$build" -DORCAVIX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
         -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" --target orcavix-fuzzers -j"$(nproc)"
+    cmake --build "$build" --target orcavix-fuzzers -j"$jobs"
 }
 
 # Leaks are findings too; a slow input is one after 10 seconds.
@@ -65,7 +67,7 @@ build)
     ;;
 run)
     seconds="${2:-300}"
-    jobs="${3:-1}"
+    jobs="${3:-1}" # fuzzing processes per target, not build jobs
     shift $(($# < 3 ? $# : 3))
     [ $# -gt 0 ] && targets=("$@")
     configure_and_build

@@ -4,10 +4,12 @@
 # virtual display (Xvfb, no window manager: the pictures show the windows'
 # contents without a frame). Writes dist/screenshots/main-window.png and
 # print-preview.png; commit them after changing what the windows look like.
+# Builds the two programs only, with $ORCAVIX_JOBS jobs (one per processor by
+# default).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" screenshots
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" orcavix orcavix-tool
 bin="${ORCAVIX_BUILD_DIR:-$root/build}/bin"
 out="$root/dist/screenshots"
 
