@@ -47,12 +47,21 @@ done
 # Another package manager at work (a fresh machine's automatic updates) is
 # waited for rather than taken as a failure.
 apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+ask_root() {
+    echo "Missing Debian packages: ${missing[*]}" >&2
+    echo "Install them as root, then run this command again:" >&2
+    echo "  su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'" >&2
+    exit 1
+}
 if [ "$(id -u)" -ne 0 ]; then
-    if ! command -v sudo >/dev/null; then
-        echo "Missing Debian packages: ${missing[*]}" >&2
-        echo "Install them as root, then run this command again:" >&2
-        echo "  su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'" >&2
-        exit 1
+    # sudo only where it may be used: without a password, or with one typed
+    # at a terminal. A user not in sudoers, or with no terminal to ask on,
+    # gets the list and the command to run as root, not sudo's refusal.
+    command -v sudo >/dev/null || ask_root
+    if ! sudo -n true 2>/dev/null; then
+        [ -t 0 ] || ask_root
+        echo "Installing ${missing[*]} needs root: sudo asks for your password." >&2
+        sudo -v || ask_root
     fi
     apt=(sudo "${apt[@]}")
 fi
