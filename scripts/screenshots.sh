@@ -13,16 +13,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${ORCAVIX_BUILD_DIR:-$root/build}/bin"
 out="$root/dist/screenshots"
 
-work="$(mktemp -d)"
-xvfb=""
-program=""
-cleanup() {
-    [ -n "$program" ] && kill "$program" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/scripts/lib/virtual_display.bash"
 
 # A home of its own (no settings or layout of the user's), Brazilian
 # separators on screen and paper.
@@ -75,12 +66,7 @@ EOF
 "$bin/orcavix-tool" apply "$proposal" "$work/fornecedor.json"
 "$bin/orcavix-tool" import "$proposal" "$work/precos.csv" >/dev/null
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+start_virtual_display 1280x1024
 
 # Shrinks a capture to 256 colours: the windows have few, and the README's
 # pictures stay small.
