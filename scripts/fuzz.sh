@@ -67,20 +67,20 @@ build)
     ;;
 run)
     seconds="${2:-300}"
-    jobs="${3:-1}" # fuzzing processes per target, not build jobs
+    processes="${3:-1}"
     shift $(($# < 3 ? $# : 3))
     [ $# -gt 0 ] && targets=("$@")
     configure_and_build
     mkdir -p "$build/logs"
     # Each process makes its share of the target's executions.
-    per_job=$(((runs + jobs - 1) / jobs))
+    per_job=$(((runs + processes - 1) / processes))
     started="$(date +%s)"
     pids=()
     names=()
     for t in "${targets[@]}"; do
         # New inputs go to a corpus of the build, never into the seeds.
         mkdir -p "$build/corpus/$t" "$build/findings/$t"
-        for ((j = 1; j <= jobs; j++)); do
+        for ((j = 1; j <= processes; j++)); do
             # Processes of one target share its corpus: each takes up what
             # the others add as it goes (libFuzzer's -reload).
             (cd "$build/findings/$t" &&
@@ -92,7 +92,7 @@ run)
         done
     done
     echo "Fuzzing ${targets[*]} for at most ${seconds}s or $runs executions each," \
-        "$jobs process(es) per target; logs in $build/logs/"
+        "$processes process(es) per target; logs in $build/logs/"
     failed=()
     for i in "${!pids[@]}"; do
         # A finding ends its own process only: the others go on.
@@ -106,7 +106,7 @@ run)
         total=0
         longest=0
         result=ok
-        for ((j = 1; j <= jobs; j++)); do
+        for ((j = 1; j <= processes; j++)); do
             read -r n s < <(log_figures "$build/logs/$t.$j.log")
             total=$((total + n))
             [ -n "$s" ] || s="$elapsed"
