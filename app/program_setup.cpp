@@ -3,6 +3,7 @@
 #include "app/translations.h"
 #include "resources/program_info.h"
 #include "resources/version.h"
+#include "widgets/desktop_locale.h"
 #include "widgets/fonts.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ void setUpProgram(QApplication &app)
         qWarning("Faltam as traduções do Qt para o português (pacote "
                  "qt6-translations-l10n): as caixas de diálogo padrão ficam em inglês.");
     fonts::installSubstitutions();
+    desktoplocale::settle();
 #ifdef SIGPIPE
     // An export into a pipe whose reader went away fails with a message
     // instead of ending the program with the supplier's unsaved work.

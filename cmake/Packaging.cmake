@@ -28,9 +28,15 @@ if(ORCAVIX_HOMEPAGE_URL)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ORCAVIX_HOMEPAGE_URL})
 endif()
 # The libraries come from the binaries; on top of them, what is loaded at run
-# time: Qt's Portuguese texts and the fonts the screen and the form ask for.
+# time: Qt's Portuguese texts, the fonts the screen and the form ask for, and
+# the icon theme whose index makes the icon found (installed without
+# recommends, nothing else brings it).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-liberation, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-translations-l10n, fonts-liberation, fonts-dejavu-core, hicolor-icon-theme")
+# No maintainer scripts: the MIME database, the desktop entries' cache and the
+# icon cache are rebuilt by the triggers that shared-mime-info,
+# desktop-file-utils and the icon theme hold on the folders the package fills.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackagingChecks.cmake)
 

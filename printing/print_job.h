@@ -12,6 +12,10 @@ class QPrinter;
 
 namespace report {
 
+// What "Imprimir" says when the system has no printer: QPrinter would
+// otherwise write a PDF nobody asked for, or nothing would happen.
+inline constexpr char NoPrinterInstalled[] = "Nenhuma impressora está instalada";
+
 class PrintJob
 {
 public:

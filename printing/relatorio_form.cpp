@@ -353,8 +353,10 @@ void TRelatorioForm::btnImprimirClick()
     if (!runComplete())
         return;
     QPrinter *printer = m_report->printerForRun();
-    if (!printer)
+    if (!printer) {
+        dialogs::showError(this, report::NoPrinterInstalled);
         return;
+    }
     // A fresh run of the preview's template, measured alike: the pages
     // printed are the pages shown.
     const auto &run = ui->qrprvwPadrao->pages();

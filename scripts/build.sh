@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (or $ORCAVIX_BUILD_DIR).
+# Configures and builds into build/ (or $ORCAVIX_BUILD_DIR): everything, or
+# only the targets named (`build.sh orcavix`), with $ORCAVIX_JOBS jobs (one
+# per processor by default).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/lib/jobs.bash"
 build="${ORCAVIX_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$build" -j"$jobs" "${targets[@]}"

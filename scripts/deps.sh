@@ -8,8 +8,10 @@
 # pdfinfo let them print for real and read what arrived, clang-format checks the
 # formatting, clang with its libFuzzer (libclang-rt-dev, only recommended by
 # clang) builds the fuzz targets, lintian, AppStream, desktop-file-utils and
-# man-db check the package and the files it installs, and xdotool types into
-# the installed program on a virtual display; `deps.sh screenshots` what
+# man-db check the package and the files it installs, xdotool types into
+# the installed program on a virtual display, and shared-mime-info, GLib's gio,
+# xdg-utils and the mimetype command it uses (libfile-mimeinfo-perl) tell the
+# proposal file type as a desktop does; `deps.sh screenshots` what
 # scripts/screenshots.sh needs (xdotool, and ImageMagick to capture and shrink
 # the windows' pictures). Given package names instead of a mode, it installs
 # those (the Windows build's own list).
@@ -27,7 +29,8 @@ case "${1:-}" in
 package) packages+=(dpkg-dev file) ;;
 test) packages+=(dpkg-dev file cups printer-driver-cups-pdf poppler-utils qpdf clang-format
                  clang libclang-rt-dev
-                 lintian appstream desktop-file-utils man-db xdotool) ;;
+                 lintian appstream desktop-file-utils man-db xdotool
+                 shared-mime-info libglib2.0-bin xdg-utils libfile-mimeinfo-perl) ;;
 screenshots) packages+=(xdotool imagemagick) ;;
 *) packages=("$@") ;;
 esac
@@ -44,12 +47,21 @@ done
 # Another package manager at work (a fresh machine's automatic updates) is
 # waited for rather than taken as a failure.
 apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+ask_root() {
+    echo "Missing Debian packages: ${missing[*]}" >&2
+    echo "Install them as root, then run this command again:" >&2
+    echo "  su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'" >&2
+    exit 1
+}
 if [ "$(id -u)" -ne 0 ]; then
-    if ! command -v sudo >/dev/null; then
-        echo "Missing Debian packages: ${missing[*]}" >&2
-        echo "Install them as root, then run this command again:" >&2
-        echo "  su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'" >&2
-        exit 1
+    # sudo only where it may be used: without a password, or with one typed
+    # at a terminal. A user not in sudoers, or with no terminal to ask on,
+    # gets the list and the command to run as root, not sudo's refusal.
+    command -v sudo >/dev/null || ask_root
+    if ! sudo -n true 2>/dev/null; then
+        [ -t 0 ] || ask_root
+        echo "Installing ${missing[*]} needs root: sudo asks for your password." >&2
+        sudo -v || ask_root
     fi
     apt=(sudo "${apt[@]}")
 fi

@@ -22,8 +22,10 @@
 #
 # A campaign of an hour for every target, one process each:
 #   scripts/fuzz.sh run 3600 1
+# The build takes $ORCAVIX_JOBS jobs (one per processor by default).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/lib/jobs.bash"
 build="${ORCAVIX_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 targets=(fuzz_proposal_load fuzz_mapping fuzz_edit_mask fuzz_numbers fuzz_price_sheet
     fuzz_proposal_check fuzz_amount_in_words)
@@ -33,7 +35,7 @@ configure_and_build() {
     # The tests are not built here: only the fuzz targets and the core they use.
     cmake -S "$root" -B "$build" -DORCAVIX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
         -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" --target orcavix-fuzzers -j"$(nproc)"
+    cmake --build "$build" --target orcavix-fuzzers -j"$jobs"
 }
 
 # Leaks are findings too; a slow input is one after 10 seconds.
@@ -65,20 +67,20 @@ build)
     ;;
 run)
     seconds="${2:-300}"
-    jobs="${3:-1}"
+    processes="${3:-1}"
     shift $(($# < 3 ? $# : 3))
     [ $# -gt 0 ] && targets=("$@")
     configure_and_build
     mkdir -p "$build/logs"
     # Each process makes its share of the target's executions.
-    per_job=$(((runs + jobs - 1) / jobs))
+    per_job=$(((runs + processes - 1) / processes))
     started="$(date +%s)"
     pids=()
     names=()
     for t in "${targets[@]}"; do
         # New inputs go to a corpus of the build, never into the seeds.
         mkdir -p "$build/corpus/$t" "$build/findings/$t"
-        for ((j = 1; j <= jobs; j++)); do
+        for ((j = 1; j <= processes; j++)); do
             # Processes of one target share its corpus: each takes up what
             # the others add as it goes (libFuzzer's -reload).
             (cd "$build/findings/$t" &&
@@ -90,7 +92,7 @@ run)
         done
     done
     echo "Fuzzing ${targets[*]} for at most ${seconds}s or $runs executions each," \
-        "$jobs process(es) per target; logs in $build/logs/"
+        "$processes process(es) per target; logs in $build/logs/"
     failed=()
     for i in "${!pids[@]}"; do
         # A finding ends its own process only: the others go on.
@@ -104,7 +106,7 @@ run)
         total=0
         longest=0
         result=ok
-        for ((j = 1; j <= jobs; j++)); do
+        for ((j = 1; j <= processes; j++)); do
             read -r n s < <(log_figures "$build/logs/$t.$j.log")
             total=$((total + n))
             [ -n "$s" ] || s="$elapsed"

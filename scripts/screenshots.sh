@@ -4,23 +4,16 @@
 # virtual display (Xvfb, no window manager: the pictures show the windows'
 # contents without a frame). Writes dist/screenshots/main-window.png and
 # print-preview.png; commit them after changing what the windows look like.
+# Builds the two programs only, with $ORCAVIX_JOBS jobs (one per processor by
+# default).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" screenshots
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" orcavix orcavix-tool
 bin="${ORCAVIX_BUILD_DIR:-$root/build}/bin"
 out="$root/dist/screenshots"
 
-work="$(mktemp -d)"
-xvfb=""
-program=""
-cleanup() {
-    [ -n "$program" ] && kill "$program" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/scripts/lib/virtual_display.bash"
 
 # A home of its own (no settings or layout of the user's), Brazilian
 # separators on screen and paper.
@@ -73,12 +66,7 @@ EOF
 "$bin/orcavix-tool" apply "$proposal" "$work/fornecedor.json"
 "$bin/orcavix-tool" import "$proposal" "$work/precos.csv" >/dev/null
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+start_virtual_display 1280x1024
 
 # Shrinks a capture to 256 colours: the windows have few, and the README's
 # pictures stay small.

@@ -2,10 +2,14 @@
 # Builds the Debian package, installs it into this machine and uses it as an
 # ordinary user would: orcavix-tool dump and pdf on the installed example, and
 # the installed program on a virtual display loading a copy of the example
-# named on its command line and saving a typed price. Nothing under /usr may
-# change while the programs run (as that user, and the tool as root too); the
-# package is removed at the end, leaving /usr as it was. Needs root: skipped
-# (status 77) otherwise, and when a package named orcavix is installed already.
+# named on its command line and saving a typed price, under a C locale and
+# under LANG=pt_BR.UTF-8; the desktop finds a proposal to be of the package's
+# own file type and opens it with the program. Nothing under /usr may change
+# while the programs run (as that user, and the tool as root too); the package
+# is removed at the end, leaving /usr as it was. Needs root: skipped (status
+# 77) otherwise, and when a package named orcavix is installed already. Two
+# runs on one machine (two checkouts' tests) take turns: there is one system
+# package.
 # Usage: package_install.sh SOURCE_DIR PACKAGE_BUILD_DIR VERSION
 set -euo pipefail
 src="$1"
@@ -23,10 +27,17 @@ fail() {
 step() { echo "== [$((SECONDS - start)) s] $*"; }
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
+lock=/run/lock/orcavix-package-install.lock
+mkdir -p "$(dirname "$lock")"
+exec 9>"$lock"
+if ! flock -n 9; then
+    echo "== another package test runs on this machine: waiting for it"
+    flock -w 1800 9 || fail "the other package test did not end within 30 minutes"
+fi
 if dpkg-query -W -f='${Status}' orcavix 2>/dev/null | grep -q "install ok installed"; then
     skip "a package orcavix is installed on this machine already; remove it (apt-get purge orcavix) to run this test"
 fi
-for tool in apt-get setpriv Xvfb xdotool pdfinfo; do
+for tool in apt-get setpriv flock Xvfb xdotool pdfinfo pdftotext gio xdg-mime; do
     command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/deps.sh test"
 done
 start=$SECONDS
@@ -96,22 +107,48 @@ for f in /usr/bin/orcavix /usr/bin/orcavix-tool /usr/share/orcavix/xml_to_datapa
     [ -f "$f" ] || fail "the package did not install $f"
 done
 example=/usr/share/doc/orcavix/examples/proposta_exemplo.xml
+entry=br.orcavix.orcavix.desktop
+type="$(sed -n 's/^MimeType=\([^;]*\);$/\1/p' "/usr/share/applications/$entry")"
+[ -n "$type" ] || fail "the desktop entry names no file type of its own"
+[ -f "/usr/share/mime/packages/br.orcavix.orcavix.xml" ] || fail "the package did not install its file type"
+if [ -d /usr/share/mime/application ]; then
+    # shared-mime-info's trigger rebuilt the database.
+    [ -f "/usr/share/mime/$type.xml" ] || fail "the MIME database does not know $type"
+fi
 usr_listing full >"$work/usr-installed"
 
-step "orcavix-tool as $user: dump and pdf of the installed example"
-as_user orcavix-tool --version | grep -qx "orcavix-tool $version" || fail "orcavix-tool --version"
-as_user orcavix-tool dump "$example" >"$work/dump.json" || fail "orcavix-tool dump failed"
-grep -q '"Entidade": "Prefeitura Municipal' "$work/dump.json" || fail "dump lacks the example's entity"
-as_user orcavix-tool pdf "$example" "$home/proposta.pdf" || fail "orcavix-tool pdf failed"
-pdfinfo "$home/proposta.pdf" | grep -Eq '^Pages: +[1-9]' || fail "the PDF has no pages"
-pdfinfo "$home/proposta.pdf" | grep -q '^Title: *Proposta — Edital 45/2026$' || fail "the PDF's title"
+step "the desktop as $user: a proposal is $type and opens in Orcavix, another XML file does not"
+cp "$example" "$home/proposta.xml"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<nfeProc versao="4.00"><NFe/></nfeProc>\n' >"$home/nfe.xml"
+chown "$uid:$gid" "$home/proposta.xml" "$home/nfe.xml"
+got="$(as_user gio info -a standard::content-type "$home/proposta.xml" | sed -n 's/^ *standard::content-type: //p')"
+[ "$got" = "$type" ] || fail "gio: the proposal is $got, not $type"
+got="$(as_user gio info -a standard::content-type "$home/nfe.xml" | sed -n 's/^ *standard::content-type: //p')"
+[ "$got" = application/xml ] || fail "gio: another XML file is $got, not application/xml"
+[ "$(as_user xdg-mime query default "$type")" = "$entry" ] || fail "a proposal does not open in $entry"
+[ "$(as_user xdg-mime query default application/xml)" != "$entry" ] || fail "every XML file opens in $entry"
+
+for lang in C.UTF-8 pt_BR.UTF-8; do
+    step "orcavix-tool as $user under LANG=$lang: dump and pdf of the installed example"
+    as_user LANG="$lang" orcavix-tool --version | grep -qx "orcavix-tool $version" ||
+        fail "orcavix-tool --version"
+    as_user LANG="$lang" orcavix-tool dump "$example" >"$work/dump.json" || fail "orcavix-tool dump failed"
+    grep -q '"Entidade": "Prefeitura Municipal' "$work/dump.json" || fail "dump lacks the example's entity"
+    rm -f "$home/proposta.pdf"
+    as_user LANG="$lang" orcavix-tool pdf "$example" "$home/proposta.pdf" || fail "orcavix-tool pdf failed"
+    pdfinfo "$home/proposta.pdf" | grep -Eq '^Pages: +[1-9]' || fail "the PDF has no pages"
+    pdfinfo "$home/proposta.pdf" | grep -q '^Title: *Proposta — Edital 45/2026$' || fail "the PDF's title"
+    # Brazilian dates under either locale (a run across midnight may see both days).
+    pdftotext -layout "$home/proposta.pdf" - | grep -Eq "Data/Hora: ($(date +%d/%m/%Y)|$(date -d '1 minute ago' +%d/%m/%Y))" ||
+        fail "the PDF's printing date is not Brazilian under LANG=$lang"
+done
 
 step "orcavix-tool as root: an installed program never writes beside itself"
 mkdir -p "$work/roothome"
 env -i HOME="$work/roothome" PATH=/usr/bin:/bin orcavix-tool dump "$example" >/dev/null ||
     fail "orcavix-tool dump as root failed"
 
-step "orcavix as $user on a virtual display: load from the command line, type a price, save"
+step "orcavix as $user under LANG=pt_BR.UTF-8 on a virtual display: load from the command line, type a price, save"
 # The supplier's data first, so that saving is offered.
 cp "$example" "$home/proposta.xml"
 cp "$src/tests/fixtures/tool/supplier_for_saving.json" "$home/fornecedor.json"
@@ -125,7 +162,7 @@ exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
 export DISPLAY=":$(cat "$work/display")"
-"${as_user[@]}" DISPLAY="$DISPLAY" orcavix "$home/proposta.xml" >"$work/orcavix.log" 2>&1 &
+"${as_user[@]}" DISPLAY="$DISPLAY" LANG=pt_BR.UTF-8 orcavix "$home/proposta.xml" >"$work/orcavix.log" 2>&1 &
 program=$!
 windows() { as_user xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null || true; }
 window="$(as_user timeout 60 xdotool search --sync --onlyvisible --name '^ORCAVIX' | head -n 1)" ||

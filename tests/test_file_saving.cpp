@@ -6,6 +6,7 @@
 #include "proposal/file_saving.h"
 #include "proposal/save_lock.h"
 #include "proposal/table_pair.h"
+#include "tests/root_tests.h"
 #include "tests/testsupport.h"
 
 #include <QDir>
@@ -226,6 +227,8 @@ private slots:
         QFETCH(bool, otherOwner);
         QFETCH(bool, secondLink);
         QFETCH(bool, samePlace);
+        if (const QString apart = testsupport::leftToRootEntry(); !apart.isEmpty())
+            QSKIP(qPrintable(apart));
         if (::geteuid() != 0)
             QSKIP("giving a file to another user needs root");
         constexpr uid_t Other = 4242;

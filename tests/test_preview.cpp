@@ -6,6 +6,7 @@
 #include "printing/relatorio_form.h"
 #include "proposal/field_names.h"
 #include "proposal/save_lock.h"
+#include "tests/root_tests.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
 #include "tests/window_support.h"
@@ -501,7 +502,9 @@ class TestPreview : public QObject
     // Starts the test's own printer, or says why the test cannot run here.
     bool printerStarted(QString &why)
     {
-        why = PrivateCups::unavailable();
+        why = testsupport::leftToRootEntry();
+        if (why.isEmpty())
+            why = PrivateCups::unavailable();
         return why.isEmpty() && m_cups->start();
     }
 
@@ -1069,10 +1072,13 @@ private slots:
         PrintDialogs dialogs;
         auto f = form(file);
         QVERIFY(showAndRun(*f));
-        // No printer installed: nothing is printed, and nothing is said.
+        // No printer installed: nothing is printed, and the supplier is told.
         m_cups->stop();
         click(*f, "btnImprimir");
-        QVERIFY(dialogs.shown.isEmpty());
+        QCOMPARE(dialogs.texts(), QStringList{"Nenhuma impressora está instalada."});
+        QCOMPARE(dialogs.shown[0].icon, dialogs::Icon::Error);
+        QVERIFY(dialogs.printDialogs.isEmpty());
+        dialogs.shown.clear();
         QString why;
         if (!printerStarted(why))
             QSKIP(qPrintable(why));

@@ -2,6 +2,7 @@
 // work and end-to-end tests.
 #include "resources/program_info.h"
 #include "tools/tool_commands.h"
+#include "widgets/desktop_locale.h"
 #include "widgets/program_files.h"
 
 #include <QCoreApplication>
@@ -87,6 +88,8 @@ int main(int argc, char *argv[])
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    // Numbers and dates of the PDF as the program prints them.
+    desktoplocale::settle();
     // The mapping documents are found as the program finds them.
     return orcavix::tool::run(QCoreApplication::arguments(),
                               programfiles::standardMappingDirectory());
