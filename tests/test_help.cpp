@@ -192,7 +192,10 @@ private slots:
 
     // The example with every item priced and the supplier's data: what the
     // program's own tool makes from the empty example and its edits file,
-    // and a proposal the check finds nothing in.
+    // and a proposal the check finds nothing in. After changing either, make
+    // it again: copy proposta_exemplo.xml to proposta_exemplo_preenchida.xml
+    // and run `orcavix-tool apply proposta_exemplo_preenchida.xml
+    // preencher_exemplo.json` in examples/.
     void pricedExampleIsTheEmptyOneFilledByTheTool()
     {
         QTemporaryDir dir;
