@@ -3,7 +3,7 @@
 
 class QWidget;
 
-// "Sobre o Orcavix" (F1 in the main window): the version, the licence and
+// "Sobre o Orcavix" (a button of the user guide): the version, the licence and
 // what the program is for, in one message box of the dialog seam.
 namespace aboutbox {
 

@@ -1,7 +1,7 @@
 #include "app/main_form.h"
 
-#include "app/about_box.h"
 #include "app/grid_layout.h"
+#include "app/help_window.h"
 #include "app/import_preview_dialog.h"
 #include "app/main_rules.h"
 #include "app/pending_changes.h"
@@ -228,8 +228,9 @@ void TMainForm::connectControls()
     connect(ui->SalveBtn, &QToolButton::clicked, this, &TMainForm::SalveBtnClick);
     connect(ui->FornecedorBtn, &QToolButton::clicked, this, &TMainForm::FornecedorBtnClick);
     connect(ui->Imprimirbtn, &QToolButton::clicked, this, &TMainForm::ImprimirbtnClick);
+    // F1 is the user guide; "Sobre o Orcavix" is a button of the guide.
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-            [this] { aboutbox::show(this); });
+            [this] { HelpWindow::showFor(this); });
     connect(m_decimais, &QButtonGroup::idClicked, this, &TMainForm::ApplyDecimalPlaces);
     connect(m_valor, &QButtonGroup::idClicked, this, &TMainForm::ApplyValueMode);
     connect(m_exportAction, &QAction::triggered, this, &TMainForm::ExportarPlanilhaClick);

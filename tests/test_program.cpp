@@ -1,11 +1,9 @@
 // The program as a desktop program: where it keeps its files (run from its own
 // folder everything stays there; installed, it reads the installed mapping
 // documents and writes only into the user's folders), the file its command
-// line opens, and its "Sobre" box.
-#include "app/about_box.h"
+// line opens.
 #include "app/main_form.h"
 #include "app/program_setup.h"
-#include "resources/version.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
 #include "tests/tool_run.h"
@@ -88,7 +86,6 @@ private slots:
     void commandLine();
     void fileOnTheCommandLineLoadsAsTheFileDialogWould();
     void unknownOptionIsRefusedBeforeAnyWindow();
-    void f1ShowsVersionLicenceAndPurpose();
 };
 
 void TestProgram::mappingFolderFollowsTheOrder_data()
@@ -265,25 +262,6 @@ void TestProgram::unknownOptionIsRefusedBeforeAnyWindow()
     QCOMPARE(process.exitCode(), 2);
     const QString err = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(err.contains("orcavix: opção desconhecida: --abrir\nUso: orcavix "), qPrintable(err));
-}
-
-void TestProgram::f1ShowsVersionLicenceAndPurpose()
-{
-    windowsupport::AppFolder install;
-    ScriptedDialogs dialogs;
-    TMainForm f(install.env());
-    f.show();
-    QVERIFY(QTest::qWaitForWindowActive(&f));
-    QTest::keyClick(child<QLineEdit>(f, "PropostaEdit"), Qt::Key_F1);
-    QCOMPARE(dialogs.shown.size(), 1);
-    const dialogs::Message &m = dialogs.shown[0];
-    QCOMPARE(m.caption, QString("Sobre o Orcavix"));
-    QCOMPARE(m.icon, dialogs::Icon::Information);
-    QCOMPARE(m.buttons, QList<dialogs::Button>{dialogs::Button::Ok});
-    QVERIFY2(m.text.startsWith("Orcavix versão " + QString::fromUtf8(orcavix::kVersion) + "\n"),
-             qPrintable(m.text));
-    for (const char *words : {"licença MIT", "proposta", "licitação", "imprime"})
-        QVERIFY2(m.text.contains(QString::fromUtf8(words)), words);
 }
 
 QTEST_MAIN(TestProgram)
