@@ -58,6 +58,8 @@ constexpr int CommandButtonMinWidth = 90;
 // A load shows its progress once it has taken this long, updated this often.
 constexpr int LoadProgressDelayMs = 500;
 constexpr int LoadProgressTickMs = 100;
+// The Item column never widens past this for a number.
+constexpr int MaxFittedWidth = 400;
 
 const std::string LoadFailed = "Não foi possível carregar a proposta: ";
 
@@ -560,6 +562,7 @@ void TMainForm::LoadProposal()
     BrandRequested = anyItemAsksForBrand(cdsItens());
     m_model->setVisible(fields::Marca, BrandRequested);
     ui->ItensGrid->applyColumnLayout();
+    fitItemColumn();
     applyRowBrandRule();
     refreshTotals();
     UpdateActionButtons();
@@ -625,6 +628,33 @@ TMainForm::ReadOutcome TMainForm::readOffThread(const orcavix::XMLTransformProvi
     m_loadProgress = nullptr;
     outcome.stopped = progress.stopRequested();
     return outcome;
+}
+
+void TMainForm::fitItemColumn()
+{
+    // Every item number shows whole: the Item column widens to the widest
+    // one; a width the layout gives that is wide enough stays.
+    const int position = m_model->positionOf(fields::Item);
+    const Table &items = cdsItens();
+    if (position < 0 || !m_model->columns()[position].visible || !items.isActive())
+        return;
+    const int field = items.fieldIndex(fields::Item);
+    int widestRow = -1;
+    size_t widest = 0;
+    for (int row = 0; row < items.recordCount(); ++row)
+        if (const size_t length = items.displayTextAt(row, field).size(); length > widest) {
+            widest = length;
+            widestRow = row;
+        }
+    if (widestRow < 0)
+        return;
+    const QModelIndex index = m_model->index(widestRow, position);
+    for (int width = m_model->columns()[position].width;
+         ui->ItensGrid->shownText(index) == wholenumbers::overflowMark() && width < MaxFittedWidth;
+         width += 2) {
+        m_model->column(position).width = width + 2;
+        ui->ItensGrid->setColumnWidth(position, width + 2);
+    }
 }
 
 void TMainForm::applyCnpjCpfMask()

@@ -179,6 +179,8 @@ private:
     // paints and answers, input to it held off; a read that takes longer
     // than half a second shows its progress, with Cancelar.
     ReadOutcome readOffThread(const orcavix::XMLTransformProvider &reader);
+    // Widens the Item column to the widest item number loaded.
+    void fitItemColumn();
     // Runs a step; an error it raises is shown in the standard error box.
     // False when it failed.
     bool showingErrors(const std::function<void()> &step);

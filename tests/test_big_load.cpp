@@ -1,5 +1,6 @@
-// Big proposals in the main window: a load read on a worker thread while the
-// window paints, answers and tells its progress.
+// Big proposals in the main window: item numbers of many digits, and a load
+// read on a worker thread while the window paints, answers and tells its
+// progress.
 #include "app/main_form.h"
 #include "bench/proposal_generator.h"
 #include "proposal/field_names.h"
@@ -120,6 +121,60 @@ private slots:
     {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         fonts::installSubstitutions();
+    }
+
+    void itemColumnFitsTheWidestItemNumber_data()
+    {
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<int>("storedWidth"); // grids.ini's, 0 for none
+        QTest::addColumn<bool>("widened");
+        QTest::newRow("six digits, designed width")
+            << QStringList{"7", "123456", "99"} << 0 << true;
+        QTest::newRow("five digits, a narrow stored width")
+            << QStringList{"10000", "10001"} << 28 << true;
+        QTest::newRow("six digits, a wide stored width stays")
+            << QStringList{"123456"} << 150 << false;
+        QTest::newRow("short numbers keep the designed width")
+            << QStringList{"1", "2", "3"} << 0 << false;
+    }
+    void itemColumnFitsTheWidestItemNumber()
+    {
+        QFETCH(QStringList, numbers);
+        QFETCH(int, storedWidth);
+        QFETCH(bool, widened);
+        Install install;
+        if (storedWidth > 0)
+            testsupport::writeFile(install.exe("grids.ini").toStdString(),
+                                   "[MAINFORM]\nCOLUNA[0]=" + std::to_string(storedWidth) + "\n");
+        ScriptedDialogs dialogs;
+        TMainForm f(install.env());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const int position = f.itemsModel()->positionOf(fields::Item);
+        QCOMPARE(position, 0);
+        const int before = f.itemsGrid()->columnWidth(position);
+        QCOMPARE(before, storedWidth > 0 ? storedWidth : 30);
+        std::vector<testsupport::ItemSpec> items;
+        for (const QString &n : numbers)
+            items.push_back(item(n.toStdString(), "1"));
+        load(f, install.write(proposalFile(propostaXml(items)), "p.xml"));
+        QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join('|')));
+        // Rows come in item order; each shows its whole number.
+        QStringList shown;
+        for (int row = 0; row < numbers.size(); ++row) {
+            const QModelIndex index = f.itemsModel()->index(row, position);
+            shown << f.itemsGrid()->shownText(index);
+            QCOMPARE(shown.last(), index.data().toString());
+        }
+        shown.sort();
+        numbers.sort();
+        QCOMPARE(shown, numbers);
+        const int after = f.itemsGrid()->columnWidth(position);
+        QCOMPARE(f.itemsModel()->columns()[position].width, after);
+        if (widened)
+            QVERIFY2(after > before, qPrintable(QString("%1 -> %2").arg(before).arg(after)));
+        else
+            QCOMPARE(after, before);
     }
 
     void theWindowAnswersAndTellsProgressWhileItReads()
