@@ -37,6 +37,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMenu>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QResizeEvent>
 #include <QShortcut>
@@ -58,6 +59,7 @@ constexpr int CommandButtonMinWidth = 90;
 // A load shows its progress once it has taken this long, updated this often.
 constexpr int LoadProgressDelayMs = 500;
 constexpr int LoadProgressTickMs = 100;
+constexpr int LoadProgressMaxWidth = 600;
 // The Item column never widens past this for a number.
 constexpr int MaxFittedWidth = 400;
 
@@ -592,6 +594,13 @@ TMainForm::ReadOutcome TMainForm::readOffThread(const orcavix::XMLTransformProvi
             dialog = std::make_unique<QProgressDialog>(loadingText(percent),
                                                        QStringLiteral("Cancelar"), 0, 100, this);
             dialog->setWindowTitle(windowTitle());
+            // The percentage is in the text already; the title shows whole.
+            auto *bar = new QProgressBar;
+            bar->setTextVisible(false);
+            dialog->setBar(bar);
+            dialog->setMinimumWidth(
+                std::min(dialog->fontMetrics().horizontalAdvance(windowTitle()) + 200,
+                         LoadProgressMaxWidth));
             dialog->setWindowModality(Qt::WindowModal);
             dialog->setAutoClose(false);
             dialog->setAutoReset(false);
