@@ -538,7 +538,8 @@ void TMainForm::LoadProposal()
     }
     if (read.stopped) {
         // Cancelled: the proposal shown before stays, under its own name.
-        ui->PropostaEdit->setText(m_loadedBoxText);
+        if (m_pair.isOpen())
+            ui->PropostaEdit->setText(m_loadedBoxText);
         return;
     }
     XMLTransformProvider = reader;
