@@ -255,13 +255,18 @@ private slots:
         const QString first = s.install.write(
             proposalFile(propostaXml({item("1", "2"), item("2", "3")})), "primeira.xml");
         const QString second = s.install.generated(2000, "segunda.xml");
-        load(f, first);
-        QCOMPARE(itemRows(f), 2);
-        QVERIFY(loadStoppedFromProgress(f, second, [](QProgressDialog &progress) {
+        const auto cancel = [](QProgressDialog &progress) {
             for (auto *b : progress.findChildren<QPushButton *>())
                 if (b->text() == "Cancelar")
                     b->click();
-        }));
+        };
+        // With nothing shown yet, the path typed stays for another try.
+        QVERIFY(loadStoppedFromProgress(f, second, cancel));
+        QVERIFY(!f.tables().isOpen());
+        QCOMPARE(child<QLineEdit>(f, "PropostaEdit")->text(), second);
+        load(f, first);
+        QCOMPARE(itemRows(f), 2);
+        QVERIFY(loadStoppedFromProgress(f, second, cancel));
         QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join('|')));
         QCOMPARE(itemRows(f), 2);
         QCOMPARE(child<QLineEdit>(f, "PropostaEdit")->text(), first);
