@@ -34,12 +34,20 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMenu>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 
+#include <cerrno>
+#include <new>
+#include <thread>
 #include <utility>
 
 using namespace orcavix;
@@ -65,6 +73,65 @@ constexpr int CommandButtonWidth = 150;
 constexpr int CommandButtonMinWidth = 90;
 // From "Informar Valor" to the sheet and check buttons.
 constexpr int CommandButtonGap = 14;
+// A load shows its progress once it has taken this long, updated this often.
+constexpr int LoadProgressDelayMs = 500;
+constexpr int LoadProgressTickMs = 100;
+constexpr int LoadProgressMaxWidth = 600;
+// The Item column never widens past this for a number.
+constexpr int MaxFittedWidth = 400;
+
+const std::string LoadFailed = "Não foi possível carregar a proposta: ";
+
+QString loadingText(int percent)
+{
+    return QStringLiteral("Carregando a proposta... %1 %").arg(percent);
+}
+
+// Holds off the user's keys, clicks, wheel, context menus and shortcuts
+// aimed at one window while it lives, without greying anything (a short load
+// would flicker); other windows, such as the progress window, get theirs.
+class InputBlocker : public QObject
+{
+public:
+    explicit InputBlocker(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    ~InputBlocker() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            break;
+        default:
+            return false;
+        }
+        if (!inWindow(watched))
+            return false;
+        // An accepted override keeps the key from any shortcut.
+        event->accept();
+        return true;
+    }
+
+private:
+    // Whether the object is, or belongs to a widget of, the window.
+    bool inWindow(QObject *o) const
+    {
+        for (; o; o = o->parent())
+            if (o->isWidgetType())
+                return static_cast<QWidget *>(o)->window() == m_window;
+        return false;
+    }
+
+    QWidget *m_window;
+};
 
 } // namespace
 
@@ -488,13 +555,39 @@ void TMainForm::offerKeptCopy(const std::string &path)
 
 void TMainForm::LoadProposal()
 {
-    const std::string path = programfiles::corePath(ui->PropostaEdit->text());
+    // One load at a time: the window ignores commands while it reads.
+    if (m_loadProgress)
+        return;
+    const QString boxText = ui->PropostaEdit->text();
+    const std::string path = programfiles::corePath(boxText);
     offerKeptCopy(path);
+    orcavix::XMLTransformProvider reader = XMLTransformProvider;
+    reader.configure(programfiles::corePath(QDir::toNativeSeparators(m_env.mappingDir)), path);
+    ReadOutcome read;
+    {
+        const dialogs::BusyCursor busy;
+        read = readOffThread(reader);
+    }
+    if (m_closeAfterLoad) {
+        // Closed while reading: the window goes as it was before the load.
+        m_closeAfterLoad = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    if (read.stopped) {
+        // Cancelled: the proposal shown before stays, under its own name.
+        if (m_pair.isOpen())
+            ui->PropostaEdit->setText(m_loadedBoxText);
+        return;
+    }
+    XMLTransformProvider = reader;
+    m_loadedBoxText = boxText;
     try {
         const dialogs::BusyCursor busy;
-        XMLTransformProvider.configure(
-            programfiles::corePath(QDir::toNativeSeparators(m_env.mappingDir)), path);
-        XMLTransformProvider.open(m_pair);
+        m_pair.close();
+        if (read.error)
+            throw Error(*read.error);
+        m_pair.open(std::move(*read.data));
         m_loadedPrices = LoadedPrices(m_pair);
     } catch (const Error &e) {
         m_openMark.release();
@@ -513,6 +606,7 @@ void TMainForm::LoadProposal()
     BrandRequested = anyItemAsksForBrand(cdsItens());
     m_model->setVisible(fields::Marca, BrandRequested);
     ui->ItensGrid->applyColumnLayout();
+    fitItemColumn();
     applyRowBrandRule();
     refreshTotals();
     UpdateActionButtons();
@@ -526,6 +620,100 @@ void TMainForm::markOpenFile(const std::string &path)
         dialogs::inform(this, QStringLiteral("Este arquivo já está aberto em outra janela do "
                                              "Orcavix; as duas podem gravar, e cada gravação "
                                              "junta as alterações da outra."));
+}
+
+TMainForm::ReadOutcome TMainForm::readOffThread(const orcavix::XMLTransformProvider &reader)
+{
+    ReadProgress progress;
+    ReadOutcome outcome;
+    // The window keeps painting and answering while the file is read; what
+    // would change the tables or start other work is held off meanwhile.
+    m_loadProgress = &progress;
+    InputBlocker blocker(this);
+    // A short read shows nothing; a long one its progress, which can be
+    // cancelled.
+    std::unique_ptr<QProgressDialog> dialog;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        if (clock.elapsed() < LoadProgressDelayMs || progress.stopRequested())
+            return;
+        const int percent = progress.percent();
+        if (!dialog) {
+            dialog = std::make_unique<QProgressDialog>(loadingText(percent),
+                                                       QStringLiteral("Cancelar"), 0, 100, this);
+            dialog->setWindowTitle(windowTitle());
+            // The percentage is in the text already; the title shows whole.
+            auto *bar = new QProgressBar;
+            bar->setTextVisible(false);
+            dialog->setBar(bar);
+            dialog->setMinimumWidth(
+                std::min(dialog->fontMetrics().horizontalAdvance(windowTitle()) + 200,
+                         LoadProgressMaxWidth));
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->setAutoClose(false);
+            dialog->setAutoReset(false);
+            connect(dialog.get(), &QProgressDialog::canceled, this,
+                    [&progress] { progress.requestStop(); });
+            dialog->show();
+        }
+        dialog->setLabelText(loadingText(percent));
+        dialog->setValue(percent);
+    });
+    ticker.start(LoadProgressTickMs);
+
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            outcome.data = reader.read(&progress);
+        } catch (const Error &e) {
+            outcome.error = e.what();
+        } catch (const std::bad_alloc &) {
+            outcome.error = LoadFailed + systemReason(ENOMEM);
+        } catch (const std::exception &) {
+            outcome.error = LoadFailed + "erro inesperado do programa";
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    ticker.stop();
+    // The keyboard comes back to the window from the progress window.
+    if (dialog && dialog->isActiveWindow()) {
+        dialog->hide();
+        activateWindow();
+    }
+    m_loadProgress = nullptr;
+    outcome.stopped = progress.stopRequested();
+    return outcome;
+}
+
+void TMainForm::fitItemColumn()
+{
+    // Every item number shows whole: the Item column widens to the widest
+    // one; a width the layout gives that is wide enough stays.
+    const int position = m_model->positionOf(fields::Item);
+    const Table &items = cdsItens();
+    if (position < 0 || !m_model->columns()[position].visible || !items.isActive())
+        return;
+    const int field = items.fieldIndex(fields::Item);
+    int widestRow = -1;
+    size_t widest = 0;
+    for (int row = 0; row < items.recordCount(); ++row)
+        if (const size_t length = items.displayTextAt(row, field).size(); length > widest) {
+            widest = length;
+            widestRow = row;
+        }
+    if (widestRow < 0)
+        return;
+    const QModelIndex index = m_model->index(widestRow, position);
+    for (int width = m_model->columns()[position].width;
+         ui->ItensGrid->shownText(index) == wholenumbers::overflowMark() && width < MaxFittedWidth;
+         width += 2) {
+        m_model->column(position).width = width + 2;
+        ui->ItensGrid->setColumnWidth(position, width + 2);
+    }
 }
 
 void TMainForm::applyCnpjCpfMask()
@@ -876,6 +1064,13 @@ bool TMainForm::printDespiteFindings()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // A load under way stops first; the window closes once it has.
+    if (m_loadProgress) {
+        m_closeAfterLoad = true;
+        m_loadProgress->requestStop();
+        event->ignore();
+        return;
+    }
     // The program must always be closable: a widths file that cannot be
     // written is reported and the closing goes on.
     showingErrors([this] { gridlayout::saveWidths(gridsIniPath(), m_model->columns()); });

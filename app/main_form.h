@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,19 @@ private:
     void goToFinding(const orcavix::Finding &finding);
     // Before printing: true when nothing is found or the user prints anyway.
     bool printDespiteFindings();
+    // What a read off the window's thread gave.
+    struct ReadOutcome
+    {
+        std::optional<orcavix::ProposalContent> data;
+        std::optional<std::string> error;
+        bool stopped = false; // cancelled, or the window was closed
+    };
+    // Reads the proposal with `reader` on a worker thread while the window
+    // paints and answers, input to it held off; a read that takes longer
+    // than half a second shows its progress, with Cancelar.
+    ReadOutcome readOffThread(const orcavix::XMLTransformProvider &reader);
+    // Widens the Item column to the widest item number loaded.
+    void fitItemColumn();
     // Runs a step; an error it raises is shown in the standard error box.
     // False when it failed.
     bool showingErrors(const std::function<void()> &step);
@@ -195,6 +209,11 @@ private:
     QAction *m_importAction = nullptr;
     QAction *m_checkAction = nullptr;
     int m_headerObserver = 0;
+    // The read under way, if any.
+    orcavix::ReadProgress *m_loadProgress = nullptr;
+    bool m_closeAfterLoad = false;
+    // The path box as it was for the proposal shown.
+    QString m_loadedBoxText;
     // Designed places of QtdeTotalLabel, DBText1, ValorTotalLabel, DBText2.
     std::array<QRect, 4> m_totalsDesign;
     // Designed places of the choice groups, the warning and the header's controls.

@@ -166,7 +166,9 @@ Sample floorOnce(const Proposal &p)
     return {watch.ms(), phase.peakAboveStart()};
 }
 
-Sample loadOnce(const Proposal &p, bool verify)
+// The window's load reads with a progress (on its worker thread), then opens
+// the tables.
+Sample loadOnce(const Proposal &p, bool verify, bool withProgress = false)
 {
     Sample s;
     {
@@ -175,7 +177,13 @@ Sample loadOnce(const Proposal &p, bool verify)
         orcavix::XMLTransformProvider provider;
         provider.configure(p.dir, p.path);
         orcavix::TablePair loaded;
-        provider.open(loaded);
+        if (withProgress) {
+            orcavix::ReadProgress progress;
+            loaded.open(provider.read(&progress));
+            check(progress.percent() == 100, "the progress did not reach 100 %");
+        } else {
+            provider.open(loaded);
+        }
         s.ms = watch.ms();
         s.peakBytes = phase.peakAboveStart();
         if (verify)
@@ -350,7 +358,7 @@ struct SizeResult
 {
     int items = 0;
     size_t fileBytes = 0;
-    Measure floor, load, saveOne, saveAll;
+    Measure floor, load, loadProgress, saveOne, saveAll;
     double tableMsPerRow = 0; // typing one price through the item table
 };
 
@@ -394,6 +402,8 @@ SizeResult runSize(const Workspace &ws, int items)
     printRow("floor (libxml2 parse)", r.floor, r.floor);
     r.load = repeat(reps, [&](int rep) { return loadOnce(p, rep == 0); });
     printRow("load", r.load, r.floor);
+    r.loadProgress = repeat(reps, [&](int rep) { return loadOnce(p, rep == 0, true); });
+    printRow("load, with progress", r.loadProgress, r.floor);
     r.saveOne =
         repeat(reps, [&](int rep) { return saveOnce(p, Edit::OnePrice, rep == 0, false).sample; });
     printRow("save, one price changed", r.saveOne, r.floor);

@@ -1,6 +1,7 @@
 #include "proposal/input_files.h"
 
 #include "proposal/error.h"
+#include "proposal/read_progress.h"
 
 #include <algorithm>
 #include <thread>
@@ -14,15 +15,16 @@ std::string tooLargeReason(uint64_t bytes, uint64_t limit)
 }
 
 InputFile::InputFile(const std::string &path, uint64_t limit,
-                     std::chrono::milliseconds waitForSaves)
+                     std::chrono::milliseconds waitForSaves, const ReadProgress *progress)
     : m_limit(limit)
 {
-    open(path, waitForSaves);
+    open(path, waitForSaves, progress);
     if (failed())
         m_file.close();
 }
 
-void InputFile::open(const std::string &path, std::chrono::milliseconds waitForSaves)
+void InputFile::open(const std::string &path, std::chrono::milliseconds waitForSaves,
+                     const ReadProgress *progress)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + waitForSaves;
@@ -41,6 +43,7 @@ void InputFile::open(const std::string &path, std::chrono::milliseconds waitForS
             m_failure = tooLargeReason(facts.size, m_limit);
             return;
         }
+        m_size = facts.size;
         if (waitForSaves.count() <= 0)
             return;
         switch (files::tryShareWithReaders(m_file)) {
@@ -59,6 +62,9 @@ void InputFile::open(const std::string &path, std::chrono::milliseconds waitForS
                         "pouco";
             return;
         }
+        // A window that no longer wants the file need not wait for the save.
+        if (progress)
+            progress->checkStop();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

@@ -11,6 +11,8 @@
 // that holds even when the file grows meanwhile.
 namespace orcavix {
 
+class ReadProgress;
+
 inline constexpr uint64_t MiB = 1024 * 1024;
 
 // A load holds about six times the file's size at its peak (libxml2's tree
@@ -35,9 +37,11 @@ public:
     // Opens `path` (UTF-8). With a `waitForSaves` above zero, the file is
     // shared with other readers only, so a save of it in progress (which
     // holds the save lock alone) is waited for up to that long instead of
-    // read half-written. Check failed() before reading.
+    // read half-written; a stop asked of `progress` ends that wait (throws
+    // its Error). Check failed() before reading.
     InputFile(const std::string &path, uint64_t limit,
-              std::chrono::milliseconds waitForSaves = std::chrono::milliseconds(0));
+              std::chrono::milliseconds waitForSaves = std::chrono::milliseconds(0),
+              const ReadProgress *progress = nullptr);
 
     // Why the file cannot be read, in Portuguese ("não é um arquivo comum",
     // "tem N MB, mais que o limite de M MB", the system's reason...); empty
@@ -46,6 +50,9 @@ public:
     bool failed() const { return !m_failure.empty(); }
     // Whether the failure came when opening the file (it may not exist).
     bool failedToOpen() const { return m_failedToOpen; }
+    // The size the file had when it was opened, and the bytes read so far.
+    uint64_t size() const { return m_size; }
+    uint64_t bytesRead() const { return m_read; }
 
     // Reads up to `size` bytes; 0 at the end, or on failure (failed() then
     // says why: a read error, or the file grew beyond its limit).
@@ -54,10 +61,12 @@ public:
     std::string readAll();
 
 private:
-    void open(const std::string &path, std::chrono::milliseconds waitForSaves);
+    void open(const std::string &path, std::chrono::milliseconds waitForSaves,
+              const ReadProgress *progress);
 
     files::File m_file;
     uint64_t m_limit;
+    uint64_t m_size = 0;
     uint64_t m_read = 0;
     std::string m_failure;
     bool m_failedToOpen = false;

@@ -5,6 +5,7 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -239,7 +240,10 @@ struct TreeDest
 template <class Src, class Dst> class Interpreter
 {
 public:
-    explicit Interpreter(Dst &dst) : m_dst(dst) {}
+    explicit Interpreter(Dst &dst, ReadProgress *progress = nullptr)
+        : m_dst(dst), m_progress(progress)
+    {
+    }
 
     void apply(const std::vector<MappingRule> &rules, typename Src::Node src,
                typename Dst::Node dst)
@@ -319,18 +323,40 @@ private:
             typename Dst::Node n;
             ~Discard() { d.discardCopy(n); }
         } discard{m_dst, pristine};
-        apply(rule.children, first, target);
         const std::string_view wanted = Src::name(first);
+        const uint64_t total = m_progress ? countNamed(first, wanted) : 0;
+        // The longest repetition (the items) tells the mapping's progress;
+        // a short one passes too quickly to matter.
+        const bool tells = m_progress && total >= m_longest && total >= ReportEvery;
+        m_longest = std::max(m_longest, total);
+        apply(rule.children, first, target);
         typename Dst::Node last = target;
+        uint64_t done = 1;
         for (auto s = Src::nextNamed(first, wanted); s; s = Src::nextNamed(s, wanted)) {
             typename Dst::Node copy = m_dst.copy(pristine);
             m_dst.appendSibling(last, copy);
             apply(rule.children, s, copy);
             last = copy;
+            if (tells && ++done % ReportEvery == 0)
+                m_progress->advance(readsteps::ParseEnd, readsteps::MappingEnd, done, total);
         }
+        if (tells)
+            m_progress->advance(readsteps::ParseEnd, readsteps::MappingEnd, total, total);
+    }
+
+    static constexpr uint64_t ReportEvery = 256;
+
+    static uint64_t countNamed(typename Src::Node first, std::string_view wanted)
+    {
+        uint64_t n = 1;
+        for (auto s = Src::nextNamed(first, wanted); s; s = Src::nextNamed(s, wanted))
+            ++n;
+        return n;
     }
 
     Dst &m_dst;
+    ReadProgress *m_progress;
+    uint64_t m_longest = 0;
 };
 
 } // namespace
@@ -375,11 +401,11 @@ MappingDocument MappingDocument::fromText(std::string_view text, const std::stri
     return fromDocument(doc.get(), name);
 }
 
-ElementTree MappingDocument::toPacket(const xmlDoc *source) const
+ElementTree MappingDocument::toPacket(const xmlDoc *source, ReadProgress *progress) const
 {
     ElementTree packet = ElementTree::parse(m_skeleton, "Skeleton");
     TreeDest dest{packet};
-    Interpreter<XmlSource, TreeDest> interpreter(dest);
+    Interpreter<XmlSource, TreeDest> interpreter(dest, progress);
     interpreter.apply(m_rules, xmlDocGetRootElement(const_cast<xmlDoc *>(source)), packet.root());
     return packet;
 }

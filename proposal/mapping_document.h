@@ -41,8 +41,9 @@ public:
     const std::string &skeleton() const { return m_skeleton; }
     const std::string &direction() const { return m_direction; }
 
-    // Applies the rules to a proposal file, giving a data packet.
-    ElementTree toPacket(const xmlDoc *source) const;
+    // Applies the rules to a proposal file, giving a data packet; a
+    // `progress` is advanced through its mapping step.
+    ElementTree toPacket(const xmlDoc *source, ReadProgress *progress = nullptr) const;
     // Applies the rules to a data packet, giving the proposal file's tree.
     ElementTree toFile(const ElementTree &packet) const;
 

@@ -52,25 +52,31 @@ struct ReadResult
 };
 
 ReadResult readWithMapping(const std::string &file, const std::string &mappingPath,
-                           std::chrono::milliseconds waitForSaves)
+                           std::chrono::milliseconds waitForSaves, ReadProgress *progress = nullptr)
 {
     // The proposal file first: its error wins when both are faulty.
-    xml::DocPtr doc = xml::parseFile(file, waitForSaves);
+    xml::DocPtr doc = xml::parseFile(file, waitForSaves, progress);
     MappingDocument mapping = MappingDocument::load(mappingPath);
     ReadResult r;
     r.encoding = xml::declaredEncoding(doc.get());
-    ElementTree packet = mapping.toPacket(doc.get());
+    ElementTree packet = mapping.toPacket(doc.get(), progress);
+    if (progress)
+        progress->advance(readsteps::MappingEnd, 100, 0, 1);
     doc.reset(); // the source is no longer needed: keep the peak low
+    if (progress)
+        progress->advance(readsteps::MappingEnd, 100, 1, 2);
     r.data = readPacket(packet);
+    if (progress)
+        progress->advance(readsteps::MappingEnd, 100, 1, 1);
     return r;
 }
 
 } // namespace
 
-ProposalContent XMLTransformProvider::read() const
+ProposalContent XMLTransformProvider::read(ReadProgress *progress) const
 {
     checkSettings();
-    return readWithMapping(xmlDataFile, transformReadFile, readWait).data;
+    return readWithMapping(xmlDataFile, transformReadFile, readWait, progress).data;
 }
 
 void XMLTransformProvider::open(TablePair &pair) const

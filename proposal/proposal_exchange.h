@@ -1,4 +1,5 @@
 #pragma once
+#include "proposal/read_progress.h"
 #include "proposal/save_lock.h"
 #include "proposal/table_pair.h"
 
@@ -42,7 +43,10 @@ public:
     static void ensureMappingDocuments(const std::string &directory);
 
     // Load sequence: the file through the read mapping into table content.
-    ProposalContent read() const;
+    // Safe on a worker thread (it touches nothing but the files); a
+    // `progress` is advanced as it goes, and a stop asked of it ends the read
+    // with Error(ReadProgress::stoppedMessage()).
+    ProposalContent read(ReadProgress *progress = nullptr) const;
     // Closes the pair and opens it with the file's content (stays closed on error).
     void open(TablePair &pair) const;
 

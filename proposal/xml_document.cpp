@@ -117,7 +117,7 @@ constexpr size_t PieceSize = 64 * 1024;
 class FileInput
 {
 public:
-    explicit FileInput(InputFile &file) : m_file(file)
+    FileInput(InputFile &file, ReadProgress *progress) : m_file(file), m_progress(progress)
     {
         std::string head(HeadSize, '\0');
         head.resize(readSome(head.data(), head.size()));
@@ -151,7 +151,17 @@ private:
             m_atEnd = got == 0;
             done += got;
         }
+        tellProgress();
         return done;
+    }
+
+    // About a hundred reports a file, however small its pieces.
+    void tellProgress()
+    {
+        if (!m_progress || (m_file.bytesRead() < m_nextReport && !m_atEnd))
+            return;
+        m_progress->advance(0, readsteps::ParseEnd, m_file.bytesRead(), m_file.size());
+        m_nextReport = m_file.bytesRead() + std::max<uint64_t>(m_file.size() / 100, PieceSize);
     }
 
     int next(char *buffer, size_t len)
@@ -178,6 +188,8 @@ private:
     }
 
     InputFile &m_file;
+    ReadProgress *m_progress;
+    uint64_t m_nextReport = 0;
     bool m_atEnd = false;
     std::unique_ptr<encoding::Decoder> m_decoder;
     std::string m_ready; // decoded bytes not yet handed out
@@ -216,17 +228,18 @@ DocPtr parseText(std::string_view text, const std::string &name)
     return doc;
 }
 
-DocPtr parseFile(const std::string &path, std::chrono::milliseconds waitForSaves)
+DocPtr parseFile(const std::string &path, std::chrono::milliseconds waitForSaves,
+                 ReadProgress *progress)
 {
     // Refused before anything is read: loading takes memory in proportion.
-    InputFile file(path, MaxProposalBytes, waitForSaves);
+    InputFile file(path, MaxProposalBytes, waitForSaves, progress);
     if (file.failed())
         throw Error(parseErrorMessage(file.failedToOpen()
                                           ? "não foi possível abrir o arquivo \"" + path +
                                                 "\": " + file.failure()
                                           : "o arquivo \"" + path + "\" " + file.failure(),
                                       0, 0));
-    FileInput input(file);
+    FileInput input(file, progress);
     DocPtr doc;
     try {
         doc = parseWith([&](xmlParserCtxt *ctxt) {

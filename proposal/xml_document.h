@@ -1,4 +1,6 @@
 #pragma once
+#include "proposal/read_progress.h"
+
 #include <libxml/tree.h>
 
 #include <chrono>
@@ -34,9 +36,12 @@ std::string parseErrorMessage(std::string_view reason, int line, int column);
 // External entities and DTDs are never loaded, the network never touched.
 // With a `waitForSaves` above zero, a save of the file in progress is waited
 // for that long (the save's own re-read passes zero: it holds the lock).
-// Throws Error with the parse error message.
+// A `progress` is advanced through its parse step as the file is read, and
+// its stop ends the wait or the parse. Throws Error with the parse error
+// message.
 DocPtr parseFile(const std::string &path,
-                 std::chrono::milliseconds waitForSaves = std::chrono::milliseconds(0));
+                 std::chrono::milliseconds waitForSaves = std::chrono::milliseconds(0),
+                 ReadProgress *progress = nullptr);
 // Parses text held in memory; `name` is only used in messages.
 DocPtr parseText(std::string_view text, const std::string &name);
 

@@ -911,13 +911,14 @@ private slots:
         auto shown = [&](int row, int position) {
             return grid->shownText(f.itemsModel()->index(row, position));
         };
-        QCOMPARE(shown(1, 0), QString("###"));
+        // The Item column widened to its widest number at load.
+        QCOMPARE(shown(1, 0), QString("10000"));
         QCOMPARE(shown(1, 4), QString("###"));
         QCOMPARE(shown(1, 5), QString("###"));
         QCOMPARE(shown(0, 0), QString("2"));
-        QCOMPARE(cellToolTip(f, 1, 0), QString("10000"));
+        QCOMPARE(cellToolTip(f, 1, 4), QString("10.000,0000"));
         QCOMPARE(cellToolTip(f, 1, 5), QString("12.345.678,9000"));
-        QCOMPARE(cellToolTip(f, 0, 0), QString());
+        QCOMPARE(cellToolTip(f, 1, 0), QString());
         // A column made wide enough shows the whole number.
         grid->horizontalHeader()->resizeSection(5, 200);
         QCOMPARE(shown(1, 5), QString("12.345.678,9000"));

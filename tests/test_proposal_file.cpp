@@ -4,10 +4,17 @@
 #include "proposal/cp1252.h"
 #include "proposal/error.h"
 #include "proposal/field_names.h"
+#include "proposal/mapping_document.h"
+#include "proposal/save_lock.h"
 #include "proposal/table_pair.h"
+#include "proposal/xml_document.h"
 #include "tests/testsupport.h"
 
 #include <QtTest>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -783,6 +790,59 @@ private slots:
         ws.provider.applyUpdates(pair);
         QVERIFY(readFile(path).find("<Valor>" + text.toStdString() + "</Valor>") !=
                 std::string::npos);
+    }
+
+    void aReadTellsItsProgressAndStopsWhenAsked()
+    {
+        testsupport::Workspace ws;
+        std::vector<ItemSpec> items;
+        for (int i = 1; i <= 3000; ++i)
+            items.push_back(item(std::to_string(i)));
+        ws.writeProposal(proposalFile(propostaXml(items)));
+        // Each step ends where the next begins: the parse, then the mapping
+        // through the items, then the tables' content.
+        ReadProgress steps;
+        const xml::DocPtr doc = xml::parseFile(ws.provider.xmlDataFile, {}, &steps);
+        QCOMPARE(steps.percent(), readsteps::ParseEnd);
+        MappingDocument::load(ws.provider.transformReadFile).toPacket(doc.get(), &steps);
+        QCOMPARE(steps.percent(), readsteps::MappingEnd);
+
+        // Watched from another thread, as the window does: forward only, to 100.
+        ReadProgress progress;
+        std::atomic<bool> reading{true};
+        std::vector<int> seen;
+        std::thread watcher([&] {
+            while (reading.load())
+                if (const int p = progress.percent(); seen.empty() || seen.back() != p)
+                    seen.push_back(p);
+        });
+        const ProposalContent data = ws.provider.read(&progress);
+        reading.store(false);
+        watcher.join();
+        QCOMPARE(data.records.at(0).items.size(), size_t(3000));
+        QCOMPARE(progress.percent(), 100);
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+
+        // A stop asked for ends the read with its own message...
+        ReadProgress stopped;
+        stopped.requestStop();
+        QCOMPARE(testsupport::errorOf([&] { ws.provider.read(&stopped); }),
+                 std::string(ReadProgress::stoppedMessage()));
+        // ...also while the read waits for another program's save.
+        const SaveLock lock(ws.provider.xmlDataFile, SaveLock::DefaultWait);
+        QVERIFY(lock.held());
+        ws.provider.readWait = std::chrono::seconds(60);
+        ReadProgress waiting;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            waiting.requestStop();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const std::string error = testsupport::errorOf([&] { ws.provider.read(&waiting); });
+        stopper.join();
+        QCOMPARE(error, std::string(ReadProgress::stoppedMessage()));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     }
 };
 
