@@ -19,6 +19,7 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
     libxml2-dev libcups2-dev libicu-dev
+    libxlsxwriter-dev
     fonts-liberation fonts-dejavu-core
     xvfb xauth
 )
@@ -26,6 +27,7 @@ case "${1:-}" in
 "") ;;
 package) packages+=(dpkg-dev file) ;;
 test) packages+=(dpkg-dev file cups printer-driver-cups-pdf poppler-utils qpdf clang-format
+                 python3-openpyxl
                  clang libclang-rt-dev
                  lintian appstream desktop-file-utils man-db xdotool) ;;
 screenshots) packages+=(xdotool imagemagick) ;;
