@@ -27,7 +27,7 @@ case "${1:-}" in
 "") ;;
 package) packages+=(dpkg-dev file) ;;
 test) packages+=(dpkg-dev file cups printer-driver-cups-pdf poppler-utils qpdf clang-format
-                 python3-openpyxl
+                 python3-openpyxl libreoffice-calc-nogui
                  clang libclang-rt-dev
                  lintian appstream desktop-file-utils man-db xdotool) ;;
 screenshots) packages+=(xdotool imagemagick) ;;

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,6 +53,7 @@ private slots:
     void writesAFillInWorkbook();
     void importingTheFilledWorkbookChangesExactlyTheTypedCells_data();
     void importingTheFilledWorkbookChangesExactlyTheTypedCells();
+    void calcKeepsTheLockedCellsAndImportsUnchanged();
     void failedExportLeavesNoFile();
 };
 
@@ -197,6 +199,49 @@ void TestWorkbookExport::importingTheFilledWorkbookChangesExactlyTheTypedCells()
     QCOMPARE(pricesOf(file), prices);
     if (typed.isEmpty())
         QCOMPARE(testsupport::readBytes(file), before);
+}
+
+// LibreOffice Calc (libreoffice-calc-nogui) saves the workbook again as a
+// workbook and as a CSV file, as a supplier's spreadsheet program would.
+void TestWorkbookExport::calcKeepsTheLockedCellsAndImportsUnchanged()
+{
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (soffice.isEmpty())
+        QSKIP("LibreOffice Calc (soffice) is not installed");
+    QTemporaryDir dir;
+    const QString file = copyOfFixture(dir);
+    const QByteArray before = testsupport::readBytes(file);
+    const QString book = dir.filePath("itens.xlsx");
+    const Run exported = runTool({"export", file, book});
+    QVERIFY2(exported.exitCode == 0, exported.err.constData());
+    const auto calc = [&](const QString &to, const QString &outDir) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir.filePath("calc-home")); // a profile of its own
+        // Cells saved as a Brazilian Calc shows them.
+        env.insert("LANG", "pt_BR.UTF-8");
+        env.insert("LC_ALL", "pt_BR.UTF-8");
+        process.setProcessEnvironment(env);
+        process.start(soffice, {"--headless", "--convert-to", to, "--outdir", outDir, book});
+        return process.waitForFinished(120000) && process.exitCode() == 0;
+    };
+    QVERIFY(calc("xlsx", dir.filePath("calc")));
+    // ";", UTF-8.
+    QVERIFY(calc("csv:Text - txt - csv (StarCalc):59,34,76,1", dir.path() + "/csv"));
+
+    const QJsonObject original = workbookFacts(book);
+    const QJsonObject saved = workbookFacts(dir.filePath("calc/itens.xlsx"));
+    QVERIFY(saved["protected"].toBool());
+    QVERIFY(saved["password"].isNull());
+    for (int r = 1; r <= 6; ++r)
+        for (char c = 'A'; c <= 'H'; ++c)
+            QCOMPARE(cell(saved, r, c)["locked"], cell(original, r, c)["locked"]);
+    QCOMPARE(cell(saved, 4, 'B')["type"].toString(), QString("s"));
+    QCOMPARE(cell(saved, 3, 'F')["value"].toString(), QString("=D3*E3"));
+
+    const Run imported = runTool({"import", file, dir.filePath("csv/itens.csv")});
+    QVERIFY2(imported.exitCode == 0, imported.err.constData());
+    QCOMPARE(testsupport::readBytes(file), before);
 }
 
 void TestWorkbookExport::failedExportLeavesNoFile()
