@@ -18,6 +18,7 @@
 #include "proposal/field_names.h"
 #include "proposal/file_saving.h"
 #include "proposal/price_sheet.h"
+#include "proposal/price_workbook.h"
 #include "proposal/pricing.h"
 #include "proposal/supplier_profile.h"
 #include "ui_main_form.h"
@@ -948,19 +949,23 @@ void TMainForm::ExportarPlanilhaClick()
         return;
     dialogs::FileRequest request;
     request.title = QStringLiteral("Exportar planilha");
-    request.filter = QStringLiteral("Planilhas CSV (*.csv)");
+    request.filter =
+        QStringLiteral("Planilhas CSV (*.csv);;Pastas de trabalho para preencher (*.xlsx)");
     request.directory = sheetfiles::suggestedExport(ui->PropostaEdit->text());
     const QString chosen = dialogs::provider().saveFile(this, request);
     if (chosen.isEmpty())
         return;
-    const QString path = sheetfiles::withCsvSuffix(chosen);
+    const QString path = sheetfiles::withSheetSuffix(chosen);
     // The dialog asked about replacing the name chosen, not the one with ".csv" added.
     if (path != chosen && QFileInfo::exists(path) &&
         !dialogs::confirm(this, QStringLiteral("O arquivo \"%1\" já existe. Deseja substituí-lo?")
                                     .arg(QDir::toNativeSeparators(path))))
         return;
-    const bool written =
-        showingErrors([&] { sheetfiles::write(path, exportPriceSheet(cdsItens())); });
+    // A workbook leaves free the price the value-entry mode types.
+    const bool written = showingErrors([&] {
+        const dialogs::BusyCursor busy;
+        sheetfiles::write(path, exportedSheet(cdsItens(), valueMode(), path.toStdString()));
+    });
     if (!written)
         return;
     const int n = cdsItens().recordCount();

@@ -24,10 +24,11 @@ void write(const QString &path, const std::string &bytes)
     orcavix::writeOutputFile(programfiles::corePath(QDir::toNativeSeparators(path)), bytes, Named);
 }
 
-QString withCsvSuffix(const QString &path)
+QString withSheetSuffix(const QString &path)
 {
-    return path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? path
-                                                                     : path + QLatin1String(".csv");
+    const bool named = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ||
+                       path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
+    return named ? path : path + QLatin1String(".csv");
 }
 
 QString suggestedExport(const QString &proposalPath)

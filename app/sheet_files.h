@@ -15,8 +15,9 @@ std::string read(const QString &path);
 // chosen is written straight); throws orcavix::Error "Não foi possível
 // gravar a planilha "<path>": <why>".
 void write(const QString &path, const std::string &bytes);
-// `path` with ".csv" added unless it already ends so (case not counted).
-QString withCsvSuffix(const QString &path);
+// `path` with ".csv" added unless it already ends in ".csv" or ".xlsx"
+// (case not counted).
+QString withSheetSuffix(const QString &path);
 // Where the export dialog starts: beside the proposal file, with its name
 // and ".csv"; empty without a proposal file.
 QString suggestedExport(const QString &proposalPath);

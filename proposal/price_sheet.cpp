@@ -165,30 +165,31 @@ std::string sheetNumber(double value)
     return (d.negative ? "-" : "") + fixedNotation(digits, d.exponent, ",");
 }
 
+ExportedFields::ExportedFields(const Table &items)
+    : item(items.fieldIndex(fields::Item)), desc(items.fieldIndex(fields::DescProd)),
+      un(items.fieldIndex(fields::Un)), qtde(items.fieldIndex(fields::Qtde)),
+      valor(items.fieldIndex(fields::Valor)), valorTotal(items.fieldIndex(fields::ValorTotal)),
+      informarMarca(items.fieldIndex(fields::InformarMarca)), marca(items.fieldIndex(fields::Marca))
+{
+}
+
 std::string exportPriceSheet(const Table &items)
 {
     std::string out = "\xEF\xBB\xBF";
     out += PriceSheetHeader;
     out += "\r\n";
-    const int item = items.fieldIndex(fields::Item);
-    const int desc = items.fieldIndex(fields::DescProd);
-    const int un = items.fieldIndex(fields::Un);
-    const int qtde = items.fieldIndex(fields::Qtde);
-    const int valor = items.fieldIndex(fields::Valor);
-    const int valorTotal = items.fieldIndex(fields::ValorTotal);
-    const int informarMarca = items.fieldIndex(fields::InformarMarca);
-    const int marca = items.fieldIndex(fields::Marca);
+    const ExportedFields f(items);
     for (int r = 0; r < items.recordCount(); ++r) {
         const std::vector<Value> &row = items.rowValues(r);
         const std::string cells[] = {
-            numberCell(valueAt(row, item)),
-            textCell(valueAt(row, desc)),
-            textCell(valueAt(row, un)),
-            numberCell(valueAt(row, qtde)),
-            numberCell(valueAt(row, valor)),
-            numberCell(valueAt(row, valorTotal)),
-            asksForBrand(valueAt(row, informarMarca)) ? "Sim" : "Não",
-            textCell(valueAt(row, marca)),
+            numberCell(valueAt(row, f.item)),
+            textCell(valueAt(row, f.desc)),
+            textCell(valueAt(row, f.un)),
+            numberCell(valueAt(row, f.qtde)),
+            numberCell(valueAt(row, f.valor)),
+            numberCell(valueAt(row, f.valorTotal)),
+            asksForBrand(valueAt(row, f.informarMarca)) ? "Sim" : "Não",
+            textCell(valueAt(row, f.marca)),
         };
         for (size_t c = 0; c < std::size(cells); ++c) {
             if (c > 0)

@@ -21,6 +21,7 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
     libxml2-dev libcups2-dev libicu-dev
+    libxlsxwriter-dev
     fonts-liberation fonts-dejavu-core
     xvfb xauth
 )
@@ -28,6 +29,7 @@ case "${1:-}" in
 "") ;;
 package) packages+=(dpkg-dev file) ;;
 test) packages+=(dpkg-dev file cups printer-driver-cups-pdf poppler-utils qpdf clang-format
+                 python3-openpyxl libreoffice-calc-nogui
                  clang libclang-rt-dev
                  lintian appstream desktop-file-utils man-db xdotool
                  shared-mime-info libglib2.0-bin xdg-utils libfile-mimeinfo-perl) ;;

@@ -262,7 +262,7 @@ void TestSheet::failsWithoutTouchingTheFile_data()
     QTest::newRow("option without value")
         << QStringList{"import", "precos.csv", "--mode"} << prices << 2 << "Uso:";
     QTest::newRow("unknown option")
-        << QStringList{"export", "saida.csv", "--mode", "unit"} << prices << 2 << "Uso:";
+        << QStringList{"export", "saida.csv", "--brand", "on"} << prices << 2 << "Uso:";
     QTest::newRow("check takes no sheet")
         << QStringList{"check", "precos.csv"} << prices << 2 << "Uso:";
     QTest::newRow("export into a missing folder")

@@ -14,6 +14,7 @@
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
 #include "tests/window_support.h"
+#include "tests/workbook_facts.h"
 #include "widgets/fonts.h"
 #include "widgets/supplier_defaults.h"
 
@@ -308,7 +309,8 @@ private slots:
         s.main->ExportarPlanilhaClick();
 
         QCOMPARE(s.dialogs.fileRequests.size(), 1);
-        QCOMPARE(s.dialogs.fileRequests[0].filter, QString("Planilhas CSV (*.csv)"));
+        QCOMPARE(s.dialogs.fileRequests[0].filter,
+                 QString("Planilhas CSV (*.csv);;Pastas de trabalho para preencher (*.xlsx)"));
         QCOMPARE(s.dialogs.fileRequests[0].directory, s.path("proposta.csv"));
         if (written.isEmpty()) {
             QVERIFY(s.dialogs.shown.isEmpty());
@@ -328,6 +330,41 @@ private slots:
                                  .arg(QDir::toNativeSeparators(s.path(written)))});
         QCOMPARE(s.dialogs.shown[0].icon, dialogs::Icon::Information);
         // Exporting writes nothing into the proposal.
+        QCOMPARE(s.proposalBytes(), fixtureProposal());
+    }
+
+    // A name ending in ".xlsx" gets a workbook where the price the window's
+    // value-entry mode types is the one left free.
+    void exportWritesAWorkbookForTheWindowsMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("unit price") << 0 << "E"
+                                    << "=D3*E3";
+        QTest::newRow("line total") << 1 << "F"
+                                    << "=F3/D3";
+    }
+    void exportWritesAWorkbookForTheWindowsMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, typed);
+        QFETCH(QString, other);
+        Session s;
+        s.main->setValueChoice(mode);
+        s.main->ApplyValueMode();
+        s.dialogs.files << s.path("Precos.XLSX");
+        s.main->ExportarPlanilhaClick();
+        QCOMPARE(s.dialogs.texts(),
+                 QStringList{QString("4 itens exportados para \"%1\".")
+                                 .arg(QDir::toNativeSeparators(s.path("Precos.XLSX")))});
+        const QJsonObject facts = testsupport::workbookFacts(s.path("Precos.XLSX"));
+        QCOMPARE(facts["sheets"].toArray(), QJsonArray{"Proposta"});
+        const char typedCol = typed.at(0).toLatin1();
+        const char otherCol = typedCol == 'E' ? 'F' : 'E';
+        QVERIFY(!testsupport::workbookCell(facts, 3, typedCol)["locked"].toBool());
+        QVERIFY(testsupport::workbookCell(facts, 3, otherCol)["locked"].toBool());
+        QCOMPARE(testsupport::workbookCell(facts, 3, otherCol)["value"].toString(), other);
         QCOMPARE(s.proposalBytes(), fixtureProposal());
     }
 

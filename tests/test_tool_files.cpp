@@ -290,14 +290,17 @@ void TestToolFiles::failedOutputsLeaveNoPartialFile_data()
                                          // an ordinary user but with "size"
     QTest::addColumn<QByteArray>("why");
 
-    for (const char *command : {"export", "pdf"}) {
-        const QString name = command;
-        const QString out = name == "pdf" ? "%dir/s.pdf" : "%dir/s.csv";
-        QTest::newRow(qPrintable(name + " to a full disk"))
-            << name << "/dev/full" << QString() << QByteArray("o disco está cheio");
-        QTest::newRow(qPrintable(name + " beyond the file size limit"))
+    // A workbook is made aside first, then written as a CSV file is.
+    for (const char *out : {"%dir/s.pdf", "%dir/s.csv", "%dir/s.xlsx"}) {
+        const QString output = out;
+        const QString name = output.endsWith(".pdf") ? "pdf" : "export";
+        const QString what = name + (output.endsWith(".xlsx") ? " of a workbook" : "");
+        if (!output.endsWith(".xlsx"))
+            QTest::newRow(qPrintable(what + " to a full disk"))
+                << name << "/dev/full" << QString() << QByteArray("o disco está cheio");
+        QTest::newRow(qPrintable(what + " beyond the file size limit"))
             << name << out << "size" << QByteArray("o arquivo ficaria grande demais");
-        QTest::newRow(qPrintable(name + " over a file in a read-only folder"))
+        QTest::newRow(qPrintable(what + " over a file in a read-only folder"))
             << name << out << "folder" << QByteArray("o usuário não tem permissão");
     }
 }

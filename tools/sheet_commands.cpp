@@ -4,6 +4,7 @@
 #include "proposal/file_saving.h"
 #include "proposal/input_files.h"
 #include "proposal/price_sheet.h"
+#include "proposal/price_workbook.h"
 #include "proposal/proposal_check.h"
 #include "proposal/proposal_exchange.h"
 #include "tools/tool_output.h"
@@ -97,13 +98,14 @@ std::optional<ValueMode> modeOption(const CommandLine &line)
     return std::nullopt;
 }
 
-int exportSheet(const CommandLine &line, int proposal, const QString &executableDir)
+int exportSheet(const CommandLine &line, int proposal, ValueMode mode, const QString &executableDir)
 {
     OpenedProposal opened(line.words[1], executableDir);
     if (!opened.select(proposal))
         return ExitRefused;
     const Table &items = opened.pair().items();
-    writeOutputFile(local(line.words[2]), exportPriceSheet(items), "a planilha");
+    const std::string out = local(line.words[2]);
+    writeOutputFile(out, exportedSheet(items, mode, out), "a planilha");
     printOut(std::to_string(items.recordCount()) + " itens exportados.\n");
     return ExitOk;
 }
@@ -186,16 +188,14 @@ std::optional<int> runSheetCommand(const QStringList &args, const QString &execu
         return std::nullopt;
     const QString &command = args[0];
     if (command == "export" || command == "import") {
-        const QStringList known =
-            command == "export" ? QStringList{"--proposal"} : QStringList{"--proposal", "--mode"};
-        const auto line = split(args, known);
+        const auto line = split(args, {"--proposal", "--mode"});
         if (!line || line->words.size() != 3)
             return std::nullopt;
         const auto proposal = proposalOption(*line);
         const auto mode = modeOption(*line);
         if (!proposal || !mode)
             return std::nullopt;
-        return command == "export" ? exportSheet(*line, *proposal, executableDir)
+        return command == "export" ? exportSheet(*line, *proposal, *mode, executableDir)
                                    : importSheet(*line, *proposal, *mode, executableDir);
     }
     if (command == "check" && args.size() == 2)
