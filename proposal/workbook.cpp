@@ -118,32 +118,29 @@ public:
         io.zclose_file = closeMemory;
         io.zerror_file = errorMemory;
         io.opaque = &m_file;
-        m_zip = unzOpen2_64("", &io);
+        m_zip.reset(unzOpen2_64("", &io));
         if (!m_zip)
             throw Error(Damaged);
         unz_global_info64 info{};
-        if (unzGetGlobalInfo64(m_zip, &info) != UNZ_OK)
+        if (unzGetGlobalInfo64(handle(), &info) != UNZ_OK)
             throw Error(Damaged);
         if (info.number_entry > MaxWorkbookEntries)
             throw Error("A pasta de trabalho tem " + std::to_string(info.number_entry) +
                         " partes, mais que o limite de " + std::to_string(MaxWorkbookEntries));
     }
-    ~Zip()
-    {
-        if (m_zip)
-            unzClose(m_zip);
-    }
-    Zip(const Zip &) = delete;
-    Zip &operator=(const Zip &) = delete;
+    bool has(const std::string &name) { return unzLocateFile(handle(), name.c_str(), 1) == UNZ_OK; }
 
-    bool has(const std::string &name) { return unzLocateFile(m_zip, name.c_str(), 1) == UNZ_OK; }
-
-    unzFile handle() const { return m_zip; }
+    unzFile handle() const { return m_zip.get(); }
     Budget budget;
 
 private:
+    struct Closer
+    {
+        void operator()(void *zip) const { unzClose(zip); }
+    };
     MemoryFile m_file;
-    unzFile m_zip = nullptr;
+    // Closed also when the constructor gives up.
+    std::unique_ptr<void, Closer> m_zip;
 };
 
 // One part of the zip inflated as the XML reader asks for it, every byte
