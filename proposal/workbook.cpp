@@ -25,6 +25,13 @@ std::string megabytes(uint64_t bytes)
     return std::to_string(bytes / MiB) + " MB";
 }
 
+void checkSheetCount(size_t sheets)
+{
+    if (sheets > MaxWorkbookSheets)
+        throw Error("A pasta de trabalho tem mais de " + std::to_string(MaxWorkbookSheets) +
+                    " planilhas");
+}
+
 // ---------------------------------------------------------------- zip in memory
 
 struct MemoryFile
@@ -541,6 +548,7 @@ std::vector<WorkbookSheet> readXlsx(Zip &zip)
             if (it == targets.end())
                 throw Error(Damaged + ": falta a planilha \"" + clipped(name) + "\"");
             named.emplace_back(name, it->second);
+            checkSheetCount(named.size());
         }
     }
     const std::vector<std::string> strings = sharedStrings(zip, stringsPart);
@@ -640,6 +648,7 @@ std::vector<WorkbookSheet> readOds(Zip &zip)
     while (xml.next()) {
         if (xml.opens("table") && tableDepth < 0) {
             sheets.push_back({xml.attribute("name", TableNs).value_or(""), {}});
+            checkSheetCount(sheets.size());
             tableDepth = xml.empty() ? -1 : xml.depth();
             row = 0;
         } else if (endsAt(xml, tableDepth)) {

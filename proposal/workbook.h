@@ -21,8 +21,9 @@ inline constexpr uint64_t MaxWorkbookBytes = 32 * MiB;
 // WorkbookRatioFloor) is no spreadsheet: XML rarely shrinks beyond 20 times.
 inline constexpr uint64_t MaxWorkbookRatio = 100;
 inline constexpr uint64_t WorkbookRatioFloor = 2 * MiB;
-// The most parts in the zip file.
+// The most parts in the zip file, and the most sheets (each is read).
 inline constexpr uint64_t MaxWorkbookEntries = 10000;
+inline constexpr size_t MaxWorkbookSheets = 256;
 // The most cells kept from all sheets (empty cells between them count;
 // repeated rows and cells count each time): a proposal of 100,000 items in
 // eight columns, beyond any real one, is read within a second.

@@ -256,6 +256,10 @@ void TestWorkbook::refusesHostileWorkbooksQuickly_data()
                R"(<table:table-row><table:table-cell table:number-columns-repeated="16000">)"
                "<text:p><text:s text:c=\"60000\"/>x</text:p></table:table-cell></table:table-row>"))
         << "de dados nas células";
+    std::string tables;
+    for (int i = 0; i < 300; ++i)
+        tables += "</table:table><table:table>";
+    QTest::newRow("too many sheets") << zip(ods(tables)) << "mais de 256 planilhas";
     QTest::newRow("a cell beyond the last row")
         << zip(xlsx(R"(<row r="1048577"><c r="A1048577"><v>1</v></c></row>)"))
         << "além da linha 1048576";
