@@ -566,8 +566,9 @@ constexpr const char *TextNs = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
 
 int64_t repeated(const Xml &xml, const char *attribute)
 {
+    // Beyond a whole sheet it makes no difference, and sums stay far from overflowing.
     const auto n = wholeNumber(xml.attribute(attribute, TableNs));
-    return n && *n > 0 ? *n : 1;
+    return n && *n > 0 ? std::min(*n, MaxWorkbookRows * MaxWorkbookColumns) : 1;
 }
 
 // A cell's paragraphs, one a line: spaces (text:s), tabs and line breaks as

@@ -263,6 +263,12 @@ void TestWorkbook::refusesHostileWorkbooksQuickly_data()
     QTest::newRow("a cell beyond the last row")
         << zip(xlsx(R"(<row r="1048577"><c r="A1048577"><v>1</v></c></row>)"))
         << "além da linha 1048576";
+    QTest::newRow("a cell below rows repeated without end")
+        << zip(ods(R"(<table:table-row><table:table-cell/></table:table-row>)"
+                   R"(<table:table-row table:number-rows-repeated="9223372036854775807">)"
+                   "<table:table-cell/></table:table-row><table:table-row><table:table-cell "
+                   R"(office:value-type="float" office:value="1"/></table:table-row>)"))
+        << "além da linha 1048576";
     QTest::newRow("a cell beyond the last column")
         << zip(xlsx(R"(<row r="1"><c r="ZZZZ1"><v>1</v></c></row>)")) << "além da coluna 16384";
     QTest::newRow("a shared string that is not there")
