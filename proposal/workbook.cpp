@@ -485,7 +485,8 @@ std::vector<CsvRecord> xlsxRows(Zip &zip, const std::string &name,
     while (xml.next()) {
         if (!xml.opens("row"))
             continue;
-        row = wholeNumber(xml.attribute("r")).value_or(row + 1);
+        // Past the last row it is all one: the count stays far from overflowing.
+        row = std::min(wholeNumber(xml.attribute("r")).value_or(row + 1), MaxWorkbookRows + 1);
         CsvRecord record;
         int64_t column = -1;
         const int depth = xml.empty() ? -1 : xml.depth();

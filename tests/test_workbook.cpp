@@ -261,7 +261,7 @@ void TestWorkbook::refusesHostileWorkbooksQuickly_data()
         tables += "</table:table><table:table>";
     QTest::newRow("too many sheets") << zip(ods(tables)) << "mais de 256 planilhas";
     QTest::newRow("a cell beyond the last row")
-        << zip(xlsx(R"(<row r="1048577"><c r="A1048577"><v>1</v></c></row>)"))
+        << zip(xlsx(R"(<row r="99999999999999999999"/><row><c><v>1</v></c></row>)"))
         << "além da linha 1048576";
     QTest::newRow("a cell below rows repeated without end")
         << zip(ods(R"(<table:table-row><table:table-cell/></table:table-row>)"
