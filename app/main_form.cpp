@@ -981,19 +981,23 @@ void TMainForm::ImportarPlanilhaClick()
         return;
     dialogs::FileRequest request;
     request.title = QStringLiteral("Importar planilha");
-    request.filter = QStringLiteral("Planilhas CSV (*.csv);;Todos os arquivos (*)");
+    request.filter = QStringLiteral("Planilhas (*.csv *.xlsx *.ods);;Planilhas CSV (*.csv);;"
+                                    "Pastas de trabalho (*.xlsx *.ods);;Todos os arquivos (*)");
     request.directory = QFileInfo(ui->PropostaEdit->text()).absolutePath();
     const QString path = dialogs::provider().openFile(this, request);
     if (path.isEmpty())
+        return;
+    std::optional<sheetfiles::ChosenSheet> sheet;
+    if (!showingErrors([&] { sheet = sheetfiles::readForImport(this, path); }) || !sheet)
         return;
     // The value-entry mode decides which price the sheet gives, as in typing.
     ImportPlan plan;
     if (!showingErrors([&] {
             const dialogs::BusyCursor busy;
-            plan = planPriceImport(cdsItens(), readPriceSheet(sheetfiles::read(path)), valueMode());
+            plan = planPriceImport(cdsItens(), sheet->sheet, valueMode());
         }))
         return;
-    ImportPreviewDialog preview(plan, QFileInfo(path).fileName(), this);
+    ImportPreviewDialog preview(plan, sheet->shownName, this);
     if (preview.exec() != QDialog::Accepted)
         return;
     // Thousands of rows take a moment: each is posted as typing would post it.

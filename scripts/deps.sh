@@ -21,7 +21,7 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
     libxml2-dev libcups2-dev libicu-dev
-    libxlsxwriter-dev
+    libxlsxwriter-dev libminizip-dev
     fonts-liberation fonts-dejavu-core
     xvfb xauth
 )

@@ -28,7 +28,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/lib/jobs.bash"
 build="${ORCAVIX_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 targets=(fuzz_proposal_load fuzz_mapping fuzz_edit_mask fuzz_numbers fuzz_price_sheet
-    fuzz_proposal_check fuzz_amount_in_words)
+    fuzz_proposal_check fuzz_amount_in_words fuzz_workbook)
 runs="${ORCAVIX_FUZZ_RUNS:-10000000}"
 
 configure_and_build() {

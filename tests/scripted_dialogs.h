@@ -41,6 +41,13 @@ public:
         fileRequests << r;
         return files.isEmpty() ? QString() : files.takeFirst();
     }
+    QList<dialogs::Choice> choices; // the choices shown
+    QList<int> picks;               // answers to them, taken in order; cancelled when empty
+    int choose(QWidget *, const dialogs::Choice &c) override
+    {
+        choices << c;
+        return picks.isEmpty() ? -1 : picks.takeFirst();
+    }
     QList<QPair<int, int>> printRanges; // the from-to limits each print dialog got
     bool print(QWidget *, QPrinter *, int minPage, int maxPage) override
     {

@@ -68,6 +68,7 @@ private slots:
     void exportsItemsForSpreadsheets();
     void importsWhatSpreadsheetsWrite_data();
     void importsWhatSpreadsheetsWrite();
+    void importsTheSheetOfAWorkbookItNames();
     void importRefusesBadRowsAndWritesNothing();
     void importListsAtMostFiftyRows();
     void importOfAnUntouchedExportWritesNothing();
@@ -131,6 +132,16 @@ void TestSheet::importsWhatSpreadsheetsWrite_data()
     QTest::newRow("two header rows and totals, in the total mode")
         << "precos_totais.csv"
         << "total" << QJsonArray{row(2, 24, "Bic"), row(5, 15), row(null, null), row(10, 25)};
+    // Workbooks LibreOffice Calc wrote: the first of two sheets with an item
+    // column, prices as stored (1,23456789 shows as 1,23), a formula's value.
+    QTest::newRow("xlsx") << "pasta.xlsx"
+                          << "unit"
+                          << QJsonArray{row(1.23456789, 14.81481468, "Bic; Cristal"), row(5, 15),
+                                        row(21.5, 8600, "Chamex"), row(0.3, 0.75)};
+    QTest::newRow("ods") << "pasta.ods"
+                         << "unit"
+                         << QJsonArray{row(1.23456789, 14.81481468, "Bic; Cristal"), row(5, 15),
+                                       row(21.5, 8600, "Chamex"), row(0.3, 0.75)};
     // The file keeps 16 significant digits of the derived 100 / 3.
     QTest::newRow("line totals in the total mode")
         << "precos_total.csv"
@@ -150,6 +161,20 @@ void TestSheet::importsWhatSpreadsheetsWrite()
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(pricesOf(file), prices);
+}
+
+void TestSheet::importsTheSheetOfAWorkbookItNames()
+{
+    QTemporaryDir dir;
+    const QString file = copyOf(dir, sheetFixture("proposta.xml"), "proposta.xml");
+    const Run first = runTool({"import", file, sheetFixture("pasta.xlsx")});
+    QVERIFY2(first.exitCode == 0, first.err.constData());
+    QCOMPARE(QString::fromUtf8(first.out).split('\n')[0],
+             "Planilha \"Itens\" (também com a coluna Item: \"Outra\"; escolha com --sheet).");
+    const Run chosen = runTool({"import", file, sheetFixture("pasta.ods"), "--sheet", "Outra"});
+    QVERIFY2(chosen.exitCode == 0, chosen.err.constData());
+    QCOMPARE(chosen.out, QByteArray("1 itens alterados, 0 sem alteração.\n"));
+    QCOMPARE(pricesOf(file)[1], QJsonValue(row(6, 18)));
 }
 
 void TestSheet::importRefusesBadRowsAndWritesNothing()
@@ -229,9 +254,20 @@ void TestSheet::failsWithoutTouchingTheFile_data()
     const QByteArray prices = "Item;Valor\n1;2\n";
     QTest::newRow("sheet missing") << QStringList{"import", "falta.csv"} << QByteArray() << 1
                                    << "Não foi possível ler a planilha";
-    QTest::newRow("workbook instead of CSV")
+    QTest::newRow("a damaged workbook")
         << QStringList{"import", "precos.csv"} << QByteArray("PK\x03\x04\x14\0", 6) << 1
-        << "Salvar como";
+        << "A pasta de trabalho está danificada";
+    // Workbooks are known by their bytes, whatever their name.
+    QTest::newRow("a sheet the workbook lacks")
+        << QStringList{"import", "precos.csv", "--sheet", "Preços"}
+        << bytesOf(sheetFixture("pasta.ods")) << 1
+        << "não tem a planilha \"Preços\" (tem \"Capa\", \"Itens\", \"Outra\")";
+    QTest::newRow("a sheet asked of a CSV")
+        << QStringList{"import", "precos.csv", "--sheet", "Itens"} << prices << 1
+        << "--sheet vale só para pastas de trabalho";
+    QTest::newRow("a workbook without an item column")
+        << QStringList{"import", "precos.csv", "--sheet", "Capa"}
+        << bytesOf(sheetFixture("pasta.xlsx")) << 1 << "não tem a coluna \"Item\"";
     QTest::newRow("no item column") << QStringList{"import", "precos.csv"}
                                     << QByteArray("Produto;Valor\n1;2\n") << 1 << "coluna \"Item\"";
     QTest::newRow("total mode, unit prices only")

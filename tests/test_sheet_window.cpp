@@ -466,7 +466,8 @@ private slots:
 
         QCOMPARE(preview.count, 1);
         QCOMPARE(s.dialogs.fileRequests.value(0).filter,
-                 QString("Planilhas CSV (*.csv);;Todos os arquivos (*)"));
+                 QString("Planilhas (*.csv *.xlsx *.ods);;Planilhas CSV (*.csv);;"
+                         "Pastas de trabalho (*.xlsx *.ods);;Todos os arquivos (*)"));
         // In the sheet's order: what changes, and what is left out and why.
         QCOMPARE(rows, QStringList({
                            "2 | 1 | " + item1 + " | (vazia) → Bic; Cristal | Alterado",
@@ -525,13 +526,62 @@ private slots:
         QVERIFY(s.dialogs.shown.isEmpty());
     }
 
+    // A workbook Calc wrote, with two sheets holding an item column: the one
+    // picked is previewed and applied, prices as stored rather than as shown.
+    void importAsksWhichSheetOfAWorkbook_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QList<int>>("picks");
+        QTest::addColumn<QString>("sheet"); // empty: cancelled
+        QTest::newRow("xlsx, the first") << "pasta.xlsx" << QList<int>{0} << "Itens";
+        QTest::newRow("ods, the second") << "pasta.ods" << QList<int>{1} << "Outra";
+        QTest::newRow("cancelled") << "pasta.ods" << QList<int>{} << "";
+    }
+    void importAsksWhichSheetOfAWorkbook()
+    {
+        QFETCH(QString, file);
+        QFETCH(QList<int>, picks);
+        QFETCH(QString, sheet);
+        Session s;
+        s.dialogs.files << s.file(file, QByteArray::fromStdString(readFile(
+                                            testsupport::fixture("sheet/" + file.toStdString()))));
+        s.dialogs.picks = picks;
+        QString summary;
+        OnModal<ImportPreviewDialog> preview([&](ImportPreviewDialog &d) {
+            summary = child<QLabel>(d, "SummaryLabel")->text();
+            child<QPushButton>(d, "AplicarBtn")->click();
+        });
+        s.main->ImportarPlanilhaClick();
+
+        QCOMPARE(s.dialogs.choices.size(), 1);
+        QCOMPARE(s.dialogs.choices[0].options, QStringList({"Itens", "Outra"}));
+        QVERIFY(s.dialogs.shown.isEmpty());
+        if (sheet.isEmpty()) {
+            QCOMPARE(preview.count, 0);
+            QVERIFY(!s.main->tables().hasPendingChanges());
+            return;
+        }
+        QCOMPARE(preview.count, 1);
+        QVERIFY2(summary.startsWith("Planilha \"" + file + ": " + sheet + "\""),
+                 qPrintable(summary));
+        if (sheet == "Itens") {
+            QCOMPARE(s.row(0)[0], QVariant(1.23456789));
+            QCOMPARE(s.row(0)[2], QVariant("Bic; Cristal"));
+            QCOMPARE(s.row(3), QVariantList({0.3, 0.75, QString()}));
+        } else {
+            QCOMPARE(s.row(0), QVariantList({QVariant(), QVariant(), QString()}));
+            QCOMPARE(s.row(1), QVariantList({6.0, 18.0, QString()}));
+        }
+    }
+
     void importThatCannotReadTheSheetShowsTheErrorBox_data()
     {
         QTest::addColumn<QByteArray>("bytes"); // empty: no such file
         QTest::addColumn<QString>("message");
         QTest::newRow("missing file") << QByteArray() << "Não foi possível ler a planilha";
         QTest::newRow("no Item column") << QByteArray("Produto;Valor\r\n1;2,00\r\n") << "Item";
-        QTest::newRow("a workbook") << QByteArray("PK\x03\x04 rest of a zip", 22) << "CSV";
+        QTest::newRow("a damaged workbook")
+            << QByteArray("PK\x03\x04 rest of a zip", 22) << "A pasta de trabalho está danificada";
     }
     void importThatCannotReadTheSheetShowsTheErrorBox()
     {

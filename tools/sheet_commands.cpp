@@ -7,6 +7,7 @@
 #include "proposal/price_workbook.h"
 #include "proposal/proposal_check.h"
 #include "proposal/proposal_exchange.h"
+#include "proposal/workbook.h"
 #include "tools/tool_output.h"
 
 #include <QDir>
@@ -110,10 +111,40 @@ int exportSheet(const CommandLine &line, int proposal, ValueMode mode, const QSt
     return ExitOk;
 }
 
+// The price sheet of a CSV file or of a workbook's sheet: the one named by
+// --sheet, or the first with an "Item" column, said on standard output.
+PriceSheet readSheetFile(const CommandLine &line)
+{
+    const std::string bytes = readInputFile(local(line.words[2]), MaxSheetBytes, "a planilha");
+    const auto named = line.options.find("--sheet");
+    if (!isWorkbook(bytes)) {
+        if (named != line.options.end())
+            throw Error("A opção --sheet vale só para pastas de trabalho (xlsx ou ods)");
+        return readPriceSheet(bytes);
+    }
+    const std::vector<WorkbookSheet> sheets = readWorkbook(bytes);
+    const WorkbookSheet *chosen = nullptr;
+    if (named != line.options.end()) {
+        chosen = &sheetNamed(sheets, named->second.toStdString());
+    } else {
+        const std::vector<size_t> found = priceSheetsOf(sheets);
+        requirePriceSheets(found);
+        chosen = &sheets[found[0]];
+        std::string others;
+        for (size_t i = 1; i < found.size(); ++i)
+            others += (i > 1 ? ", \"" : "\"") + sheets[found[i]].name + "\"";
+        printOut("Planilha \"" + chosen->name + "\"" +
+                 (others.empty()
+                      ? std::string()
+                      : " (também com a coluna Item: " + others + "; escolha com --sheet)") +
+                 ".\n");
+    }
+    return readPriceSheetRows(chosen->rows);
+}
+
 int importSheet(const CommandLine &line, int proposal, ValueMode mode, const QString &executableDir)
 {
-    const PriceSheet sheet =
-        readPriceSheet(readInputFile(local(line.words[2]), MaxSheetBytes, "a planilha"));
+    const PriceSheet sheet = readSheetFile(line);
     OpenedProposal opened(line.words[1], executableDir);
     if (!opened.select(proposal))
         return ExitRefused;
@@ -188,7 +219,10 @@ std::optional<int> runSheetCommand(const QStringList &args, const QString &execu
         return std::nullopt;
     const QString &command = args[0];
     if (command == "export" || command == "import") {
-        const auto line = split(args, {"--proposal", "--mode"});
+        const QStringList known = command == "export"
+                                      ? QStringList{"--proposal", "--mode"}
+                                      : QStringList{"--proposal", "--mode", "--sheet"};
+        const auto line = split(args, known);
         if (!line || line->words.size() != 3)
             return std::nullopt;
         const auto proposal = proposalOption(*line);

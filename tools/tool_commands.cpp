@@ -36,7 +36,7 @@ int usage()
                "     orcavix-tool pdf ARQUIVO SAÍDA.pdf [--brand on|off|auto]\n"
                "     orcavix-tool export ARQUIVO SAÍDA.csv|.xlsx [--mode unit|total] "
                "[--proposal N]\n"
-               "     orcavix-tool import ARQUIVO PLANILHA.csv [--mode unit|total] "
+               "     orcavix-tool import ARQUIVO PLANILHA [--sheet NOME] [--mode unit|total] "
                "[--proposal N]\n"
                "     orcavix-tool check ARQUIVO\n"
                "Mais detalhes: orcavix-tool --help");

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -93,6 +94,14 @@ public:
     QString saveFile(QWidget *parent, const FileRequest &r) override
     {
         return QFileDialog::getSaveFileName(parent, r.title, r.directory, r.filter);
+    }
+
+    int choose(QWidget *parent, const Choice &c) override
+    {
+        bool ok = false;
+        const QString picked =
+            QInputDialog::getItem(parent, c.title, c.label, c.options, 0, false, &ok);
+        return ok ? static_cast<int>(c.options.indexOf(picked)) : -1;
     }
 
     bool print(QWidget *parent, QPrinter *printer, int minPage, int maxPage) override

@@ -2,6 +2,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
@@ -33,6 +34,14 @@ struct FileRequest
     QString directory;
 };
 
+// One of a few named options, picked from a list.
+struct Choice
+{
+    QString title;
+    QString label;
+    QStringList options;
+};
+
 class Provider
 {
 public:
@@ -44,6 +53,9 @@ public:
     virtual QString openFile(QWidget *parent, const FileRequest &r) = 0;
     // A file name to save to; empty when cancelled.
     virtual QString saveFile(QWidget *parent, const FileRequest &r) = 0;
+    // The position of the option picked from c.options (the first one
+    // offered); -1 when cancelled.
+    virtual int choose(QWidget *parent, const Choice &c) = 0;
     // The printer set-up dialog for `printer`: no printing to a file, no
     // selection, from-to pages limited to minPage..maxPage; true when confirmed.
     virtual bool print(QWidget *parent, QPrinter *printer, int minPage, int maxPage) = 0;
