@@ -92,10 +92,15 @@ std::string utf16ToUtf8(std::string_view bytes, bool bigEndian)
 
 DecodedText decodeTextFile(std::string_view bytes)
 {
-    // What users pick by mistake: the workbook itself instead of its CSV copy.
-    if (startsWith(bytes, "PK\x03\x04") || startsWith(bytes, "\xD0\xCF\x11\xE0"))
-        throw Error("O arquivo é uma pasta de trabalho de planilha (xlsx, xls ou ods), não um "
-                    "arquivo CSV: abra-o na planilha e use \"Salvar como\" com o tipo CSV");
+    // Workbooks are read by their own reader before this; what is left is a
+    // zip that is no workbook, or Excel's old binary format.
+    if (startsWith(bytes, "PK\x03\x04"))
+        throw Error("O arquivo é compactado (zip), não uma planilha CSV, .xlsx ou .ods: abra-o "
+                    "na planilha e use \"Salvar como\" com um desses tipos");
+    if (startsWith(bytes, "\xD0\xCF\x11\xE0"))
+        throw Error("O arquivo é uma pasta de trabalho do Excel antigo (.xls), que o programa "
+                    "não lê: abra-o na planilha e use \"Salvar como\" com o tipo .xlsx, .ods "
+                    "ou CSV");
     DecodedText out;
     if (startsWith(bytes, "\xEF\xBB\xBF")) {
         out = {std::string(bytes.substr(3)), "UTF-8"};

@@ -154,7 +154,8 @@ void TestPriceSheet::refusesWhatIsNoText_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     QTest::newRow("xlsx or ods") << QByteArray("PK\x03\x04\x14\0\x06\0", 8) << "Salvar como";
-    QTest::newRow("old xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") << "Salvar como";
+    QTest::newRow("old xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")
+                             << "Excel antigo (.xls), que o programa não lê";
     QTest::newRow("NUL bytes") << QByteArray("Item\0;Valor", 11) << "binários";
 }
 
