@@ -21,6 +21,10 @@
 #   ORCAVIX_WINDOWS_BUILD_DIR   the build folder (default build-windows/)
 #   ORCAVIX_WINDOWS_OUTPUT_DIR  where deploy/ and the installer go (default:
 #                               the build folder)
+#   ORCAVIX_PUBLISHER           the publisher the programs and the installed
+#                               programs' list name, and
+#   ORCAVIX_SUPPORT_URL         the link shown there (both kept in the build
+#                               folder's CMake cache once given)
 #   ORCAVIX_SIGN_PKCS12 ...     signing: see sign.sh
 set -euo pipefail
 
@@ -163,6 +167,9 @@ main() {
     absolute_signing_paths
     ORCAVIX_WINDOWS_JOBS="$jobs" "$here/build-deps.sh"
     find_dll_dirs
+    local publisher=()
+    [ -z "${ORCAVIX_PUBLISHER:-}" ] || publisher+=(-DORCAVIX_PUBLISHER="$ORCAVIX_PUBLISHER")
+    [ -z "${ORCAVIX_SUPPORT_URL:-}" ] || publisher+=(-DORCAVIX_SUPPORT_URL="$ORCAVIX_SUPPORT_URL")
     log "configuring $build"
     # The Linux build's optimisation and warnings (-O2, -Wall -Wextra); the
     # installed copies are stripped.
@@ -170,7 +177,7 @@ main() {
         -DCMAKE_TOOLCHAIN_FILE="$here/toolchain.cmake" \
         -DORCAVIX_WINDOWS_PREFIX="$prefix" \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DBUILD_TESTING=ON >/dev/null
+        -DBUILD_TESTING=ON "${publisher[@]}" >/dev/null
     cmake --build "$build" -j"$jobs"
     local version
     version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
