@@ -45,7 +45,7 @@ SetCompressor /SOLID lzma
 !define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_VALUENAME "InstallLocation"
 !define MULTIUSER_NOUNINSTALL
 !define MULTIUSER_INIT_FUNCTIONQUIT RefuseAndQuit
-!define MULTIUSER_INSTALLMODEPAGE_TEXT_TOP "Para quem o Orcavix será instalado? Sem direitos de administrador, somente para você. $(^ClickNext)"
+!define MULTIUSER_INSTALLMODEPAGE_TEXT_TOP "Escolha se o Orcavix será instalado para todos os usuários deste computador ou somente para você. $(^ClickNext)"
 !define MULTIUSER_INSTALLMODEPAGE_TEXT_ALLUSERS "Para todos os usuários (em Arquivos de Programas)"
 !define MULTIUSER_INSTALLMODEPAGE_TEXT_CURRENTUSER "Somente para mim"
 !define MULTIUSER_INSTALLMODEPAGE_SHOWUSERNAME
