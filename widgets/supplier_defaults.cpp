@@ -138,7 +138,8 @@ QString unescaped(const QString &text)
 
 QString supplierDefaultsPath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::ConfigLocation))
+    // Beside the grid layouts (programfiles::Places::userConfigDir).
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
         .filePath(QStringLiteral("orcavix/fornecedor.ini"));
 }
 
