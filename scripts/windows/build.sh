@@ -79,7 +79,7 @@ copy_dlls() {
                 cp "$path" "$dest/$name"
                 queue+=("$dest/$name")
             fi
-        done < <("$triple-objdump" -p "$bin" | sed -n 's/^\s*DLL Name: //p')
+        done < <(LC_ALL=C "$triple-objdump" -p "$bin" | sed -n 's/^\s*DLL Name: //p')
     done
 }
 

@@ -3,7 +3,8 @@
 # under FOLDER (the installed bin\ folder, plugins included) may import only
 # DLLs packed beside the programs in FOLDER itself (Windows looks there first,
 # for the plugins too) or DLLs that are part of Windows (system-dlls.txt).
-# Names compare without case, as Windows compares them.
+# Names compare without case, as Windows compares them. objdump speaks
+# English here: its headings are translated in other locales.
 #
 #   scripts/windows/check-dlls.sh FOLDER
 #
@@ -25,7 +26,7 @@ done < <(find "$folder" -maxdepth 1 -type f -iname '*.dll' -printf '%f\n')
 missing=0 checked=0
 while read -r -d '' file; do
     checked=$((checked + 1))
-    imports="$("$objdump" -p "$file" | sed -n 's/^\s*DLL Name: //p')" || {
+    imports="$(LC_ALL=C "$objdump" -p "$file" | sed -n 's/^\s*DLL Name: //p')" || {
         echo "${file#"$folder"/}: not a Windows executable" >&2
         missing=$((missing + 1))
         continue
