@@ -5,7 +5,33 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+// windows.h first: sddl.h needs its types.
+#include <sddl.h>
+#endif
+
 namespace {
+
+#ifdef Q_OS_WIN
+// Held while the program runs, so that its installer and uninstaller, which
+// look for this name (scripts/windows/installer.nsi), ask for it to be closed
+// before replacing its files. Global, because a program installed for all
+// users may run in another user's session. Everyone may open it only to wait
+// on it, so a second user's program shares it instead of being refused.
+void markRunning()
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100001;;;WD)", SDDL_REVISION_1, &descriptor,
+            nullptr))
+        attributes.lpSecurityDescriptor = descriptor;
+    // Never closed: Windows closes it when the process ends, however it ends.
+    CreateMutexExW(&attributes, L"Global\\OrcavixRunning", 0, SYNCHRONIZE);
+    LocalFree(descriptor);
+}
+#endif
 
 constexpr char kHelp[] =
     "Uso: orcavix [opções do Qt] [ARQUIVO.xml]\n"
@@ -34,6 +60,9 @@ int main(int argc, char *argv[])
                      qUtf8Printable(request.error));
         return 2;
     }
+#ifdef Q_OS_WIN
+    markRunning();
+#endif
     setUpProgram(app);
     TMainForm form;
     form.show();

@@ -8,12 +8,55 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <csignal>
 
+#ifdef Q_OS_WIN
+namespace {
+
+// Started from its shortcut or from the installer's last page, the program
+// works in its own folder, where the first "..." would open; the user's
+// proposals are in Documents, whoever the user is.
+void startInDocuments()
+{
+    if (QDir::cleanPath(QDir::currentPath())
+            .compare(QDir::cleanPath(QCoreApplication::applicationDirPath()),
+                     Qt::CaseInsensitive) != 0)
+        return;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty())
+        QDir::setCurrent(documents);
+}
+
+// Earlier versions kept the grid layouts and the supplier's data one folder
+// deeper (%LOCALAPPDATA%\orcavix\orcavix); they move up to where they are
+// looked for now, unless a newer copy is there already.
+void moveEarlierUserFiles()
+{
+    const QDir folder(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                          .filePath(QStringLiteral("orcavix")));
+    QDir earlier(folder.filePath(QStringLiteral("orcavix")));
+    if (!earlier.exists())
+        return;
+    for (const QString &name : earlier.entryList(QDir::Files | QDir::Hidden)) {
+        if (!folder.exists(name))
+            QFile::rename(earlier.filePath(name), folder.filePath(name));
+    }
+    folder.rmdir(QStringLiteral("orcavix")); // only when emptied
+}
+
+} // namespace
+#endif
+
 void setUpProgram(QApplication &app)
 {
+#ifdef Q_OS_WIN
+    startInDocuments();
+    moveEarlierUserFiles();
+#endif
     QApplication::setApplicationVersion(QString::fromUtf8(orcavix::kVersion));
     // Lets the desktop match the windows to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(QString::fromUtf8(orcavix::kApplicationId));

@@ -9,9 +9,11 @@
 #include "tests/tool_run.h"
 #include "tests/window_support.h"
 #include "widgets/program_files.h"
+#include "widgets/supplier_defaults.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QtTest>
 
 using testsupport::writeFile;
@@ -79,6 +81,7 @@ private slots:
     void mappingFolderFollowsTheOrder();
     void layoutFilesStayBesideAProgramInItsOwnFolder();
     void aBuildFolderIsTheProgramsOwn();
+    void usersOwnFilesShareOneFolder();
     void installedToolReadsTheInstalledCopyAndWritesNothingBesideItself();
     void toolInItsOwnFolderWritesTheDocumentsBesideItself();
     void installedWindowWritesOnlyIntoTheUsersFolders();
@@ -137,6 +140,32 @@ void TestProgram::aBuildFolderIsTheProgramsOwn()
     QVERIFY(!p.installedDataDirs.contains(p.userDataDir));
     QCOMPARE(programfiles::mappingDirectory(p), p.executableDir);
     QCOMPARE(programfiles::layoutDirectory(p), p.executableDir);
+}
+
+void TestProgram::usersOwnFilesShareOneFolder()
+{
+    // The grid layouts and the supplier's data of an installed program:
+    // ~/.config/orcavix on Linux ($XDG_CONFIG_HOME), where the manual says;
+    // %LOCALAPPDATA%\orcavix on Windows, not one "orcavix" deeper.
+#ifdef Q_OS_WIN
+    const QString expected =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/orcavix";
+    QVERIFY(!expected.endsWith("/orcavix/orcavix"));
+#else
+    QTemporaryDir config;
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        if (wasSet)
+            qputenv("XDG_CONFIG_HOME", saved);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    });
+    const QString expected = config.path() + "/orcavix";
+#endif
+    QCOMPARE(programfiles::Places::standard().userConfigDir, expected);
+    QCOMPARE(QFileInfo(supplierDefaultsPath()).absolutePath(), expected);
 }
 
 void TestProgram::installedToolReadsTheInstalledCopyAndWritesNothingBesideItself()

@@ -15,9 +15,34 @@
 #ifdef Q_OS_WIN
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 namespace {
+
+#ifdef Q_OS_WIN
+// The console shows what the tool writes as UTF-8 ("Lê", not "LÃª"), and
+// gets back its own code page when the tool ends, for the commands after it.
+class Utf8Console
+{
+public:
+    Utf8Console() : m_previous(GetConsoleOutputCP())
+    {
+        if (m_previous != 0)
+            SetConsoleOutputCP(CP_UTF8);
+    }
+    ~Utf8Console()
+    {
+        if (m_previous != 0)
+            SetConsoleOutputCP(m_previous);
+    }
+    Utf8Console(const Utf8Console &) = delete;
+    Utf8Console &operator=(const Utf8Console &) = delete;
+
+private:
+    UINT m_previous;
+};
+#endif
 
 constexpr char kHelp[] =
     "Uso: orcavix-tool dump ARQUIVO\n"
@@ -70,6 +95,7 @@ void quietQtMessage(QtMsgType type, const QMessageLogContext &, const QString &)
 int main(int argc, char *argv[])
 {
 #ifdef Q_OS_WIN
+    const Utf8Console console;
     // The output is UTF-8 bytes, the same as elsewhere: no "\n" becomes "\r\n".
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);

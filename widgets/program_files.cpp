@@ -58,8 +58,11 @@ Places Places::standard()
             p.installedDataDirs << candidate;
     }
     p.userDataDir = QDir(userData).filePath(FolderName);
-    p.userConfigDir =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::ConfigLocation)).filePath(FolderName);
+    // The generic folder: ~/.config on Linux, where ConfigLocation is the same;
+    // on Windows %LOCALAPPDATA%, where ConfigLocation would add the program's
+    // name to ours (%LOCALAPPDATA%\orcavix\orcavix).
+    p.userConfigDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                          .filePath(FolderName);
     p.ownsExecutableDir = !holdsMappingDocuments(besideProgram) && canWrite(p.executableDir);
     return p;
 }

@@ -156,7 +156,8 @@ QString decoded(const QByteArray &bytes)
 
 QString supplierDefaultsPath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::ConfigLocation))
+    // Beside the grid layouts (programfiles::Places::userConfigDir).
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
         .filePath(QStringLiteral("orcavix/fornecedor.ini"));
 }
 

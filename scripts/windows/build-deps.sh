@@ -7,7 +7,8 @@
 # adding or changing one does not rebuild the other.
 #
 #   ORCAVIX_WINDOWS_CACHE  the cache folder (default ~/.cache/orcavix-windows)
-#   ORCAVIX_WINDOWS_JOBS   parallel compile jobs (default: all cores)
+#   ORCAVIX_JOBS           parallel compile jobs (default: all cores;
+#                          ORCAVIX_WINDOWS_JOBS is still read)
 #   ORCAVIX_WINDOWS_KEEP_WORK=1 keeps sources and build trees after success
 #
 # Layout of the cache:
@@ -22,7 +23,7 @@ cache="${ORCAVIX_WINDOWS_CACHE:-$HOME/.cache/orcavix-windows}"
 prefix="$cache/prefix"
 work="$cache/work"
 stamp="$cache/stamp"
-jobs="${ORCAVIX_WINDOWS_JOBS:-$(nproc)}"
+jobs="${ORCAVIX_JOBS:-${ORCAVIX_WINDOWS_JOBS:-$(nproc)}}"
 toolchain="$here/toolchain.cmake"
 
 qt_version=6.4.2

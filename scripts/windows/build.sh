@@ -9,13 +9,30 @@
 #   3. the folder the installer installs (build-windows/deploy/): what
 #      `cmake --install` puts there (programs, mapping documents, README,
 #      licence), every DLL the programs load, Qt's plugins and Portuguese
-#      texts, the licences of the libraries; binaries stripped;
-#   4. the installer, from scripts/windows/installer.nsi.
+#      texts, the licences of the libraries; binaries stripped, the programs
+#      signed when a certificate is given; the build stops when any packed
+#      file loads a DLL found neither in the folder nor in Windows
+#      (check-dlls.sh);
+#   4. the installer, from scripts/windows/installer.nsi (its uninstaller
+#      and itself signed too).
+#
+#   ORCAVIX_JOBS                parallel compile jobs (default: all cores;
+#                               ORCAVIX_WINDOWS_JOBS is still read)
+#   ORCAVIX_WINDOWS_BUILD_DIR   the build folder (default build-windows/)
+#   ORCAVIX_WINDOWS_OUTPUT_DIR  where deploy/ and the installer go (default:
+#                               the build folder)
+#   ORCAVIX_PUBLISHER           the publisher the programs and the installed
+#                               programs' list name, and
+#   ORCAVIX_SUPPORT_URL         the link shown there (both kept in the build
+#                               folder's CMake cache once given)
+#   ORCAVIX_SIGN_PKCS12 ...     signing: see sign.sh
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="${ORCAVIX_WINDOWS_BUILD_DIR:-$root/build-windows}"
+output="${ORCAVIX_WINDOWS_OUTPUT_DIR:-$build}"
+jobs="${ORCAVIX_JOBS:-${ORCAVIX_WINDOWS_JOBS:-$(nproc)}}"
 cache="${ORCAVIX_WINDOWS_CACHE:-$HOME/.cache/orcavix-windows}"
 prefix="$cache/prefix"
 triple=x86_64-w64-mingw32
@@ -23,12 +40,19 @@ triple=x86_64-w64-mingw32
 log() { printf '[build] %s\n' "$*"; }
 
 # Where the DLLs the programs load come from: our libraries, then the
-# compiler's runtime. A DLL found in none of them is part of Windows.
-dll_dirs=(
-    "$prefix/bin"
-    "$(dirname "$("$triple-g++-posix" -print-file-name=libstdc++-6.dll)")"
-    "/usr/$triple/lib"
-)
+# compiler's runtime. A DLL found in none of them must be part of Windows,
+# which check-dlls.sh makes sure of. Asked of the compiler once build-deps.sh
+# has installed it.
+dll_dirs=()
+find_dll_dirs() {
+    local runtime
+    runtime="$("$triple-g++-posix" -print-file-name=libstdc++-6.dll)"
+    if [ ! -f "$runtime" ]; then
+        echo "The cross compiler knows no libstdc++-6.dll (answered '$runtime')" >&2
+        exit 1
+    fi
+    dll_dirs=("$prefix/bin" "$(dirname "$runtime")" "/usr/$triple/lib")
+}
 
 find_dll() {
     local d
@@ -55,7 +79,7 @@ copy_dlls() {
                 cp "$path" "$dest/$name"
                 queue+=("$dest/$name")
             fi
-        done < <("$triple-objdump" -p "$bin" | sed -n 's/^\s*DLL Name: //p')
+        done < <(LC_ALL=C "$triple-objdump" -p "$bin" | sed -n 's/^\s*DLL Name: //p')
     done
 }
 
@@ -92,6 +116,10 @@ deploy() {
     copy_dlls "$bin" "$bin"/*.exe "$bin"/platforms/*.dll "$bin"/styles/*.dll
     copy_licences "$stage/share/doc/orcavix"
     find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec "$triple-strip" --strip-unneeded {} +
+    "$here/check-dlls.sh" "$bin"
+    # Signed last: stripping would break the signature.
+    local exe
+    for exe in "$bin"/*.exe; do "$here/sign.sh" "$exe"; done
 }
 
 # NSIS lines installing and removing exactly the deployed files: the
@@ -119,9 +147,29 @@ write_file_lists() {
     } >"$out"
 }
 
+# The certificate's files named by absolute paths: makensis runs the
+# signing command from another folder.
+absolute_signing_paths() {
+    local v
+    for v in ORCAVIX_SIGN_PKCS12 ORCAVIX_SIGN_PASSWORD_FILE; do
+        if [ -n "${!v:-}" ]; then
+            [ -f "${!v}" ] || {
+                echo "$v names no file: ${!v}" >&2
+                exit 1
+            }
+            export "$v=$(realpath "${!v}")"
+        fi
+    done
+}
+
 main() {
     local start=$SECONDS
-    "$here/build-deps.sh"
+    absolute_signing_paths
+    ORCAVIX_WINDOWS_JOBS="$jobs" "$here/build-deps.sh"
+    find_dll_dirs
+    local publisher=()
+    [ -z "${ORCAVIX_PUBLISHER:-}" ] || publisher+=(-DORCAVIX_PUBLISHER="$ORCAVIX_PUBLISHER")
+    [ -z "${ORCAVIX_SUPPORT_URL:-}" ] || publisher+=(-DORCAVIX_SUPPORT_URL="$ORCAVIX_SUPPORT_URL")
     log "configuring $build"
     # The Linux build's optimisation and warnings (-O2, -Wall -Wextra); the
     # installed copies are stripped.
@@ -129,19 +177,22 @@ main() {
         -DCMAKE_TOOLCHAIN_FILE="$here/toolchain.cmake" \
         -DORCAVIX_WINDOWS_PREFIX="$prefix" \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DBUILD_TESTING=ON >/dev/null
-    cmake --build "$build" -j"${ORCAVIX_WINDOWS_JOBS:-$(nproc)}"
+        -DBUILD_TESTING=ON "${publisher[@]}" >/dev/null
+    cmake --build "$build" -j"$jobs"
     local version
     version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
-    local stage="$build/deploy"
+    mkdir -p "$output"
+    local stage="$output/deploy"
     log "collecting the installed files in $stage"
     deploy "$stage"
     write_file_lists "$stage" "$build/generated/installer-files.nsh"
-    local setup="$build/Orcavix-$version-setup.exe"
-    log "making $(basename "$setup")"
+    local setup="$output/Orcavix-$version-setup.exe" sign=()
+    [ -z "${ORCAVIX_SIGN_PKCS12:-}" ] || sign=(-DSIGN="$here/sign.sh")
+    log "making $(basename "$setup")${sign:+, signed}"
     makensis -V2 -INPUTCHARSET UTF8 \
         -DGENERATED="$build/generated" \
         -DOUTFILE="$setup" \
+        "${sign[@]}" \
         "$here/installer.nsi"
     log "done in $((SECONDS - start)) s: $setup ($(du -h "$setup" | cut -f1))"
 }

@@ -10,10 +10,19 @@
 #      PDF's text (pdftotext: a PDF carries its creation date and ids);
 #   3. the installer run silently into the prefix, the installed program
 #      started from Program Files: the example loaded, a price typed and saved
-#      (Ctrl+S), a screenshot kept (wine-test/installed-program.png); nothing
-#      under Program Files may change; the uninstaller removes the files.
+#      (Ctrl+S), a screenshot kept (wine-test/installed-program.png); while it
+#      runs, the installer and the uninstaller refuse (exit 2) and change
+#      nothing; nothing under Program Files may change; the uninstaller
+#      removes the files and the registrations; then the same for an install
+#      "Somente para mim" (/CurrentUser: the user's own folder and HKCU);
+#   4. the packed files: the manifest read back from both programs, every DLL
+#      they load packed or part of Windows (check-dlls.sh, also shown to fail
+#      when a DLL is missing), and a build signed with a throwaway
+#      certificate whose programs, setup and uninstaller carry valid
+#      signatures.
 #
-#   scripts/windows/test.sh [tests] [tool] [installer]   (default: all three)
+#   scripts/windows/test.sh [tests] [tool] [installer] [package]
+#                                               (default: all four)
 #
 # Every step prints PASS or FAIL; the run fails when any step failed. A part
 # left out on the command line is named as not run in the last line.
@@ -21,6 +30,11 @@
 #   ORCAVIX_WINDOWS_BUILD_DIR  the Windows build (default build-windows/)
 #   ORCAVIX_BUILD_DIR          the Linux build compared with (default build/;
 #                              built when its orcavix-tool is missing)
+#   ORCAVIX_JOBS               parallel compile jobs for that (default: all
+#                              cores)
+# It installs the Debian packages it needs itself (Wine, Xvfb, openbox,
+# xdotool, ImageMagick, poppler-utils, osslsigncode, icoutils and what the
+# Linux build of the tool needs).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -31,6 +45,7 @@ cache="${ORCAVIX_WINDOWS_CACHE:-$HOME/.cache/orcavix-windows}"
 prefix="$cache/prefix"
 out="$build/wine-test"
 triple=x86_64-w64-mingw32
+jobs="${ORCAVIX_JOBS:-$(nproc)}"
 
 failures=0
 started=()
@@ -75,14 +90,10 @@ windows_path() {
 }
 
 setup() {
-    local missing=()
-    for t in wine wineserver Xvfb openbox xdotool import pdftotext pdfinfo localedef; do
-        command -v "$t" >/dev/null || missing+=("$t")
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        echo "Missing: ${missing[*]} (scripts/windows/build-deps.sh installs them)" >&2
-        exit 1
-    fi
+    # What the Linux build of the tool needs, then what the Windows steps do.
+    "$root/scripts/deps.sh"
+    "$root/scripts/deps.sh" wine wine64 xvfb xauth openbox xdotool imagemagick \
+        poppler-utils osslsigncode openssl icoutils python3 libc-bin
     [ -f "$build/bin/orcavix-tool.exe" ] || {
         echo "No Windows build in $build: run scripts/windows/build.sh first" >&2
         exit 1
@@ -188,7 +199,7 @@ build_linux_tool() {
     if [ ! -x "$linux_build/bin/orcavix-tool" ]; then
         log "building the Linux orcavix-tool in $linux_build"
         cmake -S "$root" -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-        cmake --build "$linux_build" --target orcavix-tool -j"$(nproc)" >/dev/null
+        cmake --build "$linux_build" --target orcavix-tool -j"$jobs" >/dev/null
     fi
 }
 
@@ -297,6 +308,43 @@ installed_listing() {
     (cd "$1" && find . -type f -print0 | sort -z | xargs -0 md5sum)
 }
 
+# Every file with its size and its Linux change time, which any write
+# moves (the installer gives the files it writes their original times of
+# last write): a file written again with the same content shows too.
+stamped_listing() {
+    (cd "$1" && find . -type f -printf '%P %s %C@\n' | sort)
+}
+
+has_key() {
+    w 60 reg query "$1" >/dev/null 2>&1
+}
+
+# Runs the uninstaller of the copy in $1 in its own folder and gives its exit
+# code (started plainly, it copies itself away and returns at once). Through
+# a batch file: "_?=" takes the rest of the command line as the folder,
+# spaces included, which wine would quote.
+uninstall_in_place() {
+    local win
+    win="$(windows_path "$1")"
+    printf '@echo off\r\n"%s\\uninstall.exe" /S _?=%s\r\nexit /b %%errorlevel%%\r\n' "$win" "$win" \
+        >"$WINEPREFIX/drive_c/uninstall-in-place.bat"
+    w 300 cmd /c 'C:\uninstall-in-place.bat' >/dev/null 2>&1
+}
+
+# refused LABEL FOLDER LISTING COMMAND...: COMMAND must exit with 2 and leave
+# FOLDER as LISTING (stamped_listing) holds it.
+refused() {
+    local label="$1" dir="$2" before="$3" status=0
+    shift 3
+    "$@" >/dev/null 2>&1 || status=$?
+    if [ "$status" -eq 2 ] && stamped_listing "$dir" | cmp -s - "$before"; then
+        pass "$label while Orcavix runs: refused (exit 2), nothing changed"
+    else
+        fail "$label while Orcavix runs: exit $status (2 expected)"
+        { stamped_listing "$dir" | diff "$before" - || true; } | detail
+    fi
+}
+
 run_installed_program() {
     log "the installer and the installed program"
     unset WINEPATH QT_PLUGIN_PATH
@@ -373,6 +421,10 @@ run_installed_program() {
     # Wine repaints the window under the closed question a moment later.
     sleep 2
     import -window root "$out/installed-program-saved.png"
+    # An update or a removal now would replace files the program holds.
+    stamped_listing "$dir" >"$out/running.txt"
+    refused "installer /S" "$dir" "$out/running.txt" w 300 "$setup" /S
+    refused "uninstaller /S" "$dir" "$out/running.txt" uninstall_in_place "$dir"
     # Ending the Wine launcher leaves the Windows process running, holding
     # its DLLs: end the program itself.
     w 60 taskkill /F /IM orcavix.exe >/dev/null 2>&1 || true
@@ -395,27 +447,240 @@ run_installed_program() {
     else
         fail "after the uninstaller: $(find "$dir" | head -n 5 | tr '\n' ' ')"
     fi
+    registrations_removed HKLM
+}
+
+# $1: HKLM or HKCU. The keys the installer made there, the .xml key it
+# created for "Open with" too, are gone.
+registrations_removed() {
+    local key left=()
+    for key in 'Software\Microsoft\Windows\CurrentVersion\Uninstall\Orcavix' \
+        'Software\Classes\Applications\orcavix.exe' 'Software\Classes\.xml\OpenWithProgids' \
+        'Software\Microsoft\Windows\CurrentVersion\App Paths\orcavix.exe'; do
+        has_key "$1\\$key" && left+=("$key")
+    done
+    if [ ${#left[@]} -eq 0 ]; then
+        pass "uninstaller removed the registrations in $1 (.xml\\OpenWithProgids too)"
+    else
+        fail "left in $1 after the uninstaller: ${left[*]}"
+    fi
+}
+
+# "Somente para mim": the user's own Programs folder, HKCU, no Program Files.
+run_per_user_install() {
+    log "the installer for the current user only"
+    local setup dir key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orcavix'
+    setup="$(ls "$build"/Orcavix-*-setup.exe 2>/dev/null | head -n 1)"
+    dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/Orcavix"
+    local status=0
+    w 300 "$setup" /S /CurrentUser || status=$?
+    local location
+    location="$(w 60 reg query "$key" /v InstallLocation 2>/dev/null | tr -d '\r' |
+        sed -n 's/^ *InstallLocation *REG_SZ *//p')"
+    if [ "$status" -eq 0 ] && [ -f "$dir/bin/orcavix.exe" ] &&
+        [ "$location" = "$(windows_path "$dir")" ] &&
+        ! has_key 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orcavix' &&
+        [ ! -e "$WINEPREFIX/drive_c/Program Files/Orcavix" ]; then
+        pass "installer /S /CurrentUser: $(find "$dir" -type f | wc -l) files in $location, registered in HKCU only"
+    else
+        fail "installer /S /CurrentUser (exit $status, registered at '$location')"
+        return
+    fi
+    status=0
+    uninstall_in_place "$dir" || status=$?
+    # In place, the uninstaller cannot remove itself.
+    if [ "$status" -eq 0 ] && [ "$(find "$dir" -type f -printf '%P\n')" = uninstall.exe ]; then
+        pass "its uninstaller /S removed the files"
+    else
+        fail "per-user uninstaller (exit $status): $(find "$dir" -type f | head -n 5 | tr '\n' ' ')"
+    fi
+    rm -rf "$dir"
+    registrations_removed HKCU
+}
+
+# ------------------------------------------------------------ 4. packed files
+
+# check_manifest EXE CODEPAGE: the application manifest read back from the
+# executable's resources (RT_MANIFEST, 24) declares Windows 10/11, per-monitor
+# v2 DPI awareness and long paths, and UTF-8 as code page exactly when
+# CODEPAGE is yes.
+check_manifest() {
+    local exe="$1" name manifest problems
+    name="$(basename "$exe")"
+    manifest="$out/package/$name.manifest"
+    if ! wrestool -x --raw -t 24 -n 1 "$exe" >"$manifest" 2>/dev/null || [ ! -s "$manifest" ]; then
+        fail "$name: no manifest among its resources"
+        return
+    fi
+    problems="$(python3 - "$manifest" "$2" <<'EOF'
+import sys
+import xml.etree.ElementTree as ET
+
+path, codepage = sys.argv[1], sys.argv[2] == "yes"
+try:
+    root = ET.parse(path).getroot()
+except ET.ParseError as e:
+    print(f"not XML: {e}")
+    sys.exit()
+def values(local):
+    return [(e.text or "").strip() for e in root.iter() if e.tag.split("}")[-1] == local]
+def ids(local):
+    return [e.get("Id", "") for e in root.iter() if e.tag.split("}")[-1] == local]
+wanted = {
+    "supportedOS": ("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" in ids("supportedOS"),
+                    "no supportedOS of Windows 10/11"),
+    "dpiAwareness": (values("dpiAwareness") == ["PerMonitorV2"], "dpiAwareness is not PerMonitorV2"),
+    "dpiAware": (values("dpiAware") == ["true/pm"], "dpiAware is not true/pm"),
+    "longPathAware": (values("longPathAware") == ["true"], "longPathAware is not true"),
+    "activeCodePage": ((values("activeCodePage") == ["UTF-8"]) == codepage,
+                       "activeCodePage UTF-8 " + ("missing" if codepage else "unexpected")),
+}
+for ok, problem in wanted.values():
+    if not ok:
+        print(problem)
+EOF
+)"
+    if [ -z "$problems" ]; then
+        pass "$name: manifest with Windows 10/11, PerMonitorV2, long paths$([ "$2" = yes ] && echo ', UTF-8 code page')"
+    else
+        fail "$name: manifest"
+        detail <<<"$problems"
+    fi
+}
+
+# The check that stops build.sh, on the packed folder and on copies that
+# lack a DLL: the compiler's runtime (what a machine without the cross
+# compiler used to pack without) and Qt.
+check_packed_dlls() {
+    local bin="$build/deploy/bin" result
+    if result="$("$here/check-dlls.sh" "$bin" 2>&1)"; then
+        pass "packed DLLs: $result"
+    else
+        fail "packed DLLs"
+        detail <<<"$result"
+    fi
+    local dll copy="$out/package/missing-dll"
+    for dll in libstdc++-6.dll Qt6Core.dll; do
+        rm -rf "$copy"
+        cp -r "$bin" "$copy"
+        rm "$copy/$dll"
+        if result="$("$here/check-dlls.sh" "$copy" 2>&1)"; then
+            fail "check-dlls.sh passed a folder without $dll"
+        elif grep -q "needs $dll," <<<"$result"; then
+            pass "check-dlls.sh refuses a folder without $dll ($(wc -l <<<"$result") files need it)"
+        else
+            fail "check-dlls.sh failed without naming $dll"
+            detail <<<"$result"
+        fi
+    done
+    rm -rf "$copy"
+}
+
+# A throwaway certificate authority and a code-signing certificate it
+# issued, as PKCS#12 with a password.
+make_certificate() {
+    local dir="$1"
+    mkdir -p "$dir"
+    (
+        cd "$dir"
+        openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 \
+            -subj "/CN=Orcavix Teste CA" -addext "basicConstraints=critical,CA:TRUE" \
+            -addext "keyUsage=critical,keyCertSign,cRLSign"
+        openssl req -newkey rsa:2048 -nodes -keyout signer.key -out signer.csr \
+            -subj "/CN=Orcavix Teste Editor"
+        printf '%s\n' "basicConstraints=CA:FALSE" "keyUsage=critical,digitalSignature" \
+            "extendedKeyUsage=codeSigning" >signer.ext
+        openssl x509 -req -in signer.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
+            -out signer.pem -days 2 -extfile signer.ext
+        printf 'senha de teste\n' >password
+        openssl pkcs12 -export -inkey signer.key -in signer.pem -certfile ca.pem \
+            -out signer.p12 -passout file:password
+    ) >"$dir/openssl.log" 2>&1
+}
+
+verified() {
+    osslsigncode verify -CAfile "$out/package/cert/ca.pem" -in "$1" >"$out/package/verify.log" 2>&1
+}
+
+check_signing() {
+    local signed="$out/package/signed"
+    if ! make_certificate "$out/package/cert"; then
+        fail "making a throwaway certificate"
+        detail <"$out/package/cert/openssl.log"
+        return
+    fi
+    mkdir -p "$signed"
+    log "building again, signed, into $signed"
+    if ! ORCAVIX_SIGN_PKCS12="$out/package/cert/signer.p12" \
+        ORCAVIX_SIGN_PASSWORD="senha de teste" ORCAVIX_WINDOWS_OUTPUT_DIR="$signed" \
+        ORCAVIX_WINDOWS_BUILD_DIR="$build" "$here/build.sh" >"$signed/build.log" 2>&1; then
+        fail "build.sh with a certificate"
+        tail -n 10 "$signed/build.log" | detail
+        return
+    fi
+    local setup
+    setup="$(ls "$signed"/Orcavix-*-setup.exe | head -n 1)"
+    # The uninstaller is made inside the setup: installed, it can be read.
+    local dir="$WINEPREFIX/drive_c/assinado"
+    w 300 "$setup" /S /CurrentUser "/D=$(windows_path "$dir")" || true
+    local file
+    for file in "$signed/deploy/bin/orcavix.exe" "$signed/deploy/bin/orcavix-tool.exe" \
+        "$setup" "$dir/uninstall.exe"; do
+        if verified "$file"; then
+            pass "signed: $(basename "$file"), the signature verified"
+        else
+            fail "no valid signature on $file"
+            detail <"$out/package/verify.log"
+        fi
+    done
+    uninstall_in_place "$dir" || true
+    rm -rf "$dir"
+    # A signed file changed afterwards no longer verifies.
+    cp "$signed/deploy/bin/orcavix-tool.exe" "$out/package/changed.exe"
+    printf 'X' | dd of="$out/package/changed.exe" bs=1 seek=4096 conv=notrunc status=none
+    if verified "$out/package/changed.exe"; then
+        fail "a signed file changed after signing still verifies"
+    else
+        pass "a signed file changed after signing fails verification"
+    fi
+}
+
+run_package_checks() {
+    log "the packed files"
+    mkdir -p "$out/package"
+    if [ ! -d "$build/deploy/bin" ]; then
+        fail "no packed folder $build/deploy (run scripts/windows/build.sh)"
+        return
+    fi
+    check_manifest "$build/deploy/bin/orcavix.exe" no
+    check_manifest "$build/deploy/bin/orcavix-tool.exe" yes
+    check_packed_dlls
+    check_signing
 }
 
 main() {
     local start=$SECONDS parts=("$@") part not_run=()
-    [ ${#parts[@]} -gt 0 ] || parts=(tests tool installer)
+    [ ${#parts[@]} -gt 0 ] || parts=(tests tool installer package)
     for part in "${parts[@]}"; do
         case "$part" in
-        tests | tool | installer) ;;
+        tests | tool | installer | package) ;;
         *)
-            echo "Unknown part '$part' (tests, tool, installer)" >&2
+            echo "Unknown part '$part' (tests, tool, installer, package)" >&2
             exit 2
             ;;
         esac
     done
-    for part in tests tool installer; do
+    for part in tests tool installer package; do
         [[ " ${parts[*]} " == *" $part "* ]] || not_run+=("$part")
     done
     setup
     [[ " ${parts[*]} " == *" tests "* ]] && run_unit_tests
     [[ " ${parts[*]} " == *" tool "* ]] && run_tool_comparison
-    [[ " ${parts[*]} " == *" installer "* ]] && run_installed_program
+    if [[ " ${parts[*]} " == *" installer "* ]]; then
+        run_installed_program
+        run_per_user_install
+    fi
+    [[ " ${parts[*]} " == *" package "* ]] && run_package_checks
     local note=""
     [ ${#not_run[@]} -eq 0 ] || note=" NOT RUN: ${not_run[*]}."
     if [ "$failures" -eq 0 ]; then
