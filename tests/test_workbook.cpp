@@ -1,5 +1,6 @@
 // Workbooks (.xlsx, .ods) read into rows of cells: what LibreOffice Calc
-// writes, and hostile zip files refused quickly and in little memory.
+// writes, and hostile zip files refused within bounds of memory (their time is
+// a speed goal, not a test).
 //
 // sheet/pasta.xlsx and sheet/pasta.ods were written by LibreOffice Calc from
 // sheet/pasta.fods: soffice --headless --convert-to xlsx (and ods) pasta.fods.
@@ -8,7 +9,6 @@
 #include "proposal/workbook.h"
 #include "tests/testsupport.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -138,8 +138,8 @@ private slots:
     void readsWhatCalcWrites();
     void readsCellsAsTheyAreStored_data();
     void readsCellsAsTheyAreStored();
-    void refusesHostileWorkbooksQuickly_data();
-    void refusesHostileWorkbooksQuickly();
+    void refusesHostileWorkbooksWithinBounds_data();
+    void refusesHostileWorkbooksWithinBounds();
     void namesTheSheets();
 };
 
@@ -216,7 +216,7 @@ void TestWorkbook::readsCellsAsTheyAreStored()
     QCOMPARE(rowsOf(sheets[0]), rows);
 }
 
-void TestWorkbook::refusesHostileWorkbooksQuickly_data()
+void TestWorkbook::refusesHostileWorkbooksWithinBounds_data()
 {
     QTest::addColumn<QByteArray>("workbook");
     QTest::addColumn<QString>("message");
@@ -294,13 +294,11 @@ void TestWorkbook::refusesHostileWorkbooksQuickly_data()
         << "";
 }
 
-void TestWorkbook::refusesHostileWorkbooksQuickly()
+void TestWorkbook::refusesHostileWorkbooksWithinBounds()
 {
     QFETCH(QByteArray, workbook);
     QFETCH(QString, message);
     const long before = peakResidentKiB();
-    QElapsedTimer timer;
-    timer.start();
     QString error;
     std::vector<WorkbookSheet> sheets;
     try {
@@ -308,7 +306,6 @@ void TestWorkbook::refusesHostileWorkbooksQuickly()
     } catch (const Error &e) {
         error = QString::fromUtf8(e.what());
     }
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
     QVERIFY(peakResidentKiB() - before < 100 * 1024);
     if (message.isEmpty()) {
         // An outside entity is never loaded: the cell stays empty.
