@@ -171,10 +171,18 @@ cross_cmake_args=(
     -DBUILD_SHARED_LIBS=ON
 )
 
+# cmake_build SOURCE BUILD [OPTIONS...]: a CMake project cross-built with the
+# options above and installed into the prefix.
+cmake_build() {
+    cmake -S "$1" -B "$2" "${cross_cmake_args[@]}" "${@:3}"
+    cmake --build "$2" -j"$jobs"
+    cmake --install "$2"
+}
+
 build_libxml2() {
     local src="$1" build="$work/build-libxml2"
     log "building libxml2 from $(basename "$src")"
-    cmake -S "$src" -B "$build" "${cross_cmake_args[@]}" \
+    cmake_build "$src" "$build" \
         -DLIBXML2_WITH_ICONV=OFF \
         -DLIBXML2_WITH_ICU=OFF \
         -DLIBXML2_WITH_LZMA=OFF \
@@ -185,8 +193,6 @@ build_libxml2() {
         -DLIBXML2_WITH_MODULES=OFF \
         -DLIBXML2_WITH_TESTS=OFF \
         -DLIBXML2_WITH_PROGRAMS=ON
-    cmake --build "$build" -j"$jobs"
-    cmake --install "$build"
 }
 
 build_qtbase() {
@@ -201,7 +207,7 @@ build_qtbase() {
     # libraries come from Qt's own copies, as MinGW has none of them.
     # OpenGL stays on (dynamic): the 6.4 windows plugin needs it to compile.
     # Debian's source lacks wintab.h, hence no tablet events.
-    cmake -S "$src" -B "$build" "${cross_cmake_args[@]}" \
+    cmake_build "$src" "$build" \
         -DQT_HOST_PATH=/usr \
         -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
         -DQT_BUILD_EXAMPLES=OFF \
@@ -226,8 +232,6 @@ build_qtbase() {
         -DFEATURE_zstd=OFF \
         -DFEATURE_icu=OFF \
         -DFEATURE_glib=OFF
-    cmake --build "$build" -j"$jobs"
-    cmake --install "$build"
 }
 
 # The ICU data items the total in words reads: the spell-out rules of
@@ -319,9 +323,7 @@ BEGIN
 END
 EOF
     fi
-    cmake -S "$zlib_src" -B "$zbuild" "${cross_cmake_args[@]}"
-    cmake --build "$zbuild" -j"$jobs"
-    cmake --install "$zbuild"
+    cmake_build "$zlib_src" "$zbuild"
     # On Windows zlib's CMake names its import library libzlib.dll.a; what
     # links with -lz (minizip, the .pc files) looks for libz.
     cp "$prefix/lib/libzlib.dll.a" "$prefix/lib/libz.dll.a"
@@ -337,12 +339,7 @@ EOF
     make -C "$mbuild" -s -j"$jobs" LDFLAGS="-L$prefix/lib -no-undefined"
     make -C "$mbuild" -s install >/dev/null
     log "building libxlsxwriter from $(basename "$xlsx_src")"
-    cmake -S "$xlsx_src" -B "$xbuild" "${cross_cmake_args[@]}" \
-        -DUSE_SYSTEM_MINIZIP=ON \
-        -DBUILD_TESTS=OFF \
-        -DBUILD_EXAMPLES=OFF
-    cmake --build "$xbuild" -j"$jobs"
-    cmake --install "$xbuild"
+    cmake_build "$xlsx_src" "$xbuild" -DUSE_SYSTEM_MINIZIP=ON -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
 }
 
 # Removes what an earlier build of the zip libraries installed.
