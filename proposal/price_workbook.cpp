@@ -25,6 +25,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <locale.h>
 #include <unistd.h>
 #endif
 #include <fcntl.h>
@@ -286,10 +287,50 @@ private:
     size_t m_chars[std::size(Headers)] = {};
 };
 
+#ifndef _WIN32
+// libxlsxwriter prints numbers with printf, which follows LC_NUMERIC: under a
+// Brazilian locale it would write "6,71" where the file wants "6.71". While
+// it lives, this thread formats numbers as C does.
+class CNumbers
+{
+public:
+    CNumbers() : m_c(numbersOfC()), m_before(m_c ? uselocale(m_c) : nullptr)
+    {
+        if (!m_c)
+            fail(whyNot(LXW_ERROR_MEMORY_MALLOC_FAILED));
+    }
+    ~CNumbers()
+    {
+        uselocale(m_before);
+        freelocale(m_c);
+    }
+    CNumbers(const CNumbers &) = delete;
+    CNumbers &operator=(const CNumbers &) = delete;
+
+private:
+    // The program's locale with C's numbers.
+    static locale_t numbersOfC()
+    {
+        const locale_t base = duplocale(LC_GLOBAL_LOCALE);
+        if (!base)
+            return nullptr;
+        const locale_t c = newlocale(LC_NUMERIC_MASK, "C", base);
+        if (!c)
+            freelocale(base);
+        return c;
+    }
+    locale_t m_c;
+    locale_t m_before;
+};
+#endif
+
 } // namespace
 
 std::string exportPriceWorkbook(const Table &items, ValueMode mode)
 {
+#ifndef _WIN32
+    const CNumbers cNumbers;
+#endif
     const TemporaryFile file;
     lxw_workbook_options options{};
     lxw_workbook *book = workbook_new_opt(file.path().c_str(), &options);

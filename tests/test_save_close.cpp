@@ -435,7 +435,9 @@ private slots:
         QTest::addColumn<bool>("pipe");
         QTest::addColumn<QString>("why");
         for (const char *file : {"settings", "dbgrid.cfg", "grids.ini"}) {
+#ifndef Q_OS_WIN // Windows has no named pipes among its files
             QTest::addRow("%s as a pipe", file) << file << true << "não é um arquivo comum";
+#endif
             QTest::addRow("%s too large", file)
                 << file << false << "tem 5 MB, mais que o limite de 4 MB";
         }
@@ -448,18 +450,23 @@ private slots:
         Install install;
         QDir().mkpath(install.dir.path() + "/config");
         const QString path = file == "settings" ? install.settingsPath() : install.exe(file);
+#ifndef Q_OS_WIN
         std::unique_ptr<windowsupport::Fifo> fifo;
         if (pipe) {
             fifo = std::make_unique<windowsupport::Fifo>(path);
             QVERIFY(fifo->made());
-        } else {
+        } else
+#endif
+        {
             QVERIFY(windowsupport::makeSparseFile(path, 5 * 1024 * 1024));
         }
         ScriptedDialogs dialogs;
         {
             TMainForm f(install.env());
+#ifndef Q_OS_WIN
             if (fifo)
                 QVERIFY2(!fifo->blockedAReader(), "the program waited on the pipe");
+#endif
             QCOMPARE(dialogs.texts().size(), 1);
             const QString what =
                 file == "settings" ? "o arquivo de configurações" : "o arquivo de layout da grade";
@@ -485,6 +492,9 @@ private slots:
     // file size limit cuts the layout file short, and the old one stays.
     void aLayoutFileCutShortLeavesTheOldOne()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no file size limit to stand for a full disk");
+#else
         Install install;
         writeFile(install.exe("dbgrid.cfg").toStdString(), "kept");
         ScriptedDialogs dialogs;
@@ -500,6 +510,7 @@ private slots:
         QCOMPARE(readFile(install.exe("dbgrid.cfg").toStdString()), std::string("kept"));
         QCOMPARE(QDir(install.exe("")).entryList({"*dbgrid*"}, QDir::Files | QDir::Hidden),
                  QStringList{"dbgrid.cfg"});
+#endif
     }
 
     void layoutSurvivesTwoStarts()

@@ -412,6 +412,9 @@ private slots:
     // filling up) leaves the old file, and nothing beside it.
     void exportCutShortLeavesTheOldFile()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no file size limit to stand for a full disk");
+#else
         Session s;
         const QString existing = s.file("precos.csv", "kept");
         s.dialogs.files << existing;
@@ -426,6 +429,7 @@ private slots:
         QCOMPARE(readFile(existing.toStdString()), std::string("kept"));
         QCOMPARE(QDir(s.folder.dir.path()).entryList({"*precos*"}, QDir::Files | QDir::Hidden),
                  QStringList{"precos.csv"});
+#endif
     }
 
     // ---------------------------------------------------------------- import
@@ -605,7 +609,9 @@ private slots:
     {
         QTest::addColumn<bool>("pipe");
         QTest::addColumn<QString>("why");
+#ifndef Q_OS_WIN // Windows has no named pipes among its files
         QTest::newRow("a pipe") << true << "não é um arquivo comum";
+#endif
         QTest::newRow("too large") << false << "tem 100 MB, mais que o limite de 64 MB";
     }
     void importRefusesWhatIsNoSheetFile()
@@ -614,18 +620,23 @@ private slots:
         QFETCH(QString, why);
         Session s;
         const QString sheet = s.path("precos.csv");
+#ifndef Q_OS_WIN
         std::unique_ptr<windowsupport::Fifo> fifo;
         if (pipe) {
             fifo = std::make_unique<windowsupport::Fifo>(sheet);
             QVERIFY(fifo->made());
-        } else {
+        } else
+#endif
+        {
             QVERIFY(windowsupport::makeSparseFile(sheet, 100 * 1024 * 1024));
         }
         s.dialogs.files << sheet;
         OnModal<ImportPreviewDialog> preview([](ImportPreviewDialog &d) { d.reject(); });
         s.main->ImportarPlanilhaClick();
+#ifndef Q_OS_WIN
         if (fifo)
             QVERIFY2(!fifo->blockedAReader(), "the program waited on the pipe");
+#endif
         QCOMPARE(preview.count, 0);
         QCOMPARE(
             s.dialogs.texts(),
@@ -993,7 +1004,9 @@ private slots:
     {
         QTest::addColumn<bool>("pipe");
         QTest::addColumn<QString>("why");
+#ifndef Q_OS_WIN // Windows has no named pipes among its files
         QTest::newRow("a pipe") << true << "não é um arquivo comum";
+#endif
         QTest::newRow("too large") << false << "tem 5 MB, mais que o limite de 4 MB";
     }
     void keptSupplierDataThatCannotBeReadIsSaid()
@@ -1003,16 +1016,21 @@ private slots:
         Session s(fixtureProposal(), false);
         const QString kept = s.folder.supplierDefaultsPath();
         QDir().mkpath(QFileInfo(kept).absolutePath());
+#ifndef Q_OS_WIN
         std::unique_ptr<windowsupport::Fifo> fifo;
         if (pipe) {
             fifo = std::make_unique<windowsupport::Fifo>(kept);
             QVERIFY(fifo->made());
-        } else {
+        } else
+#endif
+        {
             QVERIFY(windowsupport::makeSparseFile(kept, 5 * 1024 * 1024));
         }
         windowsupport::load(*s.main, s.path());
+#ifndef Q_OS_WIN
         if (fifo)
             QVERIFY2(!fifo->blockedAReader(), "the program waited on the pipe");
+#endif
         QCOMPARE(s.dialogs.texts(),
                  QStringList{QString("Não foi possível ler os dados do fornecedor guardados "
                                      "\"%1\": %2.")

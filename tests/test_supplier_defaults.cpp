@@ -216,6 +216,9 @@ void TestSupplierDefaults::dataKeptByEarlierVersionsReadsBack()
 
 void TestSupplierDefaults::aFailedWriteLeavesWhatWasKept()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no file size limit to stand for a full disk");
+#else
     QTemporaryDir config;
     const QString path = config.filePath("fornecedor.ini");
     saveSupplierDefaults({{fields::Nome, "Antiga"}}, path);
@@ -232,6 +235,7 @@ void TestSupplierDefaults::aFailedWriteLeavesWhatWasKept()
     QCOMPARE(testsupport::readFile(path.toStdString()), before);
     QCOMPARE(QDir(config.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{"fornecedor.ini"});
+#endif
 }
 
 void TestSupplierDefaults::storesOneProposalsDataAndFillsAnother()

@@ -55,6 +55,7 @@ private slots:
     void importingTheFilledWorkbookChangesExactlyTheTypedCells();
     void calcKeepsTheLockedCellsAndImportsUnchanged();
     void failedExportLeavesNoFile();
+    void aBrazilianLocaleWritesTheSameWorkbook();
 };
 
 void TestWorkbookExport::writesAFillInWorkbook_data()
@@ -272,6 +273,44 @@ void TestWorkbookExport::failedExportLeavesNoFile()
     QCOMPARE(testsupport::englishWords(run.err), QStringList());
     QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
+// The workbook's numbers (column widths, prices) are written with points
+// whatever the locale: a Brazilian one writes the same parts as C does.
+void TestWorkbookExport::aBrazilianLocaleWritesTheSameWorkbook()
+{
+    QTemporaryDir dir;
+    // The machine may lack the Brazilian locale: compiled for the test.
+    QVERIFY(QDir().mkpath(dir.filePath("locale")));
+    QProcess localedef;
+    localedef.start("localedef",
+                    {"-i", "pt_BR", "-f", "UTF-8", dir.filePath("locale/pt_BR.UTF-8")});
+    QVERIFY(localedef.waitForFinished(60000) && localedef.exitCode() == 0);
+    const QString file = copyOfFixture(dir);
+    const auto partsUnder = [&](const QString &locale) {
+        testsupport::ToolStart start;
+        start.environment = QProcessEnvironment::systemEnvironment();
+        start.environment.insert("LOCPATH", dir.filePath("locale"));
+        start.environment.insert("LC_ALL", locale);
+        const QString book = dir.filePath(locale + ".xlsx");
+        const Run run = runTool({"export", file, book}, start);
+        if (run.exitCode != 0)
+            return QByteArray(run.err);
+        // Every part but the time it was made.
+        QProcess python;
+        python.start("python3", {"-c",
+                                 "import sys, zipfile\n"
+                                 "z = zipfile.ZipFile(sys.argv[1])\n"
+                                 "for n in sorted(z.namelist()):\n"
+                                 "    if n != 'docProps/core.xml':\n"
+                                 "        sys.stdout.buffer.write(z.read(n))\n",
+                                 book});
+        python.waitForFinished(60000);
+        return python.readAllStandardOutput();
+    };
+    const QByteArray c = partsUnder("C.UTF-8");
+    QVERIFY(c.contains("width=\"6.7109375\""));
+    QCOMPARE(partsUnder("pt_BR.UTF-8"), c);
 }
 
 QTEST_GUILESS_MAIN(TestWorkbookExport)

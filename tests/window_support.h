@@ -11,9 +11,11 @@
 #include <string>
 #include <thread>
 
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 // What the window tests share: a folder standing for the executable's,
 // finding controls, loading a proposal as the user does.
@@ -56,6 +58,7 @@ inline void load(TMainForm &f, const std::string &path)
     load(f, QString::fromStdString(path));
 }
 
+#ifndef Q_OS_WIN
 // A named pipe at `path`. Reading one without a writer blocks: should the
 // program open it for reading, a writer opened after `patience` lets it go on
 // (with nothing to read), so a test of it fails instead of hanging.
@@ -99,6 +102,7 @@ private:
     std::atomic<bool> m_released{false};
     std::thread m_thread;
 };
+#endif
 
 // A sparse file of `bytes` at `path`: as large as that to the size check,
 // nothing on the disk.
@@ -108,6 +112,8 @@ inline bool makeSparseFile(const QString &path, qint64 bytes)
     return f.open(QIODevice::WriteOnly) && f.resize(bytes);
 }
 
+#ifndef Q_OS_WIN
 using testsupport::FileSizeLimit;
+#endif
 
 } // namespace windowsupport

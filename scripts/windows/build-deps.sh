@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Windows (x86_64, MinGW-w64) libraries Orcavix links against,
-# from Debian's own sources: Qt's base module, libxml2 and ICU. They go into a
-# cache folder outside the repository and are built only once: a stamp file
-# written at the end of each part marks it complete, and a later run that finds
-# it rebuilds nothing. The parts are stamped apart (Qt with libxml2, ICU), so
-# adding or changing one does not rebuild the other.
+# from Debian's own sources: Qt's base module, libxml2, ICU, and zlib with its
+# minizip and libxlsxwriter (the workbooks). They go into a cache folder
+# outside the repository and are built only once: a stamp file written at the
+# end of each part marks it complete, and a later run that finds it rebuilds
+# nothing. The parts are stamped apart (Qt with libxml2, ICU, the zip
+# libraries), so adding or changing one does not rebuild the others.
 #
 #   ORCAVIX_WINDOWS_CACHE  the cache folder (default ~/.cache/orcavix-windows)
 #   ORCAVIX_JOBS           parallel compile jobs (default: all cores;
@@ -12,10 +13,11 @@
 #   ORCAVIX_WINDOWS_KEEP_WORK=1 keeps sources and build trees after success
 #
 # Layout of the cache:
-#   prefix/      Qt, libxml2 and ICU for Windows (bin/*.dll, lib/..., plugins/)
+#   prefix/      the libraries for Windows (bin/*.dll, lib/..., plugins/)
 #   work/        sources and build trees while building (removed afterwards)
 #   stamp        Qt and libxml2: what was built, from which Debian sources
 #   stamp-icu    the same for ICU
+#   stamp-zip    the same for zlib, minizip and libxlsxwriter
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -36,12 +38,19 @@ icu_major=${icu_version%%.*}
 icu_recipe=1
 icu_stamp="$cache/stamp-icu"
 icu_stamp_head="orcavix-windows-icu recipe=$icu_recipe icu=$icu_version"
+zlib_version=1.2.13
+xlsxwriter_version=1.1.4
+zip_recipe=1
+zip_stamp="$cache/stamp-zip"
+zip_stamp_head="orcavix-windows-zip recipe=$zip_recipe zlib=$zlib_version libxlsxwriter=$xlsxwriter_version"
 
 packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 g++ make
-    cmake ninja-build perl python3 dpkg-dev
+    cmake ninja-build perl python3 dpkg-dev autoconf automake libtool
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-    wine wine64 nsis xvfb xauth icoutils libxml2
+    wine wine64 nsis xvfb xauth icoutils
+    # Their licence texts, which build.sh packs.
+    libxml2 zlib1g libminizip1 libxlsxwriter-dev
 )
 
 log() { printf '[build-deps] %s\n' "$*"; }
@@ -162,10 +171,18 @@ cross_cmake_args=(
     -DBUILD_SHARED_LIBS=ON
 )
 
+# cmake_build SOURCE BUILD [OPTIONS...]: a CMake project cross-built with the
+# options above and installed into the prefix.
+cmake_build() {
+    cmake -S "$1" -B "$2" "${cross_cmake_args[@]}" "${@:3}"
+    cmake --build "$2" -j"$jobs"
+    cmake --install "$2"
+}
+
 build_libxml2() {
     local src="$1" build="$work/build-libxml2"
     log "building libxml2 from $(basename "$src")"
-    cmake -S "$src" -B "$build" "${cross_cmake_args[@]}" \
+    cmake_build "$src" "$build" \
         -DLIBXML2_WITH_ICONV=OFF \
         -DLIBXML2_WITH_ICU=OFF \
         -DLIBXML2_WITH_LZMA=OFF \
@@ -176,8 +193,6 @@ build_libxml2() {
         -DLIBXML2_WITH_MODULES=OFF \
         -DLIBXML2_WITH_TESTS=OFF \
         -DLIBXML2_WITH_PROGRAMS=ON
-    cmake --build "$build" -j"$jobs"
-    cmake --install "$build"
 }
 
 build_qtbase() {
@@ -192,7 +207,7 @@ build_qtbase() {
     # libraries come from Qt's own copies, as MinGW has none of them.
     # OpenGL stays on (dynamic): the 6.4 windows plugin needs it to compile.
     # Debian's source lacks wintab.h, hence no tablet events.
-    cmake -S "$src" -B "$build" "${cross_cmake_args[@]}" \
+    cmake_build "$src" "$build" \
         -DQT_HOST_PATH=/usr \
         -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
         -DQT_BUILD_EXAMPLES=OFF \
@@ -217,8 +232,6 @@ build_qtbase() {
         -DFEATURE_zstd=OFF \
         -DFEATURE_icu=OFF \
         -DFEATURE_glib=OFF
-    cmake --build "$build" -j"$jobs"
-    cmake --install "$build"
 }
 
 # The ICU data items the total in words reads: the spell-out rules of
@@ -279,6 +292,65 @@ remove_icu() {
         "$prefix"/lib/pkgconfig/icu-*.pc
 }
 
+# zlib and its minizip, which reads the workbooks' zip parts, and
+# libxlsxwriter, which writes the fill-in workbook (with that same minizip,
+# as Debian builds it). All three as DLLs.
+build_zip_libraries() {
+    local zlib_src="$1" xlsx_src="$2"
+    local zbuild="$work/build-zlib" mbuild="$work/build-minizip" xbuild="$work/build-xlsxwriter"
+    log "building zlib and minizip from $(basename "$zlib_src")"
+    # Debian's source leaves out win32/, whose zlib1.rc zlib's CMake compiles
+    # into the DLL on MinGW: a plain version resource stands in for it.
+    if [ ! -f "$zlib_src/win32/zlib1.rc" ]; then
+        mkdir -p "$zlib_src/win32"
+        cat >"$zlib_src/win32/zlib1.rc" <<EOF
+1 VERSIONINFO
+FILEVERSION ${zlib_version//./,},0
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "040904E4"
+    BEGIN
+      VALUE "FileDescription", "zlib data compression library"
+      VALUE "FileVersion", "$zlib_version"
+      VALUE "OriginalFilename", "libzlib1.dll"
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x0409, 1252
+  END
+END
+EOF
+    fi
+    cmake_build "$zlib_src" "$zbuild"
+    # On Windows zlib's CMake names its import library libzlib.dll.a; what
+    # links with -lz (minizip, the .pc files) looks for libz.
+    cp "$prefix/lib/libzlib.dll.a" "$prefix/lib/libz.dll.a"
+    rm -f "$prefix/lib/libzlibstatic.a"
+    rm -rf "$mbuild" && cp -r "$zlib_src/contrib/minizip" "$mbuild"
+    (cd "$mbuild" && autoreconf -fi >/dev/null 2>&1 &&
+        ./configure -q --host=x86_64-w64-mingw32 --prefix="$prefix" \
+            --enable-shared --disable-static \
+            CC=x86_64-w64-mingw32-gcc-posix \
+            CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib")
+    # -no-undefined, which libtool needs to make a DLL for Windows, given to
+    # libtool only: configure's compiler checks would choke on it.
+    make -C "$mbuild" -s -j"$jobs" LDFLAGS="-L$prefix/lib -no-undefined"
+    make -C "$mbuild" -s install >/dev/null
+    log "building libxlsxwriter from $(basename "$xlsx_src")"
+    cmake_build "$xlsx_src" "$xbuild" -DUSE_SYSTEM_MINIZIP=ON -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
+}
+
+# Removes what an earlier build of the zip libraries installed.
+remove_zip_libraries() {
+    rm -rf "$prefix/include/minizip" "$prefix/include/xlsxwriter" "$prefix/share/pkgconfig/zlib.pc"
+    rm -f "$prefix"/include/zlib.h "$prefix"/include/zconf.h "$prefix"/include/xlsxwriter.h \
+        "$prefix"/bin/libzlib*.dll "$prefix"/bin/libminizip*.dll "$prefix"/bin/libxlsxwriter*.dll \
+        "$prefix"/lib/libz*.a "$prefix"/lib/libminizip*.a "$prefix"/lib/libminizip.la \
+        "$prefix"/lib/libxlsxwriter*.a "$prefix"/lib/pkgconfig/{zlib,minizip,xlsxwriter}.pc
+}
+
 # A complete build has its stamp and the files later steps depend on.
 cache_complete() {
     [ -f "$stamp" ] && [ "$(head -n1 "$stamp")" = "$stamp_head" ] &&
@@ -293,6 +365,14 @@ icu_complete() {
         [ -f "$prefix/include/unicode/rbnf.h" ] &&
         [ -f "$prefix/lib/libicuuc.dll.a" ] &&
         [ -f "$prefix/bin/icudt$icu_major.dll" ]
+}
+
+zip_complete() {
+    [ -f "$zip_stamp" ] && [ "$(head -n1 "$zip_stamp")" = "$zip_stamp_head" ] &&
+        [ -f "$prefix/include/minizip/unzip.h" ] &&
+        [ -f "$prefix/lib/pkgconfig/xlsxwriter.pc" ] &&
+        ls "$prefix"/bin/libzlib*.dll "$prefix"/bin/libminizip*.dll \
+            "$prefix"/bin/libxlsxwriter*.dll >/dev/null 2>&1
 }
 
 # write_stamp FILE HEAD SOURCES START: marks a part complete, saying from
@@ -313,7 +393,7 @@ main() {
     if cache_complete; then
         log "reusing Qt and libxml2 in $cache ($(sed -n 2p "$stamp"))"
     else
-        rm -rf "$prefix" "$stamp" "$icu_stamp"
+        rm -rf "$prefix" "$stamp" "$icu_stamp" "$zip_stamp"
         fetch_sources "qt6-base=$qt_version" "libxml2=$libxml2_version"
         local qt_src xml_src
         qt_src="$(source_dir qt6-base "$qt_version")"
@@ -333,6 +413,19 @@ main() {
         icu_src="$(source_dir icu "$icu_version")"
         build_icu "$icu_src"
         write_stamp "$icu_stamp" "$icu_stamp_head" "icu $(debian_version "$icu_src")" "$icu_start"
+    fi
+    if zip_complete; then
+        log "reusing zlib, minizip and libxlsxwriter in $cache ($(sed -n 2p "$zip_stamp"))"
+    else
+        local zip_start=$SECONDS zlib_src xlsx_src
+        rm -f "$zip_stamp"
+        remove_zip_libraries
+        fetch_sources "zlib=$zlib_version" "libxlsxwriter=$xlsxwriter_version"
+        zlib_src="$(source_dir zlib "$zlib_version")"
+        xlsx_src="$(source_dir libxlsxwriter "$xlsxwriter_version")"
+        build_zip_libraries "$zlib_src" "$xlsx_src"
+        write_stamp "$zip_stamp" "$zip_stamp_head" \
+            "zlib $(debian_version "$zlib_src"), libxlsxwriter $(debian_version "$xlsx_src")" "$zip_start"
     fi
     if [ "${ORCAVIX_WINDOWS_KEEP_WORK:-0}" != 1 ]; then rm -rf "$work"; fi
     log "ready in $((SECONDS - start)) s: $cache"

@@ -3,7 +3,8 @@
 # Orcavix-<version>-setup.exe, in the build folder.
 #
 #   1. scripts/windows/build-deps.sh: the Windows libraries (Qt, libxml2,
-#      ICU), built once into a cache outside the repository;
+#      ICU, zlib, minizip, libxlsxwriter), built once into a cache outside
+#      the repository;
 #   2. the programs and tests, into build-windows/ (or
 #      $ORCAVIX_WINDOWS_BUILD_DIR);
 #   3. the folder the installer installs (build-windows/deploy/): what
@@ -93,6 +94,9 @@ copy_licences() {
     cp /usr/share/common-licenses/GPL-3 "$dest/GPL-3.txt"
     cp /usr/share/doc/libxml2/copyright "$dest/libxml2.txt"
     cp "$prefix/share/icu/"*/LICENSE "$dest/ICU.txt"
+    cp /usr/share/doc/zlib1g/copyright "$dest/zlib.txt"
+    cp /usr/share/doc/libminizip1/copyright "$dest/minizip.txt"
+    cp /usr/share/doc/libxlsxwriter-dev/copyright "$dest/libxlsxwriter.txt"
     cp "/usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright" "$dest/GCC-runtime.txt"
     cp /usr/share/doc/mingw-w64-common/copyright "$dest/MinGW-w64.txt"
 }

@@ -4,10 +4,13 @@
 #
 #   1. the cross-built core and tool tests, each under a time limit; a test
 #      that fails, crashes, hangs or prints no totals fails the run;
-#   2. orcavix-tool.exe dump, apply and pdf on the example, in a plain folder
-#      and in "C:\Licitações", compared with the Linux build's orcavix-tool on
-#      the same inputs: dump's output and the applied file byte for byte, the
-#      PDF's text (pdftotext: a PDF carries its creation date and ids);
+#   2. orcavix-tool.exe dump, apply and pdf on the example, import from the
+#      .xlsx and .ods workbooks of the tests and export to .xlsx, in a plain
+#      folder and in "C:\Licitações", compared with the Linux build's
+#      orcavix-tool on the same inputs: dump's output and the applied and
+#      imported files byte for byte, the PDF's text (pdftotext: a PDF carries
+#      its creation date and ids), the exported workbook's parts (but for the
+#      time it was made);
 #   3. the installer run silently into the prefix, the installed program
 #      started from Program Files: the example loaded, a price typed and saved
 #      (Ctrl+S), a screenshot kept (wine-test/installed-program.png); while it
@@ -168,6 +171,9 @@ run_unit_tests() {
     }
     local name exe result totals
     for name in $names; do
+        # The functions that need root, an entry of their own on Linux: here
+        # their test runs whole.
+        [[ "$name" == *_as_root ]] && continue
         exe="$build/bin/$name.exe"
         result="$out/tests/$name.txt"
         mkdir -p "$out/tests"
@@ -279,6 +285,66 @@ compare_tool() {
     fi
 }
 
+# The parts of a workbook, one per line with its checksum, the time it was
+# made (docProps/core.xml) taken out: the same workbook, made at another time.
+workbook_parts() {
+    python3 - "$1" <<'EOF'
+import hashlib, re, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for name in sorted(z.namelist()):
+        data = z.read(name)
+        if name == "docProps/core.xml":
+            data = re.sub(rb"<dcterms:(created|modified)[^>]*>[^<]*<", rb"<dcterms:\1><", data)
+        print(name, hashlib.sha256(data).hexdigest())
+EOF
+}
+
+# compare_sheets LABEL LINUX_FOLDER WINDOWS_FOLDER: prices imported from the
+# workbooks Calc wrote (.xlsx, and the second sheet of the .ods), then the
+# fill-in workbook exported; what is said and written is the same.
+compare_sheets() {
+    local label="$1" lin="$2" win="$3" winpath status_l status_w sheet args
+    winpath="$(windows_path "$win")"
+    cp "$root/tests/fixtures/sheet/proposta.xml" "$lin/planilha.xml"
+    cp "$root/tests/fixtures/sheet/proposta.xml" "$win/planilha.xml"
+    for sheet in pasta.xlsx "pasta.ods --sheet Outra"; do
+        read -r -a args <<<"$sheet"
+        local fixture="$root/tests/fixtures/sheet/${args[0]}"
+        status_l=0 status_w=0
+        linux_tool import "$lin/planilha.xml" "$fixture" "${args[@]:1}" >"$lin/import.out" 2>&1 ||
+            status_l=$?
+        windows_tool import "$winpath\\planilha.xml" "$(windows_path "$fixture")" "${args[@]:1}" \
+            >"$win/import.out" 2>&1 || status_w=$?
+        if [ "$status_l" -eq 0 ] && [ "$status_w" -eq 0 ] &&
+            cmp -s "$lin/import.out" "$win/import.out" &&
+            cmp -s "$lin/planilha.xml" "$win/planilha.xml"; then
+            pass "$label: import $sheet, the same report, saved file identical"
+        else
+            fail "$label: import $sheet differs (exit Linux $status_l, Windows $status_w)"
+            { diff "$lin/import.out" "$win/import.out" || true; } | detail
+            { cmp "$lin/planilha.xml" "$win/planilha.xml" 2>&1 || true; } | detail
+        fi
+    done
+    if cmp -s "$lin/planilha.xml" "$root/tests/fixtures/sheet/proposta.xml"; then
+        fail "$label: the imports changed nothing"
+    fi
+
+    status_l=0 status_w=0
+    linux_tool export "$lin/planilha.xml" "$lin/planilha.xlsx" >"$lin/export.out" 2>&1 || status_l=$?
+    windows_tool export "$winpath\\planilha.xml" "$winpath\\planilha.xlsx" >"$win/export.out" 2>&1 ||
+        status_w=$?
+    if [ "$status_l" -eq 0 ] && [ "$status_w" -eq 0 ] && [ -s "$win/planilha.xlsx" ] &&
+        workbook_parts "$lin/planilha.xlsx" >"$lin/planilha.parts" &&
+        workbook_parts "$win/planilha.xlsx" >"$win/planilha.parts" &&
+        cmp -s "$lin/planilha.parts" "$win/planilha.parts"; then
+        pass "$label: export .xlsx, the same $(wc -l <"$win/planilha.parts") parts"
+    else
+        fail "$label: export .xlsx differs (exit Linux $status_l, Windows $status_w)"
+        { diff "$lin/planilha.parts" "$win/planilha.parts" || true; } | detail
+        detail 5 <"$win/export.out"
+    fi
+}
+
 run_tool_comparison() {
     log "orcavix-tool.exe against the Linux orcavix-tool"
     build_linux_tool
@@ -299,6 +365,8 @@ EOF
     done
     compare_tool "example" "$plain_l" "$plain_w"
     compare_tool "example in C:\\Licitações" "$accented_l" "$accented_w"
+    compare_sheets "workbooks" "$plain_l" "$plain_w"
+    compare_sheets "workbooks in C:\\Licitações" "$accented_l" "$accented_w"
 }
 
 # ------------------------------------------------------------ 3. installer

@@ -3,10 +3,11 @@
 # std::mutex, which the -win32 thread model lacks in GCC 12.
 #
 # Libraries, headers and CMake packages are looked up only in the MinGW
-# sysroot and in the prefix where scripts/windows/build-deps.sh installs Qt,
-# libxml2 and ICU for Windows, never in the host's /usr: find_package(Qt6)
-# reads the prefix's CMake packages, FindLibXml2 and FindICU its include/
-# and lib/ (import libraries such as libicuuc.dll.a).
+# sysroot and in the prefix where scripts/windows/build-deps.sh installs the
+# libraries for Windows, never in the host's /usr: find_package(Qt6) reads
+# the prefix's CMake packages, FindLibXml2, FindICU and the minizip lookup its
+# include/ and lib/ (import libraries such as libicuuc.dll.a), pkg-config its
+# .pc files.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -33,3 +34,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# pkg-config (libxlsxwriter) reads only the prefix's .pc files, never the
+# host's.
+set(ENV{PKG_CONFIG_LIBDIR} "${ORCAVIX_WINDOWS_PREFIX}/lib/pkgconfig:${ORCAVIX_WINDOWS_PREFIX}/share/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
