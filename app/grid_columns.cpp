@@ -1,6 +1,6 @@
 #include "app/grid_columns.h"
 
-#include "proposal/field_names.h"
+#include "proposal/tables/field_names.h"
 
 using namespace orcavix;
 

@@ -1,7 +1,7 @@
 #include "app/grid_layout.h"
 
 #include "app/ini_file.h"
-#include "proposal/error.h"
+#include "proposal/base/error.h"
 #include "widgets/program_files.h"
 
 #include <QFile>

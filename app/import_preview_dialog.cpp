@@ -1,9 +1,9 @@
 #include "app/import_preview_dialog.h"
 
-#include "proposal/cp1252.h"
-#include "proposal/display_format.h"
-#include "proposal/error.h"
-#include "proposal/field_names.h"
+#include "proposal/base/cp1252.h"
+#include "proposal/base/error.h"
+#include "proposal/tables/field_names.h"
+#include "proposal/values/display_format.h"
 #include "ui_import_preview_dialog.h"
 #include "widgets/desktop_locale.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "proposal/price_sheet.h"
+#include "proposal/sheets/price_sheet.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 #include "app/items_grid.h"
 
 #include "app/items_delegate.h"
-#include "proposal/error.h"
-#include "proposal/field_names.h"
+#include "proposal/base/error.h"
+#include "proposal/tables/field_names.h"
 #include "widgets/dialogs.h"
 #include "widgets/stored_text.h"
 

@@ -1,9 +1,9 @@
 #include "app/items_model.h"
 
-#include "proposal/brand_rule.h"
-#include "proposal/error.h"
-#include "proposal/field_names.h"
-#include "proposal/pricing.h"
+#include "proposal/base/error.h"
+#include "proposal/rules/brand_rule.h"
+#include "proposal/rules/pricing.h"
+#include "proposal/tables/field_names.h"
 #include "widgets/data_controls.h"
 #include "widgets/stored_text.h"
 

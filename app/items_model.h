@@ -1,6 +1,6 @@
 #pragma once
 #include "app/grid_columns.h"
-#include "proposal/table_pair.h"
+#include "proposal/tables/table_pair.h"
 
 #include <QAbstractTableModel>
 

@@ -11,16 +11,16 @@
 #include "app/whole_numbers.h"
 #include "printing/proposta_report.h"
 #include "printing/relatorio_form.h"
-#include "proposal/brand_rule.h"
-#include "proposal/display_formats.h"
-#include "proposal/error.h"
-#include "proposal/field_masks.h"
-#include "proposal/field_names.h"
-#include "proposal/file_saving.h"
-#include "proposal/price_sheet.h"
-#include "proposal/price_workbook.h"
-#include "proposal/pricing.h"
-#include "proposal/supplier_profile.h"
+#include "proposal/base/error.h"
+#include "proposal/files/file_saving.h"
+#include "proposal/rules/brand_rule.h"
+#include "proposal/rules/pricing.h"
+#include "proposal/rules/supplier_profile.h"
+#include "proposal/sheets/price_sheet.h"
+#include "proposal/sheets/price_workbook.h"
+#include "proposal/tables/field_masks.h"
+#include "proposal/tables/field_names.h"
+#include "proposal/values/display_formats.h"
 #include "ui_main_form.h"
 #include "widgets/accessible_fields.h"
 #include "widgets/desktop_locale.h"
@@ -550,7 +550,7 @@ void TMainForm::offerKeptCopy(const std::string &path)
     // What the file holds now is kept as a copy in turn.
     showingErrors([&] {
         const dialogs::BusyCursor busy;
-        restoreKeptCopy(copies.front());
+        restoreKeptProposal(copies.front());
     });
 }
 

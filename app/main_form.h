@@ -1,10 +1,10 @@
 #pragma once
 #include "app/items_grid.h"
 #include "app/open_file_mark.h"
-#include "proposal/pricing.h"
-#include "proposal/proposal_check.h"
-#include "proposal/proposal_exchange.h"
-#include "proposal/table_pair.h"
+#include "proposal/exchange/proposal_exchange.h"
+#include "proposal/rules/pricing.h"
+#include "proposal/rules/proposal_check.h"
+#include "proposal/tables/table_pair.h"
 #include "supplier/fornecedor_form.h"
 #include "widgets/window_place.h"
 

@@ -1,6 +1,6 @@
 #include "app/main_rules.h"
 
-#include "proposal/tax_ids.h"
+#include "proposal/rules/tax_ids.h"
 
 #include <algorithm>
 #include <cctype>

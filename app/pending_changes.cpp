@@ -1,8 +1,8 @@
 #include "app/pending_changes.h"
 
-#include "proposal/cp1252.h"
-#include "proposal/field_names.h"
-#include "proposal/text_forms.h"
+#include "proposal/base/cp1252.h"
+#include "proposal/tables/field_names.h"
+#include "proposal/values/text_forms.h"
 
 #include <vector>
 

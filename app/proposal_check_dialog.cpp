@@ -1,6 +1,6 @@
 #include "app/proposal_check_dialog.h"
 
-#include "proposal/error.h"
+#include "proposal/base/error.h"
 #include "ui_proposal_check_dialog.h"
 
 #include <QHeaderView>

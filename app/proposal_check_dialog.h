@@ -1,5 +1,5 @@
 #pragma once
-#include "proposal/proposal_check.h"
+#include "proposal/rules/proposal_check.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "app/settings_file.h"
 
 #include "app/ini_file.h"
-#include "proposal/error.h"
+#include "proposal/base/error.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "app/sheet_files.h"
 
-#include "proposal/file_saving.h"
-#include "proposal/input_files.h"
-#include "proposal/workbook.h"
+#include "proposal/files/file_saving.h"
+#include "proposal/files/input_files.h"
+#include "proposal/sheets/workbook.h"
 #include "widgets/dialogs.h"
 #include "widgets/program_files.h"
 

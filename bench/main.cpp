@@ -3,11 +3,11 @@
 #include "bench/heap_counter.h"
 #include "bench/proposal_generator.h"
 
-#include "proposal/error.h"
-#include "proposal/input_files.h"
-#include "proposal/pricing.h"
-#include "proposal/proposal_exchange.h"
-#include "proposal/xml_document.h"
+#include "proposal/base/error.h"
+#include "proposal/exchange/proposal_exchange.h"
+#include "proposal/files/input_files.h"
+#include "proposal/rules/pricing.h"
+#include "proposal/xml/xml_document.h"
 
 #include <libxml/parser.h>
 #include <malloc.h>

@@ -1,8 +1,8 @@
 #include "bench/proposal_generator.h"
 
-#include "proposal/base64.h"
-#include "proposal/cp1252.h"
-#include "proposal/text_forms.h"
+#include "proposal/base/base64.h"
+#include "proposal/base/cp1252.h"
+#include "proposal/values/text_forms.h"
 
 #include <numeric>
 #include <random>

@@ -10,7 +10,7 @@
 // words.
 #include "fuzz/fuzz_support.h"
 
-#include "proposal/display_format.h"
+#include "proposal/values/display_format.h"
 #include "words/amount_in_words.h"
 
 #include <cmath>

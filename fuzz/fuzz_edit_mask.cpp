@@ -2,7 +2,7 @@
 // gets them: the mask's texts and the editor must stay within the mask.
 #include "fuzz/fuzz_support.h"
 
-#include "proposal/edit_mask.h"
+#include "proposal/values/edit_mask.h"
 
 #include <cstdlib>
 

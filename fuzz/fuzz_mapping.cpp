@@ -2,10 +2,10 @@
 // then applied in both directions to a small proposal.
 #include "fuzz/fuzz_support.h"
 
-#include "proposal/data_packet.h"
-#include "proposal/error.h"
-#include "proposal/mapping_document.h"
-#include "proposal/xml_document.h"
+#include "proposal/base/error.h"
+#include "proposal/exchange/data_packet.h"
+#include "proposal/exchange/mapping_document.h"
+#include "proposal/xml/xml_document.h"
 #include "resources/embedded.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // number forms.
 #include "fuzz/fuzz_support.h"
 
-#include "proposal/display_format.h"
-#include "proposal/display_formats.h"
-#include "proposal/text_forms.h"
+#include "proposal/values/display_format.h"
+#include "proposal/values/display_formats.h"
+#include "proposal/values/text_forms.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -2,11 +2,11 @@
 // items in both value modes and, when it can be, applied.
 #include "fuzz/fuzz_support.h"
 
-#include "proposal/csv_text.h"
-#include "proposal/error.h"
-#include "proposal/price_sheet.h"
-#include "proposal/pricing.h"
-#include "proposal/table_pair.h"
+#include "proposal/base/error.h"
+#include "proposal/rules/pricing.h"
+#include "proposal/sheets/csv_text.h"
+#include "proposal/sheets/price_sheet.h"
+#include "proposal/tables/table_pair.h"
 
 #include <cstdlib>
 

@@ -8,11 +8,11 @@
 // UTF-8; and the same findings when checked again.
 #include "fuzz/fuzz_support.h"
 
-#include "proposal/error.h"
-#include "proposal/field_names.h"
-#include "proposal/proposal_check.h"
-#include "proposal/row_values.h"
-#include "proposal/supplier_profile.h"
+#include "proposal/base/error.h"
+#include "proposal/rules/proposal_check.h"
+#include "proposal/rules/supplier_profile.h"
+#include "proposal/tables/field_names.h"
+#include "proposal/tables/row_values.h"
 
 #include <algorithm>
 #include <cmath>

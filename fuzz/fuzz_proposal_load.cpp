@@ -4,9 +4,9 @@
 // into the file on disk) must leave a file that loads.
 #include "fuzz/fuzz_support.h"
 
-#include "proposal/error.h"
-#include "proposal/table_pair.h"
-#include "proposal/xml_document.h"
+#include "proposal/base/error.h"
+#include "proposal/tables/table_pair.h"
+#include "proposal/xml/xml_document.h"
 
 #include <cstdio>
 #include <cstdlib>

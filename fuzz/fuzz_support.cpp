@@ -1,6 +1,6 @@
 #include "fuzz/fuzz_support.h"
 
-#include "proposal/platform_files.h"
+#include "proposal/files/platform_files.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // with an item column read as a price sheet.
 #include "fuzz/fuzz_support.h"
 
-#include "proposal/error.h"
-#include "proposal/price_sheet.h"
-#include "proposal/workbook.h"
+#include "proposal/base/error.h"
+#include "proposal/sheets/price_sheet.h"
+#include "proposal/sheets/workbook.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,6 +1,6 @@
 #include "printing/print_job.h"
 
-#include "proposal/error.h"
+#include "proposal/base/error.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,9 @@
 #include "printing/rendered_pages.h"
 #include "printing/report_layout.h"
 #include "printing/report_output.h"
-#include "proposal/proposal_exchange.h"
-#include "proposal/table_pair.h"
-#include "proposal/text_forms.h"
+#include "proposal/exchange/proposal_exchange.h"
+#include "proposal/tables/table_pair.h"
+#include "proposal/values/text_forms.h"
 
 #include <QObject>
 #include <QPageLayout>

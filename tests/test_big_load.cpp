@@ -3,8 +3,8 @@
 // progress.
 #include "app/main_form.h"
 #include "bench/proposal_generator.h"
-#include "proposal/field_names.h"
-#include "proposal/save_lock.h"
+#include "proposal/files/save_lock.h"
+#include "proposal/tables/field_names.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
 #include "tests/window_support.h"

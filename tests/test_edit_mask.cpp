@@ -1,5 +1,5 @@
-#include "proposal/edit_mask.h"
-#include "proposal/field_masks.h"
+#include "proposal/tables/field_masks.h"
+#include "proposal/values/edit_mask.h"
 
 #include <QByteArray>
 #include <QTest>

@@ -1,9 +1,9 @@
 // Files in folders whose names are not plain ASCII ("C:\Licitações"), and
 // what a save does there: the same on every system, Windows included.
-#include "proposal/error.h"
-#include "proposal/field_names.h"
-#include "proposal/table_pair.h"
-#include "proposal/utf8_path.h"
+#include "proposal/base/error.h"
+#include "proposal/base/utf8_path.h"
+#include "proposal/tables/field_names.h"
+#include "proposal/tables/table_pair.h"
 #include "tests/testsupport.h"
 
 #include <QtTest>

@@ -1,11 +1,11 @@
 // Saving the proposal file when more than one program is at it, and what a
 // save keeps of the file: one save at a time, owner, group and links kept,
 // nothing left behind by a save that was killed.
-#include "proposal/error.h"
-#include "proposal/field_names.h"
-#include "proposal/file_saving.h"
-#include "proposal/save_lock.h"
-#include "proposal/table_pair.h"
+#include "proposal/base/error.h"
+#include "proposal/files/file_saving.h"
+#include "proposal/files/save_lock.h"
+#include "proposal/tables/field_names.h"
+#include "proposal/tables/table_pair.h"
 #include "tests/root_tests.h"
 #include "tests/testsupport.h"
 

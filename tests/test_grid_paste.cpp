@@ -1,7 +1,7 @@
 // Prices and brands pasted into the item grid, as copied from a spreadsheet,
 // and the grid's menu from the keyboard while a cell is being edited.
 #include "app/main_form.h"
-#include "proposal/field_names.h"
+#include "proposal/tables/field_names.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
 #include "tests/window_support.h"

@@ -3,8 +3,8 @@
 // from it) and the priced example proposal installed beside the empty one.
 #include "app/help_window.h"
 #include "app/main_form.h"
-#include "proposal/field_names.h"
-#include "proposal/proposal_check.h"
+#include "proposal/rules/proposal_check.h"
+#include "proposal/tables/field_names.h"
 #include "resources/version.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"

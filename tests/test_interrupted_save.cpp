@@ -4,12 +4,13 @@
 // new one, a running program puts the old content back itself, the copy it
 // kept is offered until a later save succeeds, and readers wait for the save
 // instead of reading half a file.
-#include "proposal/error.h"
-#include "proposal/field_names.h"
-#include "proposal/file_saving.h"
-#include "proposal/platform_files.h"
-#include "proposal/save_lock.h"
-#include "proposal/table_pair.h"
+#include "proposal/base/error.h"
+#include "proposal/exchange/proposal_exchange.h"
+#include "proposal/files/file_saving.h"
+#include "proposal/files/platform_files.h"
+#include "proposal/files/save_lock.h"
+#include "proposal/tables/field_names.h"
+#include "proposal/tables/table_pair.h"
 #include "tests/testsupport.h"
 
 #include <QtTest>
@@ -197,7 +198,7 @@ private slots:
 
         // Put back, the old content is there again; what the file held is
         // kept in turn only when it loads.
-        restoreKeptCopy(copies[0]);
+        restoreKeptProposal(copies[0]);
         QCOMPARE(readFile(path), oldBytes);
         QCOMPARE(keptCopiesOf(path).size(), size_t(now ? 1 : 0));
     }

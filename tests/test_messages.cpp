@@ -1,10 +1,10 @@
 // The refusals of the item table, of a number typed into a price or item
 // cell and of a masked box left incomplete: what reaches a message box is
 // Portuguese, naming the value and the field as the user knows them.
-#include "proposal/error.h"
-#include "proposal/field_masks.h"
-#include "proposal/field_names.h"
-#include "proposal/table_pair.h"
+#include "proposal/base/error.h"
+#include "proposal/tables/field_masks.h"
+#include "proposal/tables/field_names.h"
+#include "proposal/tables/table_pair.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
 #include "tests/tool_run.h"

@@ -1,11 +1,11 @@
 // Prices through a spreadsheet: reading what spreadsheets write, the import
 // plan, applying it through the table edits, and the export.
-#include "proposal/cp1252.h"
-#include "proposal/csv_text.h"
-#include "proposal/error.h"
-#include "proposal/field_names.h"
-#include "proposal/price_sheet.h"
-#include "proposal/pricing.h"
+#include "proposal/base/cp1252.h"
+#include "proposal/base/error.h"
+#include "proposal/rules/pricing.h"
+#include "proposal/sheets/csv_text.h"
+#include "proposal/sheets/price_sheet.h"
+#include "proposal/tables/field_names.h"
 #include "tests/testsupport.h"
 
 #include <QtTest>

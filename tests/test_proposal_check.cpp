@@ -1,8 +1,8 @@
 // The check before sending: what it lists for the supplier's data and for
 // the items, and what each finding points at.
-#include "proposal/field_names.h"
-#include "proposal/proposal_check.h"
-#include "proposal/proposal_exchange.h"
+#include "proposal/exchange/proposal_exchange.h"
+#include "proposal/rules/proposal_check.h"
+#include "proposal/tables/field_names.h"
 #include "tests/testsupport.h"
 
 #include <QtTest>

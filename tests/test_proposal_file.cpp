@@ -1,13 +1,13 @@
 // The proposal file as other programs see it: what is read from where, the
 // value forms in both directions, and what a save writes back.
-#include "proposal/base64.h"
-#include "proposal/cp1252.h"
-#include "proposal/error.h"
-#include "proposal/field_names.h"
-#include "proposal/mapping_document.h"
-#include "proposal/save_lock.h"
-#include "proposal/table_pair.h"
-#include "proposal/xml_document.h"
+#include "proposal/base/base64.h"
+#include "proposal/base/cp1252.h"
+#include "proposal/base/error.h"
+#include "proposal/exchange/mapping_document.h"
+#include "proposal/files/save_lock.h"
+#include "proposal/tables/field_names.h"
+#include "proposal/tables/table_pair.h"
+#include "proposal/xml/xml_document.h"
 #include "tests/testsupport.h"
 
 #include <QtTest>

@@ -2,7 +2,7 @@
 // pages' drawing operations with a fixed-width measurer.
 #include "printing/proposta_report.h"
 #include "printing/report_output.h"
-#include "proposal/field_names.h"
+#include "proposal/tables/field_names.h"
 #include "tests/testsupport.h"
 #include "widgets/fonts.h"
 

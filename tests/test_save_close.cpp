@@ -1,7 +1,7 @@
 // Saving, closing and the remembered grid layout of the main window.
 #include "app/main_form.h"
-#include "proposal/cp1252.h"
-#include "proposal/field_names.h"
+#include "proposal/base/cp1252.h"
+#include "proposal/tables/field_names.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
 #include "tests/window_support.h"

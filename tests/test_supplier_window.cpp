@@ -1,10 +1,10 @@
 // The supplier data window: person-type rules, required fields, check
 // digits and the save flows.
 #include "app/main_form.h"
-#include "proposal/cp1252.h"
-#include "proposal/field_masks.h"
-#include "proposal/field_names.h"
-#include "proposal/tax_ids.h"
+#include "proposal/base/cp1252.h"
+#include "proposal/rules/tax_ids.h"
+#include "proposal/tables/field_masks.h"
+#include "proposal/tables/field_names.h"
 #include "supplier/fornecedor_form.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"

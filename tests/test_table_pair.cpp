@@ -1,10 +1,10 @@
 // The table pair: edit states, pending changes, totals, storing rules, order.
-#include "proposal/decimal_sum.h"
-#include "proposal/error.h"
-#include "proposal/field_names.h"
-#include "proposal/pricing.h"
-#include "proposal/table_pair.h"
-#include "proposal/text_forms.h"
+#include "proposal/base/error.h"
+#include "proposal/rules/pricing.h"
+#include "proposal/tables/field_names.h"
+#include "proposal/tables/table_pair.h"
+#include "proposal/values/decimal_sum.h"
+#include "proposal/values/text_forms.h"
 #include "tests/testsupport.h"
 
 #include <QtTest>

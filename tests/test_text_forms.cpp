@@ -1,10 +1,10 @@
 // The file's value forms, Windows-1252, base64 and the display formats.
-#include "proposal/base64.h"
-#include "proposal/cp1252.h"
-#include "proposal/display_format.h"
-#include "proposal/encoding.h"
-#include "proposal/error.h"
-#include "proposal/text_forms.h"
+#include "proposal/base/base64.h"
+#include "proposal/base/cp1252.h"
+#include "proposal/base/error.h"
+#include "proposal/values/display_format.h"
+#include "proposal/values/text_forms.h"
+#include "proposal/xml/encoding.h"
 
 #include <QTest>
 

@@ -4,9 +4,9 @@
 //
 // sheet/pasta.xlsx and sheet/pasta.ods were written by LibreOffice Calc from
 // sheet/pasta.fods: soffice --headless --convert-to xlsx (and ods) pasta.fods.
-#include "proposal/error.h"
-#include "proposal/price_sheet.h"
-#include "proposal/workbook.h"
+#include "proposal/base/error.h"
+#include "proposal/sheets/price_sheet.h"
+#include "proposal/sheets/workbook.h"
 #include "tests/testsupport.h"
 
 #include <QTemporaryDir>

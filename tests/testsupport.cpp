@@ -1,7 +1,7 @@
 #include "tests/testsupport.h"
 
-#include "proposal/error.h"
-#include "proposal/utf8_path.h"
+#include "proposal/base/error.h"
+#include "proposal/base/utf8_path.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,5 +1,5 @@
 #pragma once
-#include "proposal/proposal_exchange.h"
+#include "proposal/exchange/proposal_exchange.h"
 
 #include <QTemporaryDir>
 

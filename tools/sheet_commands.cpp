@@ -1,13 +1,13 @@
 #include "tools/sheet_commands.h"
 
-#include "proposal/error.h"
-#include "proposal/file_saving.h"
-#include "proposal/input_files.h"
-#include "proposal/price_sheet.h"
-#include "proposal/price_workbook.h"
-#include "proposal/proposal_check.h"
-#include "proposal/proposal_exchange.h"
-#include "proposal/workbook.h"
+#include "proposal/base/error.h"
+#include "proposal/exchange/proposal_exchange.h"
+#include "proposal/files/file_saving.h"
+#include "proposal/files/input_files.h"
+#include "proposal/rules/proposal_check.h"
+#include "proposal/sheets/price_sheet.h"
+#include "proposal/sheets/price_workbook.h"
+#include "proposal/sheets/workbook.h"
 #include "tools/tool_output.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "tools/tool_output.h"
 
-#include "proposal/error.h"
-#include "proposal/file_saving.h"
+#include "proposal/base/error.h"
+#include "proposal/files/file_saving.h"
 #include "widgets/program_files.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 // What every command of orcavix-tool says, and how: one line or more on
 // standard error, in Portuguese.
-#include "proposal/proposal_exchange.h"
+#include "proposal/exchange/proposal_exchange.h"
 
 #include <QString>
 

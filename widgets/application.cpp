@@ -1,6 +1,6 @@
 #include "widgets/application.h"
 
-#include "proposal/error.h"
+#include "proposal/base/error.h"
 #include "widgets/dialogs.h"
 
 bool OrcavixApplication::notify(QObject *receiver, QEvent *event)

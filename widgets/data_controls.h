@@ -1,6 +1,6 @@
 #pragma once
-#include "proposal/edit_mask.h"
-#include "proposal/table_pair.h"
+#include "proposal/tables/table_pair.h"
+#include "proposal/values/edit_mask.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -1,5 +1,5 @@
 #pragma once
-#include "proposal/table_pair.h"
+#include "proposal/tables/table_pair.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "widgets/dialogs.h"
 
-#include "proposal/error.h"
+#include "proposal/base/error.h"
 
 #include <QApplication>
 #include <QFileDialog>

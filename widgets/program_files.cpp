@@ -1,10 +1,10 @@
 #include "widgets/program_files.h"
 
-#include "proposal/error.h"
-#include "proposal/file_saving.h"
-#include "proposal/input_files.h"
-#include "proposal/platform_files.h"
-#include "proposal/proposal_exchange.h"
+#include "proposal/base/error.h"
+#include "proposal/exchange/proposal_exchange.h"
+#include "proposal/files/file_saving.h"
+#include "proposal/files/input_files.h"
+#include "proposal/files/platform_files.h"
 
 #include <QCoreApplication>
 #include <QDir>

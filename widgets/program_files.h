@@ -1,5 +1,5 @@
 #pragma once
-#include "proposal/file_saving.h"
+#include "proposal/files/file_saving.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,5 @@
 #pragma once
-#include "proposal/cp1252.h"
+#include "proposal/base/cp1252.h"
 
 #include <QString>
 #include <QStringList>

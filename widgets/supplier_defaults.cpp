@@ -1,7 +1,7 @@
 #include "widgets/supplier_defaults.h"
 
-#include "proposal/cp1252.h"
-#include "proposal/error.h"
+#include "proposal/base/cp1252.h"
+#include "proposal/base/error.h"
 #include "widgets/program_files.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #pragma once
-#include "proposal/supplier_profile.h"
+#include "proposal/rules/supplier_profile.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "words/amount_in_words.h"
 
-#include "proposal/display_format.h"
+#include "proposal/values/display_format.h"
 #include "words/spell_out.h"
 
 #include <array>

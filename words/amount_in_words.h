@@ -1,5 +1,5 @@
 #pragma once
-#include "proposal/text_forms.h"
+#include "proposal/values/text_forms.h"
 
 #include <optional>
 #include <string>

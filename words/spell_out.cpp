@@ -1,6 +1,6 @@
 #include "words/spell_out.h"
 
-#include "proposal/error.h"
+#include "proposal/base/error.h"
 
 #include <unicode/locid.h>
 #include <unicode/rbnf.h>

@@ -2,7 +2,7 @@
 // preview run; prints pages per second, time to the first preview page and
 // peak memory. Usage: orcavix-report-bench [ITEMS...] (default 1 1000 10000 100000).
 #include "printing/proposta_report.h"
-#include "proposal/proposal_exchange.h"
+#include "proposal/exchange/proposal_exchange.h"
 
 #include <QDir>
 #include <QElapsedTimer>

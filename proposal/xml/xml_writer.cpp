@@ -1,0 +1,124 @@
+#include "proposal/xml/xml_writer.h"
+
+#include "proposal/base/error.h"
+#include "proposal/values/text_forms.h"
+#include "proposal/xml/encoding.h"
+
+namespace orcavix {
+
+namespace {
+
+// How a tree is written: the proposal file, or a data packet as the table
+// engine writes one.
+struct Style
+{
+    bool packet;
+};
+
+void escape(std::string &out, std::string_view value, bool attribute, Style style)
+{
+    for (char c : value) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += attribute ? "&quot;" : "\"";
+            break;
+        case '\'':
+            out += attribute && style.packet ? "&apos;" : "'";
+            break;
+        case '\\':
+            out += attribute && style.packet ? "&#092;" : "\\";
+            break;
+        // Written as references so that a reader gets them back as they are.
+        case '\r':
+            out += style.packet ? "&#013;" : "&#13;";
+            break;
+        case '\n':
+            out += !attribute ? "\n" : style.packet ? "&#010;" : "&#10;";
+            break;
+        case '\t':
+            out += !attribute ? "\t" : style.packet ? "&#009;" : "&#9;";
+            break;
+        default:
+            out += isUnwritableControl(c) ? '?' : c;
+        }
+    }
+}
+
+void writeElement(std::string &out, const ElementNode *n, Style style)
+{
+    out += '<';
+    out += n->name;
+    for (const ElementAttribute *a = n->firstAttribute; a; a = a->next) {
+        out += ' ';
+        out += a->name;
+        out += "=\"";
+        escape(out, a->value, true, style);
+        out += '"';
+    }
+    if (style.packet && n->text.empty() && !n->firstChild) {
+        out += "/>";
+        return;
+    }
+    out += '>';
+    escape(out, n->text, false, style);
+    for (const ElementNode *c = n->firstChild; c; c = c->next)
+        writeElement(out, c, style);
+    out += "</";
+    out += n->name;
+    out += '>';
+}
+
+std::string unknownEncoding(const std::string &encoding)
+{
+    return "O arquivo de proposta declara a codificação \"" + encoding +
+           "\", na qual não pode ser gravado";
+}
+
+std::string unreadableEncoding(const std::string &encoding)
+{
+    return "O arquivo de proposta declara a codificação \"" + encoding +
+           "\", na qual o programa não grava: nenhum programa conseguiria ler o arquivo "
+           "gravado. Nada foi gravado, e as alterações continuam pendentes";
+}
+
+} // namespace
+
+std::string writeXmlFile(const ElementTree &tree, const std::optional<std::string> &encoding)
+{
+    std::optional<encoding::Encoding> target = encoding::Encoding{};
+    if (encoding)
+        target = encoding::resolve(*encoding);
+    if (!target)
+        throw Error(unknownEncoding(*encoding));
+    if (!encoding::keepsMarkupReadable(*target))
+        throw Error(unreadableEncoding(*encoding));
+    std::string text = "<?xml version=\"1.0\"";
+    if (encoding)
+        text += " encoding=\"" + *encoding + "\"";
+    text += "?>\n";
+    if (tree.root())
+        writeElement(text, tree.root(), Style{false});
+    text += '\n';
+    if (target->form == encoding::Form::Utf8)
+        return text;
+    return encoding::encode(*target, text);
+}
+
+std::string writePacketText(const ElementTree &tree)
+{
+    std::string out = "<?xml version=\"1.0\" standalone=\"yes\"?>";
+    if (tree.root())
+        writeElement(out, tree.root(), Style{true});
+    return out;
+}
+
+} // namespace orcavix
