@@ -1,8 +1,8 @@
 #include "app/grid_layout.h"
 
-#include "app/ini_file.h"
+#include "desktop/ini_file.h"
+#include "desktop/program_files.h"
 #include "proposal/base/error.h"
-#include "widgets/program_files.h"
 
 #include <QFile>
 #include <QSet>

@@ -1,11 +1,11 @@
 #include "app/import_preview_dialog.h"
 
+#include "desktop/desktop_locale.h"
 #include "proposal/base/cp1252.h"
 #include "proposal/base/error.h"
 #include "proposal/tables/field_names.h"
 #include "proposal/values/display_format.h"
 #include "ui_import_preview_dialog.h"
-#include "widgets/desktop_locale.h"
 
 #include <QHeaderView>
 #include <QPushButton>

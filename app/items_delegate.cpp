@@ -3,7 +3,7 @@
 #include "app/items_grid.h"
 #include "app/items_model.h"
 #include "app/whole_numbers.h"
-#include "widgets/desktop_locale.h"
+#include "desktop/desktop_locale.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

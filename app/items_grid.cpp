@@ -1,10 +1,11 @@
 #include "app/items_grid.h"
 
 #include "app/items_delegate.h"
+#include "desktop/stored_text.h"
 #include "proposal/base/error.h"
 #include "proposal/tables/field_names.h"
 #include "widgets/dialogs.h"
-#include "widgets/stored_text.h"
+#include "widgets/unstorable_text.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,11 +1,11 @@
 #include "app/items_model.h"
 
+#include "desktop/stored_text.h"
 #include "proposal/base/error.h"
 #include "proposal/rules/brand_rule.h"
 #include "proposal/rules/pricing.h"
 #include "proposal/tables/field_names.h"
 #include "widgets/data_controls.h"
-#include "widgets/stored_text.h"
 
 #include <QTextDocument>
 

@@ -1,10 +1,10 @@
 #include "app/program_setup.h"
 
 #include "app/translations.h"
+#include "desktop/desktop_locale.h"
+#include "desktop/fonts.h"
 #include "resources/program_info.h"
 #include "resources/version.h"
-#include "widgets/desktop_locale.h"
-#include "widgets/fonts.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "app/sheet_files.h"
 
+#include "desktop/program_files.h"
 #include "proposal/files/file_saving.h"
 #include "proposal/files/input_files.h"
 #include "proposal/sheets/workbook.h"
 #include "widgets/dialogs.h"
-#include "widgets/program_files.h"
 
 #include <QDir>
 #include <QFileInfo>

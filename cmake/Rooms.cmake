@@ -56,6 +56,20 @@ function(orcavix_room target)
   add_dependencies(${target} ${target}_includes)
 endfunction()
 
+# An interface library standing for several rooms (the whole core, say):
+# using it is using each of them.
+function(orcavix_room_group target)
+  add_library(${target} INTERFACE)
+  target_link_libraries(${target} INTERFACE ${ARGN})
+  set(allowed "")
+  foreach(room IN LISTS ARGN)
+    get_target_property(room_allowed ${room} ORCAVIX_ROOM_ALLOWED)
+    list(APPEND allowed ${room_allowed})
+  endforeach()
+  list(REMOVE_DUPLICATES allowed)
+  set_target_properties(${target} PROPERTIES ORCAVIX_ROOM_ALLOWED "${allowed}")
+endfunction()
+
 # Called once every room is declared: each room's check knows them all, so
 # that an include of a room declared later (above) is refused too.
 function(orcavix_rooms_declared)

@@ -1,6 +1,6 @@
 #include "printing/preview_control.h"
 
-#include "printing/report_output.h"
+#include "report/report_output.h"
 
 #include <QPaintEvent>
 #include <QPainter>

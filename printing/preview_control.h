@@ -1,7 +1,7 @@
 #pragma once
 // The preview control: shows one page of a layout run's RenderedPages at a
 // zoom percentage, with scroll bars, while the run may still go on.
-#include "printing/rendered_pages.h"
+#include "report/rendered_pages.h"
 
 #include <QAbstractScrollArea>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A print job that reaches the spooler only whole: a job cancelled half-way
 // is discarded, and nothing of it is printed.
-#include "printing/report_output.h"
+#include "report/report_output.h"
 
 #include <QPainter>
 #include <QString>

@@ -1,14 +1,15 @@
 #include "printing/relatorio_form.h"
 
+#include "desktop/program_files.h"
 #include "printing/preview_control.h"
 #include "printing/print_job.h"
-#include "printing/proposta_report.h"
+#include "printing/report_printer.h"
 #include "proposal/base/error.h"
 #include "proposal/files/file_saving.h"
+#include "report/proposta_report.h"
 #include "ui_relatorio_form.h"
 #include "widgets/dialogs.h"
 #include "widgets/icons.h"
-#include "widgets/program_files.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -151,6 +152,7 @@ void TRelatorioForm::FormActivate()
     ui->btnFechar->setEnabled(false);
     if (!m_report) {
         m_report = new TPropostaReport(this);
+        m_printer = std::make_unique<ReportPrinter>(*m_report);
         m_report->setCurrentProposal(m_current);
         if (!m_mappingDir.isEmpty())
             m_report->setMappingDirectory(m_mappingDir);
@@ -352,7 +354,7 @@ void TRelatorioForm::btnImprimirClick()
 {
     if (!runComplete())
         return;
-    QPrinter *printer = m_report->printerForRun();
+    QPrinter *printer = m_printer->printerForRun();
     if (!printer) {
         dialogs::showError(this, report::NoPrinterInstalled);
         return;
@@ -388,7 +390,7 @@ void TRelatorioForm::btnSetupClick()
     const auto &pages = ui->qrprvwPadrao->pages();
     if (!m_report || !pages)
         return;
-    QPrinter &printer = m_report->printer();
+    QPrinter &printer = m_printer->printer();
     // What a cancelled dialog must leave as it was.
     const QString name = printer.printerName();
     const int copies = printer.copyCount();
@@ -398,7 +400,7 @@ void TRelatorioForm::btnSetupClick()
     // The dialog opens with the whole document selected.
     printer.setPrintRange(QPrinter::AllPages);
     const QPageLayout::Orientation laidOut = m_report->orientation();
-    if (m_report->printerSetup(this, pages->isComplete() ? pages->pageCount() : 0)) {
+    if (m_printer->printerSetup(this, pages->isComplete() ? pages->pageCount() : 0)) {
         // Another orientation: the preview shows the pages as they will print.
         if (m_report->orientation() != laidOut) {
             m_report->cancelPreview();

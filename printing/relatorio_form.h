@@ -11,6 +11,7 @@
 class CurrentProposal;
 class QScrollArea;
 class PreviewControl;
+class ReportPrinter;
 class TPropostaReport;
 
 namespace Ui {
@@ -43,6 +44,8 @@ public:
 
     // The report; nullptr until the first activation.
     TPropostaReport *report() const { return m_report; }
+    // The report's printer; nullptr until the first activation.
+    ReportPrinter *printer() const { return m_printer.get(); }
     PreviewControl *preview() const;
 
 public slots:
@@ -94,6 +97,7 @@ private:
     // An output run is going on (runOffThread).
     bool m_outputRunning = false;
     TPropostaReport *m_report = nullptr;
+    std::unique_ptr<ReportPrinter> m_printer;
     const CurrentProposal *m_current = nullptr;
     std::function<bool()> m_brandRequested;
     QString m_mappingDir;

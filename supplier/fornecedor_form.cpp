@@ -1,5 +1,6 @@
 #include "supplier/fornecedor_form.h"
 
+#include "desktop/supplier_defaults.h"
 #include "proposal/base/error.h"
 #include "proposal/rules/supplier_profile.h"
 #include "proposal/rules/tax_ids.h"
@@ -9,7 +10,6 @@
 #include "widgets/data_controls.h"
 #include "widgets/dialogs.h"
 #include "widgets/icons.h"
-#include "widgets/supplier_defaults.h"
 
 #include <QCloseEvent>
 #include <QHideEvent>

@@ -3,12 +3,12 @@
 // progress.
 #include "app/main_form.h"
 #include "bench/proposal_generator.h"
+#include "desktop/fonts.h"
 #include "proposal/files/save_lock.h"
 #include "proposal/tables/field_names.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
 #include "tests/window_support.h"
-#include "widgets/fonts.h"
 
 #include <QLineEdit>
 #include <QProgressDialog>

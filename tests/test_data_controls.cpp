@@ -3,6 +3,8 @@
 // and how text typed anywhere (the grid's brand cell too) is stored.
 #include "app/items_grid.h"
 #include "app/main_form.h"
+#include "desktop/desktop_locale.h"
+#include "desktop/stored_text.h"
 #include "proposal/base/error.h"
 #include "proposal/tables/field_masks.h"
 #include "proposal/tables/field_names.h"
@@ -11,8 +13,6 @@
 #include "tests/testsupport.h"
 #include "tests/window_support.h"
 #include "widgets/data_controls.h"
-#include "widgets/desktop_locale.h"
-#include "widgets/stored_text.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // Numbers and dates on screen and paper: a real locale decides them; where
 // the environment states none, they are Brazilian like every other text.
+#include "desktop/desktop_locale.h"
 #include "tool_run.h"
-#include "widgets/desktop_locale.h"
 
 #include <QDate>
 #include <QStandardPaths>

@@ -1,11 +1,11 @@
 // Prices and brands pasted into the item grid, as copied from a spreadsheet,
 // and the grid's menu from the keyboard while a cell is being edited.
 #include "app/main_form.h"
+#include "desktop/fonts.h"
 #include "proposal/tables/field_names.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
 #include "tests/window_support.h"
-#include "widgets/fonts.h"
 
 #include <QApplication>
 #include <QClipboard>

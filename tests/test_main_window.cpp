@@ -2,6 +2,7 @@
 #include "app/main_form.h"
 #include "app/main_rules.h"
 #include "app/program_setup.h"
+#include "desktop/fonts.h"
 #include "printing/relatorio_form.h"
 #include "proposal/base/base64.h"
 #include "proposal/base/cp1252.h"
@@ -12,7 +13,6 @@
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
 #include "tests/window_support.h"
-#include "widgets/fonts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

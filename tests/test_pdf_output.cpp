@@ -1,12 +1,12 @@
 // The report's PDF as the archive and the portals read it: A4 pages, PDF/A-1b
 // (identification, sRGB output intent, embedded fonts, no transparency) and
 // the document information, checked with poppler's and qpdf's tools.
+#include "desktop/fonts.h"
 #include "printing/print_job.h"
-#include "printing/proposta_report.h"
-#include "printing/report_output.h"
+#include "report/proposta_report.h"
+#include "report/report_output.h"
 #include "resources/version.h"
 #include "tests/testsupport.h"
-#include "widgets/fonts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

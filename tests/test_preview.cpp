@@ -1,16 +1,17 @@
 // The print preview window: activation, page and zoom commands, set-up,
 // printing and PDF export, and the main window's print button.
 #include "app/main_form.h"
+#include "desktop/fonts.h"
 #include "printing/preview_control.h"
-#include "printing/proposta_report.h"
 #include "printing/relatorio_form.h"
+#include "printing/report_printer.h"
 #include "proposal/files/save_lock.h"
 #include "proposal/tables/field_names.h"
+#include "report/proposta_report.h"
 #include "tests/root_tests.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
 #include "tests/window_support.h"
-#include "widgets/fonts.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -918,7 +919,7 @@ private slots:
         PrintDialogs dialogs;
         auto f = form(file);
         QVERIFY(showAndRun(*f));
-        QPrinter &printer = f->report()->printer();
+        QPrinter &printer = f->printer()->printer();
         dialogs.onPrint = [](QPrinter &p) {
             p.setPrintRange(QPrinter::PageRange);
             p.setFromTo(2, 3);

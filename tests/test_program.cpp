@@ -4,12 +4,12 @@
 // line opens.
 #include "app/main_form.h"
 #include "app/program_setup.h"
+#include "desktop/program_files.h"
+#include "desktop/supplier_defaults.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
 #include "tests/tool_run.h"
 #include "tests/window_support.h"
-#include "widgets/program_files.h"
-#include "widgets/supplier_defaults.h"
 
 #include <QLabel>
 #include <QLineEdit>

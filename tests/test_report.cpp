@@ -1,10 +1,10 @@
 // The printed proposal: layout rules and print-time rules, asserted on the
 // pages' drawing operations with a fixed-width measurer.
-#include "printing/proposta_report.h"
-#include "printing/report_output.h"
+#include "desktop/fonts.h"
 #include "proposal/tables/field_names.h"
+#include "report/proposta_report.h"
+#include "report/report_output.h"
 #include "tests/testsupport.h"
-#include "widgets/fonts.h"
 
 #include <QImage>
 #include <QLocale>

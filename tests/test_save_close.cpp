@@ -1,11 +1,11 @@
 // Saving, closing and the remembered grid layout of the main window.
 #include "app/main_form.h"
+#include "desktop/fonts.h"
 #include "proposal/base/cp1252.h"
 #include "proposal/tables/field_names.h"
 #include "tests/scripted_dialogs.h"
 #include "tests/testsupport.h"
 #include "tests/window_support.h"
-#include "widgets/fonts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -5,6 +5,8 @@
 #include "app/import_preview_dialog.h"
 #include "app/main_form.h"
 #include "app/proposal_check_dialog.h"
+#include "desktop/fonts.h"
+#include "desktop/supplier_defaults.h"
 #include "printing/relatorio_form.h"
 #include "proposal/base/cp1252.h"
 #include "proposal/sheets/price_sheet.h"
@@ -15,8 +17,6 @@
 #include "tests/testsupport.h"
 #include "tests/window_support.h"
 #include "tests/workbook_facts.h"
-#include "widgets/fonts.h"
-#include "widgets/supplier_defaults.h"
 
 #include <QAction>
 #include <QApplication>

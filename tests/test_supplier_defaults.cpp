@@ -1,12 +1,12 @@
 // The supplier's data kept between proposals: stored from one proposal,
 // read back from the file, filled into another as pending changes.
+#include "desktop/supplier_defaults.h"
 #include "proposal/base/cp1252.h"
 #include "proposal/base/error.h"
 #include "proposal/rules/supplier_profile.h"
 #include "proposal/tables/field_names.h"
 #include "tests/testsupport.h"
 #include "tests/window_support.h"
-#include "widgets/supplier_defaults.h"
 
 #include <QSettings>
 #include <QStringEncoder>

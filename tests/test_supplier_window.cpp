@@ -1,6 +1,7 @@
 // The supplier data window: person-type rules, required fields, check
 // digits and the save flows.
 #include "app/main_form.h"
+#include "desktop/fonts.h"
 #include "proposal/base/cp1252.h"
 #include "proposal/rules/tax_ids.h"
 #include "proposal/tables/field_masks.h"
@@ -10,7 +11,6 @@
 #include "tests/testsupport.h"
 #include "tests/window_support.h"
 #include "widgets/data_controls.h"
-#include "widgets/fonts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // The window tests run on a 1366 × 768 screen at the scale of QT_SCALE_FACTOR
 // (ctest runs them at 1, 1.5 and 2, and on 1024 × 768 at 1.5 and 2).
 #include "app/main_form.h"
-#include "app/settings_file.h"
+#include "desktop/settings_file.h"
 #include "printing/relatorio_form.h"
 #include "scripted_dialogs.h"
 #include "testsupport.h"

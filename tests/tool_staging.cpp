@@ -3,11 +3,11 @@
 //   tool_staging OTHER apply FILE EDITS.json
 // runs the tool's own apply and, just before it saves, replaces FILE with the
 // bytes of OTHER as another program would.
+#include "desktop/program_files.h"
 #include "proposal/files/file_saving.h"
 #include "proposal/files/input_files.h"
 #include "proposal/files/save_lock.h"
 #include "tools/tool_commands.h"
-#include "widgets/program_files.h"
 
 #include <QCoreApplication>
 

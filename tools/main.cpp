@@ -1,9 +1,9 @@
 // orcavix-tool: the proposal core without windows, for integrators, batch
 // work and end-to-end tests.
+#include "desktop/desktop_locale.h"
+#include "desktop/program_files.h"
 #include "resources/program_info.h"
 #include "tools/tool_commands.h"
-#include "widgets/desktop_locale.h"
-#include "widgets/program_files.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

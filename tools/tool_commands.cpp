@@ -1,6 +1,5 @@
 #include "tools/tool_commands.h"
 
-#include "printing/proposta_report.h"
 #include "proposal/base/cp1252.h"
 #include "proposal/base/error.h"
 #include "proposal/exchange/proposal_exchange.h"
@@ -9,6 +8,7 @@
 #include "proposal/rules/pricing.h"
 #include "proposal/tables/field_names.h"
 #include "proposal/values/text_forms.h"
+#include "report/proposta_report.h"
 #include "tools/sheet_commands.h"
 #include "tools/tool_output.h"
 

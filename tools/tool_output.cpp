@@ -1,8 +1,8 @@
 #include "tools/tool_output.h"
 
+#include "desktop/program_files.h"
 #include "proposal/base/error.h"
 #include "proposal/files/file_saving.h"
-#include "widgets/program_files.h"
 
 #include <QFileInfo>
 

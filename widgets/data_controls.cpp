@@ -1,14 +1,15 @@
 #include "widgets/data_controls.h"
 
+#include "desktop/desktop_locale.h"
+#include "desktop/stored_text.h"
 #include "proposal/base/error.h"
 #include "proposal/rules/pricing.h"
 #include "proposal/sheets/price_sheet.h"
 #include "proposal/tables/field_masks.h"
 #include "proposal/values/display_format.h"
 #include "proposal/values/text_forms.h"
-#include "widgets/desktop_locale.h"
 #include "widgets/dialogs.h"
-#include "widgets/stored_text.h"
+#include "widgets/unstorable_text.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,4 +1,6 @@
 #pragma once
+#include "desktop/window_store.h"
+
 #include <QList>
 #include <QMargins>
 #include <QPoint>
@@ -15,22 +17,6 @@ class QWidget;
 // (taskbar and panels left out), at any scale, and where the user left it
 // when that place still fits the screens attached now.
 namespace windowplace {
-
-// A window's place between runs: its client area as it is when not
-// maximized, and whether it was maximized.
-struct Place
-{
-    QRect normal;
-    bool maximized = false;
-};
-
-// Reads and keeps places by window name; the program's are in the settings
-// file. A window without one only fits its designed size to the screen.
-struct Store
-{
-    std::function<std::optional<Place>(const QString &window)> read;
-    std::function<void(const QString &window, const Place &place)> write;
-};
 
 // What a window manager adds around a client area: the frame of a window
 // already shown, else a generous title bar and borders.

@@ -1,8 +1,8 @@
 // orcavix-report-bench: lays out fully priced proposals to PDF and as a
 // preview run; prints pages per second, time to the first preview page and
 // peak memory. Usage: orcavix-report-bench [ITEMS...] (default 1 1000 10000 100000).
-#include "printing/proposta_report.h"
 #include "proposal/exchange/proposal_exchange.h"
+#include "report/proposta_report.h"
 
 #include <QDir>
 #include <QElapsedTimer>

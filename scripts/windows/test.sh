@@ -627,6 +627,13 @@ check_packed_dlls() {
         fail "packed DLLs"
         detail <<<"$result"
     fi
+    # The tool is the core without windows here too.
+    if result="$(OBJDUMP="$triple-objdump" "$root/scripts/check-links.sh" "$bin/orcavix-tool.exe" 2>&1)"; then
+        pass "orcavix-tool.exe imports no Qt window or printing DLL"
+    else
+        fail "orcavix-tool.exe imports"
+        detail <<<"$result"
+    fi
     local dll copy="$out/package/missing-dll"
     for dll in libstdc++-6.dll Qt6Core.dll; do
         rm -rf "$copy"

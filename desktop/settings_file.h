@@ -1,5 +1,5 @@
 #pragma once
-#include "widgets/window_place.h"
+#include "desktop/window_store.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Output of laid-out pages: painting one page on any device, printing the
 // pages of a fresh layout run, and writing them as a PDF file.
-#include "printing/report_layout.h"
+#include "report/report_layout.h"
 
 #include <QByteArray>
 #include <QPageLayout>

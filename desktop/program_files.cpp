@@ -1,4 +1,4 @@
-#include "widgets/program_files.h"
+#include "desktop/program_files.h"
 
 #include "proposal/base/error.h"
 #include "proposal/exchange/proposal_exchange.h"

@@ -1,4 +1,4 @@
-#include "widgets/desktop_locale.h"
+#include "desktop/desktop_locale.h"
 
 #include <QLocale>
 

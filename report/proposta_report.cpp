@@ -1,16 +1,15 @@
-#include "printing/proposta_report.h"
+#include "report/proposta_report.h"
 
-#include "printing/report_output.h"
+#include "desktop/desktop_locale.h"
+#include "desktop/fonts.h"
+#include "desktop/program_files.h"
+#include "desktop/stored_text.h"
 #include "proposal/base/error.h"
 #include "proposal/tables/field_masks.h"
 #include "proposal/tables/field_names.h"
 #include "proposal/values/display_format.h"
 #include "proposal/values/display_formats.h"
-#include "widgets/desktop_locale.h"
-#include "widgets/dialogs.h"
-#include "widgets/fonts.h"
-#include "widgets/program_files.h"
-#include "widgets/stored_text.h"
+#include "report/report_output.h"
 #include "words/amount_in_words.h"
 
 #include <QCoreApplication>
@@ -19,8 +18,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 #include <functional>
 
@@ -515,51 +512,4 @@ int TPropostaReport::writePdf(const QString &path) const
 {
     const auto measurer = makeMeasurer();
     return report::writePdf(*buildTemplate(), *measurer, documentInfo(), path);
-}
-
-QPrinter &TPropostaReport::printer()
-{
-    if (!m_printer) {
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        m_printer->setPageSize(QPageSize(QPageSize::A4));
-        m_printer->setPageOrientation(QPageLayout::Portrait);
-        m_printer->setFullPage(true);
-        m_printer->setCopyCount(1);
-        m_printer->setPaperSource(QPrinter::Auto);
-        m_printer->setDuplex(QPrinter::DuplexNone);
-        m_printer->setPrintRange(QPrinter::AllPages);
-        m_printer->setDocName(ReportTitle);
-    }
-    return *m_printer;
-}
-
-QPrinter *TPropostaReport::printerForRun()
-{
-    // With no printer installed QPrinter would silently write a PDF instead.
-    if (QPrinterInfo::availablePrinters().isEmpty())
-        return nullptr;
-    QPrinter &p = printer();
-    p.setOutputFormat(QPrinter::NativeFormat);
-    p.setDocName(ReportTitle);
-    // The report is laid out for A4, whatever paper the dialog offered.
-    p.setPageSize(QPageSize(QSizeF(210, 297), QPageSize::Millimeter));
-    p.setPageOrientation(m_orientation);
-    p.setFullPage(true);
-    return &p;
-}
-
-bool TPropostaReport::printerSetup(QWidget *parent, int pageCount)
-{
-    // With the run complete the range is limited to its pages and preset to
-    // them; before that, 0 to 9999 and not preset. The whole document is
-    // the choice the dialog opens on.
-    QPrinter &p = printer();
-    p.setPrintRange(QPrinter::AllPages);
-    if (pageCount > 0)
-        p.setFromTo(1, pageCount);
-    const bool accepted = pageCount > 0 ? dialogs::provider().print(parent, &p, 1, pageCount)
-                                        : dialogs::provider().print(parent, &p, 0, 9999);
-    if (accepted)
-        m_orientation = p.pageLayout().orientation();
-    return accepted;
 }

@@ -1,9 +1,9 @@
-#include "printing/report_output.h"
+#include "report/report_output.h"
 
+#include "desktop/program_files.h"
 #include "proposal/base/error.h"
 #include "proposal/files/file_saving.h"
 #include "resources/version.h"
-#include "widgets/program_files.h"
 
 #include <QBuffer>
 #include <QDateTime>

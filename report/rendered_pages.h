@@ -2,7 +2,7 @@
 // The pages of one layout run, filled on a worker thread for the preview or
 // at once on the caller's thread; readers on other threads see the pages
 // laid out so far.
-#include "printing/report_layout.h"
+#include "report/report_layout.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 // How the layout measures text, in hundredths of a millimetre.
-#include "printing/report_template.h"
+#include "report/report_template.h"
 
 #include <QFont>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The layout run: places a template's bands on pages, each page a list of
 // drawing operations in page coordinates (hundredths of a millimetre).
-#include "printing/report_template.h"
-#include "printing/text_measurer.h"
+#include "report/report_template.h"
+#include "report/text_measurer.h"
 
 #include <QRect>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "app/settings_file.h"
+#include "desktop/settings_file.h"
 
-#include "app/ini_file.h"
+#include "desktop/ini_file.h"
 #include "proposal/base/error.h"
 
 #include <QCoreApplication>

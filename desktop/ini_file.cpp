@@ -1,6 +1,6 @@
-#include "app/ini_file.h"
+#include "desktop/ini_file.h"
 
-#include "widgets/program_files.h"
+#include "desktop/program_files.h"
 
 #include <QStringList>
 

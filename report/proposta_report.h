@@ -1,11 +1,11 @@
 #pragma once
 // TPropostaReport: the printed proposal form over a table pair of its own.
-#include "printing/rendered_pages.h"
-#include "printing/report_layout.h"
-#include "printing/report_output.h"
 #include "proposal/exchange/proposal_exchange.h"
 #include "proposal/tables/table_pair.h"
 #include "proposal/values/text_forms.h"
+#include "report/rendered_pages.h"
+#include "report/report_layout.h"
+#include "report/report_output.h"
 
 #include <QObject>
 #include <QPageLayout>
@@ -16,10 +16,7 @@
 #include <optional>
 #include <thread>
 
-class QPrinter;
-
 using MeasurerFactory = std::function<std::unique_ptr<report::TextMeasurer>()>;
-class QWidget;
 
 // The main window's current proposal record, as far as the report reads it.
 class CurrentProposal
@@ -82,7 +79,7 @@ public:
     bool brandColumn() const { return m_brand; }
 
     // The page orientation of later layout runs, on A4 paper (portrait until
-    // the printer set-up chooses another).
+    // the printer set-up chooses another: printing/report_printer.h).
     void setOrientation(QPageLayout::Orientation o) { m_orientation = o; }
     QPageLayout::Orientation orientation() const { return m_orientation; }
 
@@ -110,17 +107,6 @@ public:
     report::DocumentInfo documentInfo() const;
     // Writes an A4 PDF/A; returns the page count.
     int writePdf(const QString &path) const;
-
-    // The report's printer, with its initial settings on first use.
-    QPrinter &printer();
-    // The report's printer set for a print run (A4 turned as the report is,
-    // the whole sheet, the report's title); nullptr when no printer is
-    // installed. The run itself is report::printReport's, on any thread.
-    QPrinter *printerForRun();
-    // The print dialog through the dialog seam; `pageCount` 0 while the
-    // preview's run is not complete. Confirmed, its orientation becomes the
-    // report's.
-    bool printerSetup(QWidget *parent, int pageCount);
 
     // The print-time rules.
     static void QRDBText1Print(QString &text);
@@ -155,6 +141,5 @@ private:
     QString m_mappingDir;
     std::function<QDateTime()> m_clock;
     MeasurerFactory m_measurerFactory;
-    std::unique_ptr<QPrinter> m_printer;
     std::shared_ptr<report::RenderedPages> m_previewRun;
 };

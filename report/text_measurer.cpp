@@ -1,4 +1,4 @@
-#include "printing/text_measurer.h"
+#include "report/text_measurer.h"
 
 #include <QFontMetricsF>
 #include <QHash>

@@ -6,8 +6,6 @@
 
 #include <string>
 
-class QWidget;
-
 // The one bridge between the core's stored text (Windows-1252 bytes) and Qt's.
 // Every text field the user edits is single-line.
 namespace storedtext {
@@ -23,10 +21,8 @@ QString singleLine(const QString &text);
 // and its combining accent pasted from elsewhere become one character),
 // single-line, and characters Windows-1252 cannot hold as "?".
 std::string fromQString(const QString &text);
-// The characters fromQString() stores as "?", each once, in order.
+// The characters fromQString() stores as "?", each once, in order
+// (widgets/unstorable_text.h tells the user of them).
 QStringList unstorable(const QString &text);
-// When fromQString() stores some characters of the text as "?", tells the
-// user which, in one message. Call it once the text is stored.
-void tellUnstorable(QWidget *parent, const QString &text);
 
 } // namespace storedtext

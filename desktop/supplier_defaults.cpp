@@ -1,8 +1,8 @@
-#include "widgets/supplier_defaults.h"
+#include "desktop/supplier_defaults.h"
 
+#include "desktop/program_files.h"
 #include "proposal/base/cp1252.h"
 #include "proposal/base/error.h"
-#include "widgets/program_files.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,4 +1,4 @@
-#include "printing/report_layout.h"
+#include "report/report_layout.h"
 
 #include <algorithm>
 #include <cmath>

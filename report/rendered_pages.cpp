@@ -1,4 +1,4 @@
-#include "printing/rendered_pages.h"
+#include "report/rendered_pages.h"
 
 #include <QMetaObject>
 
