@@ -33,8 +33,11 @@ runs="${ORCAVIX_FUZZ_RUNS:-10000000}"
 
 configure_and_build() {
     # The tests are not built here: only the fuzz targets and the core they use.
+    # ORCAVIX_WERROR as for scripts/build.sh.
+    local werror=()
+    [ -n "${ORCAVIX_WERROR:-}" ] && werror=(-DORCAVIX_WARNINGS_AS_ERRORS="$ORCAVIX_WERROR")
     cmake -S "$root" -B "$build" -DORCAVIX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
-        -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "${werror[@]}" >/dev/null
     cmake --build "$build" --target orcavix-fuzzers -j"$jobs"
 }
 

@@ -7,6 +7,9 @@ source "$root/scripts/lib/jobs.bash"
 build="${ORCAVIX_BUILD_DIR:-$root/build}"
 "$root/scripts/deps.sh" test
 "$root/scripts/check-format.sh"
+# Warnings are errors here, in the fuzz build too: the code stays
+# warning-free.
+export ORCAVIX_WERROR=ON
 "$root/scripts/build.sh"
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs"
