@@ -429,6 +429,7 @@ run_installed_program() {
         fail "installer /S did not install into C:\\Program Files\\Orcavix"
         return
     fi
+    open_with_registered HKLM
     installed_listing "$dir" >"$out/program-files-before.txt"
 
     # The supplier's data first, so that saving is offered.
@@ -518,12 +519,30 @@ run_installed_program() {
     registrations_removed HKLM
 }
 
+# $1: HKLM or HKCU. "Open with" offers Orcavix for .xml files through a
+# file type of its own (the ProgID, named in Portuguese, with the icon),
+# and .xml's own default program stays as it was.
+open_with_registered() {
+    local progid='br.orcavix.orcavix.xml' type
+    type="$(w 60 reg query "$1\\Software\\Classes\\$progid" /ve 2>/dev/null | tr -d '\r')" || true
+    if grep -q 'Proposta de licita' <<<"$type" &&
+        has_key "$1\\Software\\Classes\\$progid\\DefaultIcon" &&
+        w 60 reg query "$1\\Software\\Classes\\.xml\\OpenWithProgids" /v "$progid" >/dev/null 2>&1 &&
+        ! w 60 reg query "$1\\Software\\Classes\\.xml" /ve 2>/dev/null | grep -q "$progid"; then
+        pass "\"Open with\" for .xml: the type $progid, \"Proposta de licitação\" with the icon, not the default"
+    else
+        fail "the \"Open with\" registration in $1"
+        detail <<<"$type"
+    fi
+}
+
 # $1: HKLM or HKCU. The keys the installer made there, the .xml key it
 # created for "Open with" too, are gone.
 registrations_removed() {
     local key left=()
     for key in 'Software\Microsoft\Windows\CurrentVersion\Uninstall\Orcavix' \
         'Software\Classes\Applications\orcavix.exe' 'Software\Classes\.xml\OpenWithProgids' \
+        'Software\Classes\br.orcavix.orcavix.xml' \
         'Software\Microsoft\Windows\CurrentVersion\App Paths\orcavix.exe'; do
         has_key "$1\\$key" && left+=("$key")
     done
@@ -550,6 +569,7 @@ run_per_user_install() {
         ! has_key 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orcavix' &&
         [ ! -e "$WINEPREFIX/drive_c/Program Files/Orcavix" ]; then
         pass "installer /S /CurrentUser: $(find "$dir" -type f | wc -l) files in $location, registered in HKCU only"
+        open_with_registered HKCU
     else
         fail "installer /S /CurrentUser (exit $status, registered at '$location')"
         return
