@@ -344,7 +344,7 @@ bool ItemsGrid::escapeOnRow()
 QString ItemsGrid::itemNumberAt(int row) const
 {
     Table &items = m_model->items();
-    const int field = items.fieldIndex(fields::Item);
+    const int field = items.itemFields().item;
     return field < 0 ? QString::number(row + 1)
                      : storedtext::toQString(items.displayTextAt(row, field)).trimmed();
 }

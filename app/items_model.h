@@ -72,9 +72,15 @@ private:
     void resetRows(int rows);
     void allRowsChanged();
     void storeNumber(int field, const QString &text);
+    // Resolves each column's field once, when the columns change.
+    void resolveColumns();
+    bool shows(int position, orcavix::ItemFields::Slot field) const;
 
     orcavix::TablePair &m_pair;
     QVector<GridColumn> m_columns;
+    // Each column's field as one the item table resolves when it opens;
+    // null for a field known only by its name.
+    QVector<orcavix::ItemFields::Slot> m_slots;
     int m_observer = 0;
     int m_rows = 0;
 };
