@@ -3,6 +3,7 @@
 // pasted into the window's grid; prints each time and whether it meets the
 // 2 s goal. Usage: orcavix-sheet-bench [ITEMS] (default 100000). Run it
 // without a display with QT_QPA_PLATFORM=offscreen.
+#include "app/import_preview_dialog.h"
 #include "app/items_grid.h"
 #include "app/main_form.h"
 #include "bench/proposal_generator.h"
@@ -19,14 +20,16 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -81,7 +84,8 @@ public:
         last = m.text;
         return m.defaultButton;
     }
-    QString openFile(QWidget *, const dialogs::FileRequest &) override { return {}; }
+    QString fileToOpen; // the answer to a file dialog
+    QString openFile(QWidget *, const dialogs::FileRequest &) override { return fileToOpen; }
     QString saveFile(QWidget *, const dialogs::FileRequest &) override { return {}; }
     int choose(QWidget *, const dialogs::Choice &) override { return -1; }
     bool print(QWidget *, QPrinter *, int, int) override { return false; }
@@ -116,6 +120,15 @@ struct Result
     double ms;
 };
 
+// A sheet of a new price for each item, as a spreadsheet saves it.
+std::string sheetFor(const orcavix::Table &items)
+{
+    std::string sheet = "\xEF\xBB\xBFItem;Valor Unitário\r\n";
+    for (int n : itemNumbers(items))
+        sheet += std::to_string(n) + ";" + priceText(n) + "\r\n";
+    return sheet;
+}
+
 // The tool's import: read the sheet, plan it against the items, apply it.
 Result applySheet(const QString &dir, const QString &proposal)
 {
@@ -124,9 +137,7 @@ Result applySheet(const QString &dir, const QString &proposal)
     orcavix::TablePair pair;
     provider.open(pair);
     orcavix::attachPricingRules(pair, [] { return orcavix::ValueMode::Unit; });
-    std::string sheet = "\xEF\xBB\xBFItem;Valor Unitário\r\n";
-    for (int n : itemNumbers(pair.items()))
-        sheet += std::to_string(n) + ";" + priceText(n) + "\r\n";
+    const std::string sheet = sheetFor(pair.items());
 
     int changed = 0;
     const double ms = timed([&] {
@@ -141,27 +152,39 @@ Result applySheet(const QString &dir, const QString &proposal)
     return {"price sheet applied (read, plan, apply)", ms};
 }
 
+// The main window with the proposal loaded, prices typed as unit prices.
+std::unique_ptr<TMainForm> loadedWindow(const QString &dir, const QString &proposal)
+{
+    std::ofstream(QString(dir + "/orcavix.ini").toStdString()) << "[Proposta]\nTipoValor=0\n";
+    auto form = std::make_unique<TMainForm>(MainFormEnvironment(dir, dir + "/orcavix.ini"));
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->findChild<QLineEdit *>("PropostaEdit")->setText(proposal);
+    form->LoadProposal();
+    check(form->cdsItens().recordCount() > 0, "the window did not load the proposal");
+    QApplication::processEvents();
+    return form;
+}
+
+void checkEveryItemChanged(const orcavix::Table &items, const CountedDialogs &dialogs)
+{
+    check(dialogs.shown == 0, "a message was shown: " + dialogs.last.toStdString());
+    check(everyItemRepriced(items), "an item lacks its new price");
+    check(items.changeCount() == items.recordCount(), "not every item was changed");
+}
+
 // The window: a column of prices pasted with Ctrl+V on the first price cell.
 Result pasteColumn(const QString &dir, const QString &proposal)
 {
-    std::ofstream(QString(dir + "/orcavix.ini").toStdString()) << "[Proposta]\nTipoValor=0\n";
-    MainFormEnvironment env(dir, dir + "/orcavix.ini");
-    TMainForm form(env);
-    form.show();
-    QApplication::setActiveWindow(&form);
-    form.findChild<QLineEdit *>("PropostaEdit")->setText(proposal);
-    form.LoadProposal();
-    orcavix::Table &items = form.cdsItens();
-    check(items.recordCount() > 0, "the window did not load the proposal");
-
+    const std::unique_ptr<TMainForm> form = loadedWindow(dir, proposal);
     QString clipboard;
-    for (int n : itemNumbers(items))
+    for (int n : itemNumbers(form->cdsItens()))
         clipboard += QString::fromStdString(priceText(n)) + "\r\n";
     QGuiApplication::clipboard()->setText(clipboard);
-    ItemsGrid *grid = form.itemsGrid();
+    ItemsGrid *grid = form->itemsGrid();
     grid->setFocus();
     grid->setCurrentIndex(
-        form.itemsModel()->index(0, form.itemsModel()->positionOf(orcavix::fields::Valor)));
+        form->itemsModel()->index(0, form->itemsModel()->positionOf(orcavix::fields::Valor)));
     QApplication::processEvents();
 
     CountedDialogs dialogs;
@@ -170,10 +193,46 @@ Result pasteColumn(const QString &dir, const QString &proposal)
         QApplication::sendEvent(grid, &press);
         QApplication::processEvents();
     });
-    check(dialogs.shown == 0, "the paste showed a message: " + dialogs.last.toStdString());
-    check(everyItemRepriced(items), "an item lacks its pasted price");
-    check(items.changeCount() == items.recordCount(), "the paste did not change every item");
+    checkEveryItemChanged(form->cdsItens(), dialogs);
     return {"column pasted into the grid (Ctrl+V)", ms};
+}
+
+// The window's "Planilha": the file read and planned up to its preview, then
+// applied once the preview is accepted.
+std::vector<Result> windowSheet(const QString &dir, const QString &proposal)
+{
+    const std::unique_ptr<TMainForm> form = loadedWindow(dir, proposal);
+    const QString sheetPath = dir + "/planilha.csv";
+    {
+        const std::string sheet = sheetFor(form->cdsItens());
+        std::ofstream out(sheetPath.toStdString(), std::ios::binary);
+        out.write(sheet.data(), static_cast<std::streamsize>(sheet.size()));
+        check(out.good(), "cannot write the sheet");
+    }
+    CountedDialogs dialogs;
+    dialogs.fileToOpen = sheetPath;
+    const auto start = std::chrono::steady_clock::now();
+    double previewMs = -1;
+    std::chrono::steady_clock::time_point accepted;
+    // "Aplicar" as soon as the preview shows.
+    QTimer accept;
+    QObject::connect(&accept, &QTimer::timeout, [&] {
+        if (auto *preview = qobject_cast<ImportPreviewDialog *>(QApplication::activeModalWidget());
+            preview && previewMs < 0) {
+            previewMs = msSince(start);
+            accepted = std::chrono::steady_clock::now();
+            preview->accept();
+        }
+    });
+    accept.start(0);
+    form->ImportarPlanilhaClick();
+    QApplication::processEvents();
+    const double appliedMs = msSince(accepted);
+    accept.stop();
+    check(previewMs >= 0, "the preview was not shown");
+    checkEveryItemChanged(form->cdsItens(), dialogs);
+    return {{"window's sheet: read and planned, preview shown", previewMs},
+            {"window's sheet: applied after \"Aplicar\"", appliedMs}};
 }
 
 } // namespace
@@ -196,12 +255,15 @@ int main(int argc, char **argv)
             check(out.good(), "cannot write the proposal");
         }
         std::printf("%d items\n", count);
+        std::vector<Result> results = {applySheet(dir.path(), proposal),
+                                       pasteColumn(dir.path(), proposal)};
+        for (const Result &r : windowSheet(dir.path(), proposal))
+            results.push_back(r);
         bool met = true;
-        for (const Result &r :
-             {applySheet(dir.path(), proposal), pasteColumn(dir.path(), proposal)}) {
+        for (const Result &r : results) {
             const bool pass = r.ms <= GoalMs;
             met = met && pass;
-            std::printf("%s %-42s %9.0f ms (goal <= %.0f ms)\n", pass ? "PASS" : "MISS", r.what,
+            std::printf("%s %-50s %7.0f ms (goal <= %.0f ms)\n", pass ? "PASS" : "MISS", r.what,
                         r.ms, GoalMs);
         }
         return met ? 0 : 1;
