@@ -47,6 +47,8 @@ public:
     void columnsChanged();
     void moveColumn(int from, int to);
     int fieldIndexAt(int position) const;
+    // Whether the column at `position` shows the item field `field`.
+    bool shows(int position, orcavix::ItemFields::Slot field) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -74,7 +76,6 @@ private:
     void storeNumber(int field, const QString &text);
     // Resolves each column's field once, when the columns change.
     void resolveColumns();
-    bool shows(int position, orcavix::ItemFields::Slot field) const;
 
     orcavix::TablePair &m_pair;
     QVector<GridColumn> m_columns;
