@@ -3,7 +3,6 @@
 #include "app/items_delegate.h"
 #include "desktop/stored_text.h"
 #include "proposal/base/error.h"
-#include "proposal/tables/field_names.h"
 #include "widgets/dialogs.h"
 #include "widgets/unstorable_text.h"
 
@@ -344,7 +343,7 @@ bool ItemsGrid::escapeOnRow()
 QString ItemsGrid::itemNumberAt(int row) const
 {
     Table &items = m_model->items();
-    const int field = items.fieldIndex(fields::Item);
+    const int field = items.itemFields().item;
     return field < 0 ? QString::number(row + 1)
                      : storedtext::toQString(items.displayTextAt(row, field)).trimmed();
 }
@@ -354,7 +353,7 @@ QString ItemsGrid::pasteRefusal(int row, int position) const
     if (isEditableCell(row, position))
         return {};
     const GridColumn &column = m_model->columns()[position];
-    if (column.field == QLatin1String(fields::Marca))
+    if (m_model->shows(position, &ItemFields::marca))
         return QStringLiteral("o órgão não pede marca");
     return QStringLiteral("a coluna %1 não pode ser alterada")
         .arg(QString::fromStdString(m_model->items().displayLabel(column.field.toStdString())));
@@ -440,10 +439,9 @@ void ItemsGrid::pasteColumn(const QStringList &values)
 {
     const int start = currentIndex().row();
     const int position = currentIndex().column();
-    const GridColumn &column = m_model->columns()[position];
     // A column that takes nothing refuses the paste as a whole; the brand
     // column is decided row by row.
-    if (column.field != QLatin1String(fields::Marca) && !isEditablePosition(position)) {
+    if (!m_model->shows(position, &ItemFields::marca) && !isEditablePosition(position)) {
         dialogs::showError(
             this, ("Não é possível colar: " + pasteRefusal(start, position)).toStdString());
         return;

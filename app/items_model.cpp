@@ -4,7 +4,6 @@
 #include "proposal/base/error.h"
 #include "proposal/rules/brand_rule.h"
 #include "proposal/rules/pricing.h"
-#include "proposal/tables/field_names.h"
 #include "widgets/data_controls.h"
 
 #include <QTextDocument>
@@ -14,6 +13,7 @@ using namespace orcavix;
 ItemsModel::ItemsModel(TablePair &pair, QObject *parent)
     : QAbstractTableModel(parent), m_pair(pair), m_columns(designedColumns())
 {
+    resolveColumns();
     m_rows = m_pair.items().recordCount();
     m_observer = m_pair.items().addObserver([this](TableEvent e) { onTableEvent(e); });
 }
@@ -80,7 +80,21 @@ void ItemsModel::setColumns(const QVector<GridColumn> &columns)
 {
     beginResetModel();
     m_columns = columns;
+    resolveColumns();
     endResetModel();
+}
+
+void ItemsModel::resolveColumns()
+{
+    m_slots.clear();
+    for (const GridColumn &c : m_columns)
+        m_slots << ItemFields::slotOf(c.field.toStdString());
+}
+
+bool ItemsModel::shows(int position, ItemFields::Slot field) const
+{
+    // A column without a slot shows none of the fields that have one.
+    return m_slots[position] == field;
 }
 
 void ItemsModel::columnsChanged()
@@ -95,6 +109,7 @@ void ItemsModel::moveColumn(int from, int to)
         return;
     beginResetModel();
     m_columns.move(from, to);
+    m_slots.move(from, to);
     endResetModel();
 }
 
@@ -133,7 +148,7 @@ bool ItemsModel::isEditable(int position) const
 bool ItemsModel::rowAsksForBrand(int row) const
 {
     const Table &items = m_pair.items();
-    const int field = items.fieldIndex(fields::InformarMarca);
+    const int field = items.itemFields().informarMarca;
     return field >= 0 && row >= 0 && row < m_rows && asksForBrand(items.rowValues(row)[field]);
 }
 
@@ -141,7 +156,7 @@ bool ItemsModel::isEditableCell(int row, int position) const
 {
     if (position < 0 || position >= m_columns.size())
         return false;
-    if (m_columns[position].field == QLatin1String(fields::Marca))
+    if (shows(position, &ItemFields::marca))
         return rowAsksForBrand(row);
     return isEditable(position);
 }
@@ -150,6 +165,8 @@ int ItemsModel::fieldIndexAt(int position) const
 {
     if (position < 0 || position >= m_columns.size())
         return -1;
+    if (const ItemFields::Slot slot = m_slots[position])
+        return m_pair.items().itemFields().*slot;
     return m_pair.items().fieldIndex(m_columns[position].field.toStdString());
 }
 
@@ -200,14 +217,14 @@ QVariant ItemsModel::data(const QModelIndex &index, int role) const
             return QString();
         QString text = storedtext::toQString(m_pair.items().displayTextAt(index.row(), f));
         // The description is drawn on one line, cut at the cell's edge.
-        if (role == Qt::DisplayRole && col.field == QLatin1String(fields::DescProd))
+        if (role == Qt::DisplayRole && shows(index.column(), &ItemFields::descProd))
             text.replace(QLatin1Char('\r'), QLatin1Char(' '))
                 .replace(QLatin1Char('\n'), QLatin1Char(' '));
         return text;
     }
     case Qt::ToolTipRole:
         // The whole description, wrapped (rich text wraps in a tooltip).
-        if (col.field == QLatin1String(fields::DescProd)) {
+        if (shows(index.column(), &ItemFields::descProd)) {
             const int f = fieldIndexAt(index.column());
             return f < 0 ? QString()
                          : Qt::convertFromPlainText(
@@ -256,7 +273,7 @@ Qt::ItemFlags ItemsModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     // The description can never be edited; read-only cells open a read-only editor.
-    if (m_columns[index.column()].field != QLatin1String(fields::DescProd))
+    if (!shows(index.column(), &ItemFields::descProd))
         f |= Qt::ItemIsEditable;
     return f;
 }

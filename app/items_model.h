@@ -47,6 +47,8 @@ public:
     void columnsChanged();
     void moveColumn(int from, int to);
     int fieldIndexAt(int position) const;
+    // Whether the column at `position` shows the item field `field`.
+    bool shows(int position, orcavix::ItemFields::Slot field) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -72,9 +74,14 @@ private:
     void resetRows(int rows);
     void allRowsChanged();
     void storeNumber(int field, const QString &text);
+    // Resolves each column's field once, when the columns change.
+    void resolveColumns();
 
     orcavix::TablePair &m_pair;
     QVector<GridColumn> m_columns;
+    // Each column's field as one the item table resolves when it opens;
+    // null for a field known only by its name.
+    QVector<orcavix::ItemFields::Slot> m_slots;
     int m_observer = 0;
     int m_rows = 0;
 };

@@ -23,6 +23,7 @@
 
 using namespace report;
 namespace fields = orcavix::fields;
+using orcavix::ItemFields;
 
 const QString TPropostaReport::ReportTitle =
     QStringLiteral("Proposta de Fornecimento de Produtos / Serviços");
@@ -126,10 +127,10 @@ Content fixed(const QString &text)
     return [text](const PrintContext &) { return text; };
 }
 
-// A data text of the detail band: field `name` of the row being placed.
-Content itemField(const std::shared_ptr<const PropostaData> &data, const char *name)
+// A data text of the detail band: the field of the row being placed.
+Content itemField(const std::shared_ptr<const PropostaData> &data, int ItemFields::*field)
 {
-    const int index = data->tables->items().fieldIndex(name);
+    const int index = data->tables->items().itemFields().*field;
     return [data, index](const PrintContext &c) {
         return rowText(data->tables->items(), c.row, index);
     };
@@ -271,8 +272,8 @@ void TPropostaReport::EppLabelPrint(const PropostaData &d, QString &text)
 bool TPropostaReport::QRBand3BeforePrint(const PropostaData &d, int row)
 {
     const orcavix::Table &items = d.tables->items();
-    return rowNumber(items, row, items.fieldIndex(fields::Valor)) > 0 ||
-           rowNumber(items, row, items.fieldIndex(fields::ValorTotal)) > 0;
+    return rowNumber(items, row, items.itemFields().valor) > 0 ||
+           rowNumber(items, row, items.itemFields().valorTotal) > 0;
 }
 
 void TPropostaReport::TotalLabelPrint(const PropostaData &d, QString &text)
@@ -361,12 +362,12 @@ Band detailBand(bool brand, const std::shared_ptr<const PropostaData> &data)
 {
     Band band{.name = "QRBand3", .kind = BandKind::Detail, .height = mm(4.23)};
     band.texts = {
-        {.name = "QRDBText3",    .kind = DataText, .left = mm(1.32),   .top = mm(0), .width = mm(12.44),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Left,  .whole = true, .content = itemField(data, fields::Item)},
-        {.name = "descProdText", .kind = DataText, .left = mm(14.55),  .top = mm(0), .width = mm(brand ? 78.32 : 105.57), .height = mm(3.70), .font = Tahoma8, .sizing = Stretching, .align = Left,  .anyLineBreak = true, .content = itemField(data, fields::DescProd)},
-        {.name = "QRDBText8",    .kind = DataText, .left = mm(120.39), .top = mm(0), .width = mm(19.84),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Right, .whole = true, .content = itemField(data, fields::Qtde)},
-        {.name = "txtRefDesc",   .kind = DataText, .left = mm(140.23), .top = mm(0), .width = mm(23.81),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Right, .whole = true, .content = itemField(data, fields::Valor)},
-        {.name = "txtPKREF",     .kind = DataText, .left = mm(165.36), .top = mm(0), .width = mm(34.40),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Right, .whole = true, .content = itemField(data, fields::ValorTotal)},
-        {.name = "qrtMarca",     .kind = DataText, .left = mm(93.66),  .top = mm(0), .width = mm(25.93),                   .height = mm(3.70), .font = Tahoma8, .sizing = Stretching, .align = Left,  .content = itemField(data, fields::Marca), .enabled = brand},
+        {.name = "QRDBText3",    .kind = DataText, .left = mm(1.32),   .top = mm(0), .width = mm(12.44),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Left,  .whole = true, .content = itemField(data, &ItemFields::item)},
+        {.name = "descProdText", .kind = DataText, .left = mm(14.55),  .top = mm(0), .width = mm(brand ? 78.32 : 105.57), .height = mm(3.70), .font = Tahoma8, .sizing = Stretching, .align = Left,  .anyLineBreak = true, .content = itemField(data, &ItemFields::descProd)},
+        {.name = "QRDBText8",    .kind = DataText, .left = mm(120.39), .top = mm(0), .width = mm(19.84),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Right, .whole = true, .content = itemField(data, &ItemFields::qtde)},
+        {.name = "txtRefDesc",   .kind = DataText, .left = mm(140.23), .top = mm(0), .width = mm(23.81),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Right, .whole = true, .content = itemField(data, &ItemFields::valor)},
+        {.name = "txtPKREF",     .kind = DataText, .left = mm(165.36), .top = mm(0), .width = mm(34.40),                   .height = mm(3.70), .font = Tahoma8, .sizing = FixedBox,   .align = Right, .whole = true, .content = itemField(data, &ItemFields::valorTotal)},
+        {.name = "qrtMarca",     .kind = DataText, .left = mm(93.66),  .top = mm(0), .width = mm(25.93),                   .height = mm(3.70), .font = Tahoma8, .sizing = Stretching, .align = Left,  .content = itemField(data, &ItemFields::marca), .enabled = brand},
     };
     band.beforePrint = [data](const PrintContext &c) {
         return TPropostaReport::QRBand3BeforePrint(*data, c.row);

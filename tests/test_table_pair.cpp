@@ -595,6 +595,55 @@ private slots:
         QVERIFY(pair.header().eof());
     }
 
+    // The item fields are found by position once per open: a reopened pair
+    // with another field list reads its own positions, a missing field is
+    // absent, and the first of two fields of one name is the one used.
+    void itemFieldsFollowTheFieldListOfEachOpen()
+    {
+        auto content = [](std::vector<std::string> names, std::vector<Value> values) {
+            ProposalContent c;
+            FieldDef id;
+            id.name = "Id";
+            id.type = FieldType::Integer;
+            c.headerFields.push_back(id);
+            c.nestedFieldName = fields::Itens;
+            for (const std::string &name : names) {
+                FieldDef &def = c.itemFields.emplace_back();
+                def.name = name;
+                def.type = name == fields::Marca ? FieldType::Text : FieldType::Float;
+            }
+            ProposalRecord &r = c.records.emplace_back();
+            r.values = {Value::integer(1)};
+            r.items.emplace_back().values = std::move(values);
+            return c;
+        };
+        TablePair pair;
+        pair.open(
+            content({fields::Marca, fields::Qtde, fields::Valor, fields::Qtde},
+                    {Value::bytes("X"), Value::number(2), Value::number(3), Value::number(7)}));
+        const ItemFields &f = pair.items().itemFields();
+        QCOMPARE(f.marca, 0);
+        QCOMPARE(f.qtde, 1);
+        QCOMPARE(f.valor, 2);
+        QCOMPARE(f.item, ItemFields::Absent);
+        QCOMPARE(f[fields::Valor], 2);
+        QCOMPARE(f["Outro"], ItemFields::Absent);
+        QCOMPARE(pair.header().itemFields().valor, ItemFields::Absent);
+        QCOMPARE(pair.total(), std::optional<double>(6));
+
+        pair.open(content({fields::Valor, fields::Item, fields::Qtde},
+                          {Value::number(5), Value::number(1), Value::number(4)}));
+        QCOMPARE(f.valor, 0);
+        QCOMPARE(f.qtde, 2);
+        QCOMPARE(f.marca, ItemFields::Absent);
+        QCOMPARE(pair.total(), std::optional<double>(20));
+        QCOMPARE(pair.qtdeTotal(), std::optional<double>(4));
+
+        pair.close();
+        QCOMPARE(f.valor, ItemFields::Absent);
+        QCOMPARE(f.qtde, ItemFields::Absent);
+    }
+
     void movingTheHeaderPostsTheItemBeingEdited()
     {
         testsupport::Workspace ws;

@@ -443,7 +443,7 @@ public:
         if (added) {
             // A renumbered row takes its IDX place when posted.
             items.checkBrowseMode();
-            const int itemField = items.fieldIndex(fields::Item);
+            const int itemField = items.itemFields().item;
             for (int r = 0; itemField >= 0 && r < items.recordCount(); ++r) {
                 const Value &v = items.rowValues(r)[itemField];
                 if (v.kind() == Value::Kind::Integer)

@@ -1,13 +1,12 @@
 #include "proposal/rules/brand_rule.h"
 
-#include "proposal/tables/field_names.h"
 #include "proposal/tables/table_pair.h"
 
 namespace orcavix {
 
 bool anyItemAsksForBrand(const Table &items)
 {
-    const int field = items.fieldIndex(fields::InformarMarca);
+    const int field = items.itemFields().informarMarca;
     if (field < 0 || !items.isActive())
         return false;
     for (int r = 0; r < items.recordCount(); ++r) {
@@ -19,7 +18,7 @@ bool anyItemAsksForBrand(const Table &items)
 
 bool currentItemAsksForBrand(const Table &items)
 {
-    const int field = items.fieldIndex(fields::InformarMarca);
+    const int field = items.itemFields().informarMarca;
     return field >= 0 && items.isActive() && items.recNo() >= 0 && asksForBrand(items.value(field));
 }
 

@@ -33,8 +33,10 @@ namespace {
 
 void deriveOtherPrice(Table &items, ValueMode mode, bool typedIsUnit, const Value &newValue)
 {
+    const ItemFields &f = items.itemFields();
+    const int qtde = items.requireField(f.qtde, fields::Qtde);
     const auto other = derivedPrice(mode, typedIsUnit, newValue.asNumber(),
-                                    items.value(fields::Qtde).asNumber(), items.isEditing());
+                                    items.value(qtde).asNumber(), items.isEditing());
     if (!other)
         return;
     if (!fileCanCarry(*other))
@@ -42,7 +44,9 @@ void deriveOtherPrice(Table &items, ValueMode mode, bool typedIsUnit, const Valu
                                   "para o arquivo da proposta."
                                 : "O Valor calculado (Valor Total ÷ Quantidade) é grande demais "
                                   "para o arquivo da proposta.");
-    items.setValue(typedIsUnit ? fields::ValorTotal : fields::Valor, Value::number(*other));
+    const int derived = typedIsUnit ? items.requireField(f.valorTotal, fields::ValorTotal)
+                                    : items.requireField(f.valor, fields::Valor);
+    items.setValue(derived, Value::number(*other));
 }
 
 } // namespace

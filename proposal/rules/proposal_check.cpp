@@ -175,13 +175,10 @@ private:
 
     void checkItems()
     {
-        const int itemField = m_items.fieldIndex(fields::Item);
-        const int valorField = m_items.fieldIndex(fields::Valor);
-        const int totalField = m_items.fieldIndex(fields::ValorTotal);
-        const int qtdeField = m_items.fieldIndex(fields::Qtde);
-        const int unField = m_items.fieldIndex(fields::Un);
-        const int askField = m_items.fieldIndex(fields::InformarMarca);
-        const int brandField = m_items.fieldIndex(fields::Marca);
+        const ItemFields &f = m_items.itemFields();
+        const int itemField = f.item, valorField = f.valor, totalField = f.valorTotal,
+                  qtdeField = f.qtde, unField = f.un, askField = f.informarMarca,
+                  brandField = f.marca;
 
         const auto outliers = outlierTexts(valorField, unField);
         for (int r = 0; r < m_items.recordCount(); ++r) {
@@ -305,8 +302,8 @@ private:
 
 LoadedPrices::LoadedPrices(const TablePair &pair)
 {
-    const int itemField = pair.items().fieldIndex(fields::Item);
-    const int valorField = pair.items().fieldIndex(fields::Valor);
+    const int itemField = pair.items().itemFields().item;
+    const int valorField = pair.items().itemFields().valor;
     const std::vector<ProposalRecord> &records = pair.data().records;
     for (size_t p = 0; p < records.size(); ++p) {
         for (const ItemRow &row : records[p].items) {

@@ -141,7 +141,7 @@ struct SheetRow
 std::map<int, std::vector<int>> rowsByItem(const Table &items)
 {
     std::map<int, std::vector<int>> rows;
-    const int itemField = items.fieldIndex(fields::Item);
+    const int itemField = items.itemFields().item;
     for (int r = 0; itemField >= 0 && r < items.recordCount(); ++r) {
         const Value &v = valueAt(items.rowValues(r), itemField);
         if (v.kind() == Value::Kind::Integer)
@@ -165,25 +165,17 @@ std::string sheetNumber(double value)
     return (d.negative ? "-" : "") + fixedNotation(digits, d.exponent, ",");
 }
 
-ExportedFields::ExportedFields(const Table &items)
-    : item(items.fieldIndex(fields::Item)), desc(items.fieldIndex(fields::DescProd)),
-      un(items.fieldIndex(fields::Un)), qtde(items.fieldIndex(fields::Qtde)),
-      valor(items.fieldIndex(fields::Valor)), valorTotal(items.fieldIndex(fields::ValorTotal)),
-      informarMarca(items.fieldIndex(fields::InformarMarca)), marca(items.fieldIndex(fields::Marca))
-{
-}
-
 std::string exportPriceSheet(const Table &items)
 {
     std::string out = "\xEF\xBB\xBF";
     out += PriceSheetHeader;
     out += "\r\n";
-    const ExportedFields f(items);
+    const ItemFields &f = items.itemFields();
     for (int r = 0; r < items.recordCount(); ++r) {
         const std::vector<Value> &row = items.rowValues(r);
         const std::string cells[] = {
             numberCell(valueAt(row, f.item)),
-            textCell(valueAt(row, f.desc)),
+            textCell(valueAt(row, f.descProd)),
             textCell(valueAt(row, f.un)),
             numberCell(valueAt(row, f.qtde)),
             numberCell(valueAt(row, f.valor)),
@@ -633,11 +625,12 @@ public:
                                       ? sheet.headers[m_priceColumn]
                                       : std::string()};
         }
-        m_priceField = m_priceColumn >= 0 ? items.fieldIndex(m_plan.priceField) : -1;
-        m_otherField = items.fieldIndex(typedIsUnit ? fields::ValorTotal : fields::Valor);
-        m_qtdeField = items.fieldIndex(fields::Qtde);
-        m_marcaField = items.fieldIndex(fields::Marca);
-        m_informarField = items.fieldIndex(fields::InformarMarca);
+        const ItemFields &f = items.itemFields();
+        m_priceField = m_priceColumn >= 0 ? f[m_plan.priceField] : ItemFields::Absent;
+        m_otherField = typedIsUnit ? f.valorTotal : f.valor;
+        m_qtdeField = f.qtde;
+        m_marcaField = f.marca;
+        m_informarField = f.informarMarca;
         m_brandWidth = m_marcaField >= 0 ? items.fields()[m_marcaField].width : 0;
     }
 
@@ -803,12 +796,16 @@ int applyImportPlan(Table &items, const ImportPlan &plan)
         return 0;
     ControlsDisabled quiet(items);
     const int home = items.recNo();
+    const int priceField = items.itemFields()[plan.priceField];
+    const int brandField = items.itemFields().marca;
     for (const auto &[row, p] : work) {
         items.moveTo(row);
         if (p->priceChanges)
-            items.setValue(plan.priceField, Value::number(*p->newPrice));
+            items.setValue(items.requireField(priceField, plan.priceField),
+                           Value::number(*p->newPrice));
         if (p->brandChanges)
-            items.setValue(fields::Marca, Value::bytes(*p->newBrand));
+            items.setValue(items.requireField(brandField, fields::Marca),
+                           Value::bytes(*p->newBrand));
         items.post();
     }
     items.moveTo(home);

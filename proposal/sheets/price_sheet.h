@@ -32,14 +32,6 @@ inline constexpr const char *PriceSheetHeader =
 // moving the cursor; a row being edited is written as it stands.
 std::string exportPriceSheet(const Table &items);
 
-// The positions of the item fields an export writes (-1 for a field the
-// table lacks).
-struct ExportedFields
-{
-    explicit ExportedFields(const Table &items);
-    int item, desc, un, qtde, valor, valorTotal, informarMarca, marca;
-};
-
 // A number as the sheet holds it: up to 15 significant digits (what
 // spreadsheets keep), "," as decimal separator, no grouping, no exponent.
 std::string sheetNumber(double value);

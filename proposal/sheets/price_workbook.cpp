@@ -350,7 +350,7 @@ std::string exportPriceWorkbook(const Table &items, ValueMode mode)
                                      formats.header));
     worksheet_freeze_panes(sheet, 1, 0);
 
-    const ExportedFields f(items);
+    const ItemFields &f = items.itemFields();
     // The price typed, as the import reads it: Valor only in the unit mode.
     const lxw_col_t typedCol = mode == ValueMode::Unit ? ColValor : ColTotal;
     const lxw_col_t otherCol = typedCol == ColValor ? ColTotal : ColValor;
@@ -374,7 +374,7 @@ std::string exportPriceWorkbook(const Table &items, ValueMode mode)
         };
 
         number(ColItem, numberOf(valueAt(row, f.item)), formats.text);
-        text(ColDesc, cellText(valueAt(row, f.desc)), formats.description);
+        text(ColDesc, cellText(valueAt(row, f.descProd)), formats.description);
         text(ColUn, cellText(valueAt(row, f.un)), formats.text);
         const std::optional<double> quantity = numberOf(valueAt(row, f.qtde));
         number(ColQtde, quantity,

@@ -75,7 +75,11 @@ std::string Table::refusal(const std::string &why) const
 
 int Table::requireField(std::string_view name) const
 {
-    int i = fieldIndex(name);
+    return requireField(fieldIndex(name), name);
+}
+
+int Table::requireField(int i, std::string_view name) const
+{
     if (i < 0) {
         if (!m_pair.m_open)
             throw Error(refusal("a tabela está fechada"));
@@ -213,9 +217,9 @@ bool Table::idxLess(int a, int b) const
 {
     // The IDX index: ascending Item, nulls first, storage order among equals.
     const ProposalRecord *h = m_pair.currentRecord();
-    if (m_itemField >= 0) {
-        const Value &va = h->items[a].values[m_itemField];
-        const Value &vb = h->items[b].values[m_itemField];
+    if (const int item = m_itemFields.item; item >= 0) {
+        const Value &va = h->items[a].values[item];
+        const Value &vb = h->items[b].values[item];
         if (va.isNull() != vb.isNull())
             return va.isNull();
         if (!va.isNull() && va.asInteger() != vb.asInteger())
@@ -230,7 +234,6 @@ void Table::rebuildOrder()
     const ProposalRecord *h = m_pair.currentRecord();
     if (!h || m_pair.m_data.nestedFieldName.empty())
         return;
-    m_itemField = fieldIndex(fields::Item);
     m_order.resize(h->items.size());
     for (size_t i = 0; i < m_order.size(); ++i)
         m_order[i] = static_cast<int>(i);
@@ -609,6 +612,7 @@ void TablePair::open(ProposalContent data)
     m_data = std::move(data);
     m_nextRowId = giveRowIds(m_data, m_nextRowId);
     m_open = true;
+    m_items.m_itemFields = ItemFields(m_data.itemFields);
     m_header.resetCursor();
     m_items.resetCursor();
     recomputeTotals();
@@ -623,6 +627,7 @@ void TablePair::close()
     bool wasOpen = m_open;
     m_open = false;
     m_data = ProposalContent{};
+    m_items.m_itemFields = ItemFields();
     m_header.resetCursor();
     m_items.resetCursor();
     m_qtdeSum = {};
@@ -672,8 +677,8 @@ void TablePair::recomputeTotals()
 
 void TablePair::countInTotals(const std::vector<Value> &values, int sign)
 {
-    const int qtde = m_items.fieldIndex(fields::Qtde);
-    const int valor = m_items.fieldIndex(fields::Valor);
+    const int qtde = m_items.m_itemFields.qtde;
+    const int valor = m_items.m_itemFields.valor;
     const auto q = qtde >= 0 && qtde < int(values.size()) ? values[qtde].asNumber() : std::nullopt;
     const auto v =
         valor >= 0 && valor < int(values.size()) ? values[valor].asNumber() : std::nullopt;

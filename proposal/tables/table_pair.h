@@ -1,4 +1,5 @@
 #pragma once
+#include "proposal/tables/item_fields.h"
 #include "proposal/tables/proposal_record.h"
 #include "proposal/values/decimal_sum.h"
 #include "proposal/values/display_format.h"
@@ -50,6 +51,12 @@ public:
     int fieldIndex(std::string_view name) const;
     // Index of a field; throws when the table has no such field.
     int requireField(std::string_view name) const;
+    // `field` (a position resolved before) when the table has it; throws
+    // as requireField(name) when it is absent.
+    int requireField(int field, std::string_view name) const;
+    // The item table's known fields, resolved when the pair opens; all
+    // absent for the proposal table and while the pair is closed.
+    const ItemFields &itemFields() const { return m_itemFields; }
     FieldProps &props(std::string_view fieldName);
     const FieldProps *findProps(std::string_view fieldName) const;
     std::string displayLabel(std::string_view fieldName) const;
@@ -149,7 +156,7 @@ private:
     std::vector<Value> m_buffer;
     // Detail: storage indices of the current header's items in IDX order.
     std::vector<int> m_order;
-    int m_itemField = -1;
+    ItemFields m_itemFields;
     std::map<std::string, FieldProps, std::less<>> m_props;
     std::vector<std::pair<int, std::function<void(TableEvent)>>> m_observers;
     int m_nextObserver = 1;
