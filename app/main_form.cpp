@@ -698,7 +698,7 @@ void TMainForm::fitItemColumn()
     const Table &items = cdsItens();
     if (position < 0 || !m_model->columns()[position].visible || !items.isActive())
         return;
-    const int field = items.fieldIndex(fields::Item);
+    const int field = items.itemFields().item;
     int widestRow = -1;
     size_t widest = 0;
     for (int row = 0; row < items.recordCount(); ++row)
