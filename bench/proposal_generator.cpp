@@ -97,11 +97,7 @@ std::string generateProposalFile(int itemCount, uint32_t seed)
     proposalmarkup::openFile(x);
     proposalmarkup::openProposta(x, {.entidade = "Prefeitura Municipal de Santa Rita do Sul",
                                      .id = "4711",
-                                     .numeroEdital = "45/2026",
-                                     .modalidade = "Pregão",
-                                     .validadeProposta = "60",
-                                     .prazoProposta = "10/01/2027",
-                                     .prazoEntrega = "30 dias"});
+                                     .numeroEdital = "45/2026"});
     // Plausible values in every supplier element.
     proposalmarkup::appendSupplier(x, {{"Nome", "Papelaria Boa Vista Ltda"},
                                        {"Tipo", "Jurídica"},

@@ -16,13 +16,13 @@ inline constexpr std::string_view Utf8Declaration = "<?xml version=\"1.0\" encod
 // The seven attributes of a <Proposta>, in the file's order.
 struct PropostaAttributes
 {
-    std::string entidade;
-    std::string id;
-    std::string numeroEdital;
-    std::string modalidade;
-    std::string validadeProposta;
-    std::string prazoProposta;
-    std::string prazoEntrega;
+    std::string entidade = "Prefeitura";
+    std::string id = "7";
+    std::string numeroEdital = "12/2026";
+    std::string modalidade = "Pregão";
+    std::string validadeProposta = "60";
+    std::string prazoProposta = "10/01/2027";
+    std::string prazoEntrega = "30 dias";
 };
 
 // The elements of <Fornecedor>, in the file's order.

@@ -59,13 +59,7 @@ std::string propostaXml(const std::vector<ItemSpec> &items, const std::string &n
                         const std::string &entidade)
 {
     std::string x;
-    proposalmarkup::openProposta(x, {.entidade = entidade,
-                                     .id = "7",
-                                     .numeroEdital = "12/2026",
-                                     .modalidade = "Pregão",
-                                     .validadeProposta = "60",
-                                     .prazoProposta = "10/01/2027",
-                                     .prazoEntrega = "30 dias"});
+    proposalmarkup::openProposta(x, {.entidade = entidade});
     proposalmarkup::appendSupplier(x, {{"Nome", nome}});
     for (const ItemSpec &i : items)
         proposalmarkup::appendItem(x, i);

@@ -33,14 +33,20 @@ void writeProposal(const QString &path, int items)
 {
     std::string x;
     proposalmarkup::openFile(x);
-    proposalmarkup::openProposta(x, {.entidade = "P", .id = "1", .numeroEdital = "1/2026"});
+    proposalmarkup::openProposta(x, {.entidade = "P",
+                                     .id = "1",
+                                     .numeroEdital = "1/2026",
+                                     .modalidade = "",
+                                     .validadeProposta = "",
+                                     .prazoProposta = "",
+                                     .prazoEntrega = ""});
     proposalmarkup::appendSupplier(x, {{"Nome", "Fornecedor"}});
-    proposalmarkup::ItemSpec item{.un = "UN",
-                                  .qtde = "3",
-                                  .valor = "1.5",
-                                  .valorTotal = "4.5",
-                                  .informarMarca = "V",
-                                  .marca = "Marca"};
+    proposalmarkup::ItemSpec item;
+    item.qtde = "3";
+    item.valor = "1.5";
+    item.valorTotal = "4.5";
+    item.informarMarca = "V";
+    item.marca = "Marca";
     item.descBase64 =
         QByteArray("Caneta esferografica azul, corpo sextavado transparente, ponta media de "
                    "1,0 mm, caixa com 50 unidades.")
