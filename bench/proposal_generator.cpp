@@ -1,5 +1,7 @@
 #include "bench/proposal_generator.h"
 
+#include "bench/proposal_markup.h"
+
 #include "proposal/base/base64.h"
 #include "proposal/base/cp1252.h"
 #include "proposal/values/text_forms.h"
@@ -55,36 +57,6 @@ constexpr std::string_view Brands[] = {
     "Boa Escrita", "Papelaria Sul", "Forte Móveis", "Limpa Bem", "Tecno Info", "Luz Certa",
 };
 
-// Supplier elements in file order with plausible values.
-constexpr std::pair<std::string_view, std::string_view> Supplier[] = {
-    {"Nome", "Papelaria Boa Vista Ltda"},
-    {"Tipo", "Jurídica"},
-    {"Endereco", "Rua das Palmeiras"},
-    {"Numero", "1234"},
-    {"Complemento", "Sala 5"},
-    {"Bairro", "Centro"},
-    {"Cidade", "São José dos Campos"},
-    {"Estado", "SP"},
-    {"CEP", "12245-000"},
-    {"Email", "vendas@boavista.com.br"},
-    {"Telefone", "(12)3456-7890"},
-    {"Fax", "(12)3456-7891"},
-    {"Celular", "(12)9876-5432"},
-    {"CNPJCPF", "12.345.678/0001-90"},
-    {"IERG", "123.456.789.110"},
-    {"InscricaoMunicipal", "987654"},
-    {"NomeContador", "José Antônio da Silva"},
-    {"TelefoneContador", "(12)3333-4444"},
-    {"Banco", "001"},
-    {"Agencia", "1234-5"},
-    {"BancoNome", "Banco Regional"},
-    {"BancoCidade", "São José dos Campos"},
-    {"BancoUF", "SP"},
-    {"Conta", "12345-6"},
-    {"DataAbertura", "15/03/2004"},
-    {"Microempresa", "S"},
-};
-
 std::vector<std::string> cp1252Words()
 {
     std::vector<std::string> out;
@@ -108,17 +80,6 @@ std::string description(Random &rnd, const std::vector<std::string> &words, size
     return d;
 }
 
-void element(std::string &out, std::string_view name, std::string_view text)
-{
-    out += '<';
-    out += name;
-    out += '>';
-    out += text; // generated texts hold no markup characters
-    out += "</";
-    out += name;
-    out += '>';
-}
-
 } // namespace
 
 std::string generateProposalFile(int itemCount, uint32_t seed)
@@ -133,36 +94,60 @@ std::string generateProposalFile(int itemCount, uint32_t seed)
 
     std::string x;
     x.reserve(static_cast<size_t>(itemCount) * 720 + 2048);
-    x += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Licitacao>";
-    x += "<Proposta Entidade=\"Prefeitura Municipal de Santa Rita do Sul\" Id=\"4711\" "
-         "NumeroEdital=\"45/2026\" Modalidade=\"Pregão\" ValidadeProposta=\"60\" "
-         "PrazoProposta=\"10/01/2027\" PrazoEntrega=\"30 dias\"><Fornecedor>";
-    for (const auto &[name, value] : Supplier)
-        element(x, name, value);
-    x += "</Fornecedor>";
+    proposalmarkup::openFile(x);
+    proposalmarkup::openProposta(x, {.entidade = "Prefeitura Municipal de Santa Rita do Sul",
+                                     .id = "4711",
+                                     .numeroEdital = "45/2026"});
+    // Plausible values in every supplier element.
+    proposalmarkup::appendSupplier(x, {{"Nome", "Papelaria Boa Vista Ltda"},
+                                       {"Tipo", "Jurídica"},
+                                       {"Endereco", "Rua das Palmeiras"},
+                                       {"Numero", "1234"},
+                                       {"Complemento", "Sala 5"},
+                                       {"Bairro", "Centro"},
+                                       {"Cidade", "São José dos Campos"},
+                                       {"Estado", "SP"},
+                                       {"CEP", "12245-000"},
+                                       {"Email", "vendas@boavista.com.br"},
+                                       {"Telefone", "(12)3456-7890"},
+                                       {"Fax", "(12)3456-7891"},
+                                       {"Celular", "(12)9876-5432"},
+                                       {"CNPJCPF", "12.345.678/0001-90"},
+                                       {"IERG", "123.456.789.110"},
+                                       {"InscricaoMunicipal", "987654"},
+                                       {"NomeContador", "José Antônio da Silva"},
+                                       {"TelefoneContador", "(12)3333-4444"},
+                                       {"Banco", "001"},
+                                       {"Agencia", "1234-5"},
+                                       {"BancoNome", "Banco Regional"},
+                                       {"BancoCidade", "São José dos Campos"},
+                                       {"BancoUF", "SP"},
+                                       {"Conta", "12345-6"},
+                                       {"DataAbertura", "15/03/2004"},
+                                       {"Microempresa", "S"}});
 
+    proposalmarkup::ItemSpec spec;
     for (int item : order) {
         const bool brand = rnd.oneIn(5);
         // Mostly whole quantities, now and then a fractional one.
         const double qtde = rnd.oneIn(10) ? rnd.between(1, 400) / 4.0 : rnd.between(1, 1000);
         const double valor = rnd.between(50, 500000) / 100.0;
         const size_t length = static_cast<size_t>(rnd.between(50, 600));
-        const std::string desc = description(rnd, words, length);
-
-        x += "<Itens IdItem=\"" + std::to_string(100000 + item) + "\"><prod>";
-        element(x, "Item", std::to_string(item));
-        element(x, "IdProd", std::to_string(rnd.between(10000, 99999)));
-        element(x, "DescProd", orcavix::base64Encode(desc));
-        element(x, "Un", rnd.oneIn(4) ? "CX" : "UN");
-        element(x, "Qtde", orcavix::formatDecimal(qtde));
-        element(x, "Valor", orcavix::formatDecimal(valor));
-        element(x, "ValorTotal", orcavix::formatDecimal(valor * qtde));
-        element(x, "InformarMarca", brand ? "V" : "F");
-        element(x, "Marca",
-                brand ? Brands[rnd.between(0, static_cast<int>(std::size(Brands)) - 1)] : "");
-        x += "</prod></Itens>";
+        // The draws keep their order, so that a seed gives the same file as ever.
+        spec.descBase64 = orcavix::base64Encode(description(rnd, words, length));
+        spec.idItem = std::to_string(100000 + item);
+        spec.item = std::to_string(item);
+        spec.idProd = std::to_string(rnd.between(10000, 99999));
+        spec.un = rnd.oneIn(4) ? "CX" : "UN";
+        spec.qtde = orcavix::formatDecimal(qtde);
+        spec.valor = orcavix::formatDecimal(valor);
+        spec.valorTotal = orcavix::formatDecimal(valor * qtde);
+        spec.informarMarca = brand ? "V" : "F";
+        spec.marca = brand ? Brands[rnd.between(0, static_cast<int>(std::size(Brands)) - 1)] : "";
+        proposalmarkup::appendItem(x, spec);
     }
-    x += "</Proposta></Licitacao>\n";
+    proposalmarkup::closeProposta(x);
+    proposalmarkup::closeFile(x);
     return x;
 }
 

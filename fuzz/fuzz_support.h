@@ -26,7 +26,8 @@ std::string writeWorkFile(const std::string &name, std::string_view bytes);
 orcavix::XMLTransformProvider providerFor(const std::string &path);
 
 // Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or
-// code points past U+10FFFF).
+// code points past U+10FFFF). Written apart from orcavix::isValidUtf8 on
+// purpose: an oracle sharing the decoder under test would miss its faults.
 bool validUtf8(std::string_view text);
 
 // Hands out pieces of a fuzzer's input from the front; past its end, zeros

@@ -18,6 +18,8 @@
 #include <QScrollArea>
 #include <QShortcut>
 
+#include <type_traits>
+
 using namespace orcavix;
 
 namespace {
@@ -64,6 +66,8 @@ TFornecedorForm::TFornecedorForm(SupplierHost &host, QWidget *parent)
 void TFornecedorForm::bindControls()
 {
     Table &t = m_host.supplierTables().header();
+    // The fields of SupplierWindowFields in its order, each named here beside
+    // its control, which that list of names alone cannot pair.
     const std::pair<datacontrols::FieldLink *, const char *> bindings[] = {
         {ui->NomeEdit, fields::Nome},
         {ui->MicroempresaGroup, fields::Microempresa},
@@ -85,6 +89,7 @@ void TFornecedorForm::bindControls()
         {ui->ContadorEdit, fields::NomeContador},
         {ui->FoneContadorEdit, fields::TelefoneContador},
     };
+    static_assert(std::extent_v<decltype(bindings)> == SupplierWindowFields.size());
     for (const auto &[control, field] : bindings) {
         control->bind(t, field);
         m_boxes.emplace_back(field, dynamic_cast<QWidget *>(control));

@@ -1,5 +1,6 @@
 // The supplier's data kept between proposals: stored from one proposal,
 // read back from the file, filled into another as pending changes.
+#include "desktop/ini_file.h"
 #include "desktop/supplier_defaults.h"
 #include "proposal/base/cp1252.h"
 #include "proposal/base/error.h"
@@ -68,6 +69,9 @@ private slots:
     void readsWhatWindowsEditorsWrite();
     void asksBeforeKeepingDoubtfulNumbers_data();
     void asksBeforeKeepingDoubtfulNumbers();
+    void bothIniFilesReadByTheirOwnRules_data();
+    void bothIniFilesReadByTheirOwnRules();
+    void iniWriteAddsAKeyAfterItsSection();
 };
 
 void TestSupplierDefaults::keptDataIsReadableByItsOwnerAlone_data()
@@ -128,6 +132,62 @@ void TestSupplierDefaults::readsWhatWindowsEditorsWrite()
     QVERIFY(kept);
     QCOMPARE(*kept, (SupplierProfile{{fields::Nome, utf8ToCp1252("Papelaria São João")},
                                      {fields::Cidade, utf8ToCp1252("Brasília")}}));
+}
+
+// One reading of INI lines, two rules on top: the settings files take
+// names without case, values as written and the first section of a name;
+// the supplier profile reads as QSettings does.
+void TestSupplierDefaults::bothIniFilesReadByTheirOwnRules_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("setting"); // ini::read of Fornecedor/Nome; "-" for none
+    QTest::addColumn<QString>("profile"); // the kept Nome; "-" for none
+    QTest::newRow("plain") << QByteArray("[Fornecedor]\nNome=ACME\n") << "ACME"
+                           << "ACME";
+    QTest::newRow("names in another case") << QByteArray("[fornecedor]\nNOME=ACME\n") << "ACME"
+                                           << "-";
+    QTest::newRow("a second section of the name")
+        << QByteArray("[Fornecedor]\nTipo=J\n[Outra]\nNome=X\n[Fornecedor]\nNome=ACME\n") << "-"
+        << "ACME";
+    QTest::newRow("a key given twice") << QByteArray("[Fornecedor]\nNome=A\nNome=B\n") << "A"
+                                       << "A";
+    QTest::newRow("comments and lines without a key")
+        << QByteArray("[Fornecedor]\n;Nome=X\n# Nome=Y\n=Z\nsolta\n  Nome = ACME  \r\n") << "ACME"
+        << "ACME";
+    QTest::newRow("quoted and escaped")
+        << QByteArray("[Fornecedor]\nNome=\" A\\tB, C\"\n") << "\" A\\tB, C\""
+        << " A\tB, C";
+    QTest::newRow("before any section") << QByteArray("Nome=X\n[Fornecedor]\n") << "-"
+                                        << "-";
+}
+
+void TestSupplierDefaults::bothIniFilesReadByTheirOwnRules()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, setting);
+    QFETCH(QString, profile);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fornecedor.ini");
+    testsupport::writeFile(path.toStdString(), text.toStdString());
+    QCOMPARE(ini::read(path, "Fornecedor", "Nome", "o arquivo").value_or("-"), setting);
+    const std::optional<SupplierProfile> kept = loadSupplierDefaults(path);
+    QString nome = "-";
+    if (kept && !kept->empty() && kept->front().first == fields::Nome)
+        nome = QString::fromStdString(cp1252ToUtf8(kept->front().second));
+    QCOMPARE(nome, profile);
+}
+
+// A key the section lacks goes after its last line that is not blank,
+// comments included, and the rest of the file stays as it was.
+void TestSupplierDefaults::iniWriteAddsAKeyAfterItsSection()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    testsupport::writeFile(path.toStdString(), "[A]\nx=1\n; nota\n\n[B]\nY=2\n");
+    ini::write(path, "a", {{"z", "3"}, {"X", "4"}}, "o arquivo");
+    ini::write(path, "C", {{"w", "5"}}, "o arquivo");
+    QCOMPARE(QString::fromStdString(testsupport::readFile(path.toStdString())),
+             QString("[A]\nX=4\n; nota\nz=3\n\n[B]\nY=2\n\n[C]\nw=5\n"));
 }
 
 void TestSupplierDefaults::asksBeforeKeepingDoubtfulNumbers_data()

@@ -2,6 +2,7 @@
 #include "proposal/base/base64.h"
 #include "proposal/base/cp1252.h"
 #include "proposal/base/error.h"
+#include "proposal/base/utf8.h"
 #include "proposal/values/display_format.h"
 #include "proposal/values/text_forms.h"
 #include "proposal/xml/encoding.h"
@@ -89,6 +90,8 @@ private slots:
     void everyCp1252ByteRoundTripsThroughUtf8();
     void utf8ToCp1252ReplacesWhatItCannotHold_data();
     void utf8ToCp1252ReplacesWhatItCannotHold();
+    void utf8CharactersAreReadByTheirCheck_data();
+    void utf8CharactersAreReadByTheirCheck();
 
     void encodingNamesResolveToOneEncoding_data();
     void encodingNamesResolveToOneEncoding();
@@ -222,6 +225,49 @@ void TestTextForms::utf8ToCp1252ReplacesWhatItCannotHold()
     QFETCH(QByteArray, utf8);
     QFETCH(QByteArray, cp1252);
     QCOMPARE(bytes(utf8ToCp1252(str(utf8))), cp1252);
+}
+
+// One reading of UTF-8 for the code page, the CSV files and the XML
+// encodings: outside input strictly, the program's own text as it stands.
+void TestTextForms::utf8CharactersAreReadByTheirCheck_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<uint>("cp");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("valid");
+    const uint bad = 0xFFFD;
+    QTest::newRow("ascii") << QByteArray("a") << false << uint('a') << 1 << true;
+    QTest::newRow("two bytes") << QByteArray("\xC3\xA9") << false << 0xE9u << 2 << true;
+    QTest::newRow("three bytes") << QByteArray("\xE2\x82\xAC") << false << 0x20ACu << 3 << true;
+    QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80") << false << 0x1F600u << 4 << true;
+    QTest::newRow("stray continuation") << QByteArray("\x80") << false << bad << 1 << false;
+    QTest::newRow("cut before ASCII: the lead and its fitting trail") << QByteArray("\xE2\x82"
+                                                                                    "A")
+                                                                      << false << bad << 2 << false;
+    QTest::newRow("cut by the end") << QByteArray("\xC3") << false << bad << 1 << false;
+    QTest::newRow("overlong") << QByteArray("\xE0\x80\xAF") << false << bad << 1 << false;
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false << bad << 1 << false;
+    QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false << bad << 1 << false;
+    QTest::newRow("trusted: the bits as they stand")
+        << QByteArray("\xED\xA0\x80") << true << 0xD800u << 3 << true;
+    QTest::newRow("trusted: cut by the end")
+        << QByteArray("\xE2\x82") << true << 0x2080u << 2 << true;
+}
+
+void TestTextForms::utf8CharactersAreReadByTheirCheck()
+{
+    QFETCH(QByteArray, utf8);
+    QFETCH(bool, trusted);
+    QFETCH(uint, cp);
+    QFETCH(int, length);
+    QFETCH(bool, valid);
+    const Utf8Char c = utf8CharAt(str(utf8), 0, trusted ? Utf8Check::Trusted : Utf8Check::Strict);
+    QCOMPARE(uint(c.cp), cp);
+    QCOMPARE(int(c.length), length);
+    QCOMPARE(c.valid, valid);
+    if (!trusted)
+        QCOMPARE(isValidUtf8(str(utf8)), valid && length == utf8.size());
 }
 
 // What each name is read and written as: the code pages of the proposal files

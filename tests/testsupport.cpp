@@ -58,33 +58,22 @@ ItemSpec item(const std::string &number, const std::string &qtde, const std::str
 std::string propostaXml(const std::vector<ItemSpec> &items, const std::string &nome,
                         const std::string &entidade)
 {
-    std::string x =
-        "<Proposta Entidade=\"" + entidade +
-        "\" Id=\"7\" NumeroEdital=\"12/2026\" Modalidade=\"Pregão\" "
-        "ValidadeProposta=\"60\" PrazoProposta=\"10/01/2027\" PrazoEntrega=\"30 dias\">";
-    x += "<Fornecedor><Nome>" + nome + "</Nome>";
-    for (const char *f :
-         {"Tipo",         "Endereco",         "Numero",  "Complemento",  "Bairro",
-          "Cidade",       "Estado",           "CEP",     "Email",        "Telefone",
-          "Fax",          "Celular",          "CNPJCPF", "IERG",         "InscricaoMunicipal",
-          "NomeContador", "TelefoneContador", "Banco",   "Agencia",      "BancoNome",
-          "BancoCidade",  "BancoUF",          "Conta",   "DataAbertura", "Microempresa"})
-        x += std::string("<") + f + "></" + f + ">";
-    x += "</Fornecedor>";
-    for (const ItemSpec &i : items) {
-        x += "<Itens IdItem=\"" + i.idItem + "\"><prod><Item>" + i.item + "</Item><IdProd>" +
-             i.idProd + "</IdProd><DescProd>" + i.descBase64 + "</DescProd><Un>" + i.un +
-             "</Un><Qtde>" + i.qtde + "</Qtde><Valor>" + i.valor + "</Valor><ValorTotal>" +
-             i.valorTotal + "</ValorTotal><InformarMarca>" + i.informarMarca +
-             "</InformarMarca><Marca>" + i.marca + "</Marca></prod></Itens>";
-    }
-    x += "</Proposta>";
+    std::string x;
+    proposalmarkup::openProposta(x, {.entidade = entidade});
+    proposalmarkup::appendSupplier(x, {{"Nome", nome}});
+    for (const ItemSpec &i : items)
+        proposalmarkup::appendItem(x, i);
+    proposalmarkup::closeProposta(x);
     return x;
 }
 
 std::string proposalFile(const std::string &propostas, const std::string &declaration)
 {
-    return declaration + "<Licitacao>" + propostas + "</Licitacao>\n";
+    std::string x;
+    proposalmarkup::openFile(x, declaration);
+    x += propostas;
+    proposalmarkup::closeFile(x);
+    return x;
 }
 
 #ifdef __linux__

@@ -1,4 +1,5 @@
 #pragma once
+#include "bench/proposal_markup.h"
 #include "proposal/exchange/proposal_exchange.h"
 
 #include <QTemporaryDir>
@@ -24,19 +25,7 @@ std::string readFile(const std::string &path);
 void writeFile(const std::string &path, const std::string &bytes);
 
 // One item of a generated proposal file; texts are UTF-8 as they stand in the file.
-struct ItemSpec
-{
-    std::string idItem = "1";
-    std::string item = "1";
-    std::string idProd = "10";
-    std::string descBase64;
-    std::string un = "UN";
-    std::string qtde = "1";
-    std::string valor;
-    std::string valorTotal;
-    std::string informarMarca = "F";
-    std::string marca;
-};
+using ItemSpec = proposalmarkup::ItemSpec;
 
 // An item numbered `number` (IdItem "10" + number) with these texts.
 ItemSpec item(const std::string &number, const std::string &qtde = "2",

@@ -812,7 +812,7 @@ std::optional<double> typedNumber(const QString &text, const orcavix::FieldDef &
         (integer && n.value && *n.value != static_cast<double>(static_cast<int32_t>(*n.value)))) {
         const std::string quoted = "'" + orcavix::clipped(utf8) + "'";
         if (integer)
-            throw Error(quoted + " não é um número inteiro válido para " + label);
+            throw Error(orcavix::notAnIntegerFor(orcavix::clipped(utf8), label));
         // The separators are the desktop's: the hint shows which one is the
         // decimal comma, as a price pasted with a dot is the usual slip.
         const std::string mark = seps.decimal == ","   ? "vírgula"

@@ -1,6 +1,7 @@
 // orcavix-report-bench: lays out fully priced proposals to PDF and as a
 // preview run; prints pages per second, time to the first preview page and
 // peak memory. Usage: orcavix-report-bench [ITEMS...] (default 1 1000 10000 100000).
+#include "bench/proposal_markup.h"
 #include "proposal/exchange/proposal_exchange.h"
 #include "report/proposta_report.h"
 
@@ -30,31 +31,33 @@ double peakMiB()
 
 void writeProposal(const QString &path, int items)
 {
-    std::string x =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Licitacao><Proposta Entidade=\"P\" "
-        "Id=\"1\" NumeroEdital=\"1/2026\" Modalidade=\"\" ValidadeProposta=\"\" "
-        "PrazoProposta=\"\" PrazoEntrega=\"\"><Fornecedor><Nome>Fornecedor</Nome>";
-    for (const char *f :
-         {"Tipo",         "Endereco",         "Numero",  "Complemento",  "Bairro",
-          "Cidade",       "Estado",           "CEP",     "Email",        "Telefone",
-          "Fax",          "Celular",          "CNPJCPF", "IERG",         "InscricaoMunicipal",
-          "NomeContador", "TelefoneContador", "Banco",   "Agencia",      "BancoNome",
-          "BancoCidade",  "BancoUF",          "Conta",   "DataAbertura", "Microempresa"})
-        x += std::string("<") + f + "></" + f + ">";
-    x += "</Fornecedor>";
-    const std::string desc =
+    std::string x;
+    proposalmarkup::openFile(x);
+    proposalmarkup::openProposta(x, {.entidade = "P",
+                                     .id = "1",
+                                     .numeroEdital = "1/2026",
+                                     .modalidade = "",
+                                     .validadeProposta = "",
+                                     .prazoProposta = "",
+                                     .prazoEntrega = ""});
+    proposalmarkup::appendSupplier(x, {{"Nome", "Fornecedor"}});
+    proposalmarkup::ItemSpec item;
+    item.qtde = "3";
+    item.valor = "1.5";
+    item.valorTotal = "4.5";
+    item.informarMarca = "V";
+    item.marca = "Marca";
+    item.descBase64 =
         QByteArray("Caneta esferografica azul, corpo sextavado transparente, ponta media de "
                    "1,0 mm, caixa com 50 unidades.")
             .toBase64()
             .toStdString();
     for (int i = 1; i <= items; ++i) {
-        const std::string n = std::to_string(i);
-        x += "<Itens IdItem=\"" + n + "\"><prod><Item>" + n + "</Item><IdProd>" + n +
-             "</IdProd><DescProd>" + desc +
-             "</DescProd><Un>UN</Un><Qtde>3</Qtde><Valor>1.5</Valor><ValorTotal>4.5</"
-             "ValorTotal><InformarMarca>V</InformarMarca><Marca>Marca</Marca></prod></Itens>";
+        item.idItem = item.item = item.idProd = std::to_string(i);
+        proposalmarkup::appendItem(x, item);
     }
-    x += "</Proposta></Licitacao>\n";
+    proposalmarkup::closeProposta(x);
+    proposalmarkup::closeFile(x);
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(x.data(), static_cast<qint64>(x.size()));

@@ -86,53 +86,10 @@ std::string utf8ToCp1252(std::string_view utf8)
     out.reserve(n);
     out.append(utf8.substr(0, i));
     while (i < n) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        // Well-formed UTF-8 per Unicode table 3-7: the second byte's range
-        // excludes overlong forms, surrogates and code points above U+10FFFF.
-        int trailing;
-        char32_t cp;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            trailing = 1;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            trailing = 2;
-            cp = b & 0x0F;
-            if (b == 0xE0)
-                lo = 0xA0;
-            else if (b == 0xED)
-                hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            trailing = 3;
-            cp = b & 0x07;
-            if (b == 0xF0)
-                lo = 0x90;
-            else if (b == 0xF4)
-                hi = 0x8F;
-        } else {
-            out += '?';
-            ++i;
-            continue;
-        }
-        ++i;
-        bool complete = true;
-        for (int k = 0; k < trailing; ++k, ++i) {
-            const auto c = i < n ? static_cast<unsigned char>(utf8[i]) : 0;
-            if (i >= n || c < lo || c > hi) {
-                // The offending byte starts the next sequence.
-                complete = false;
-                break;
-            }
-            lo = 0x80;
-            hi = 0xBF;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        out += complete ? cp1252Byte(cp) : '?';
+        // A malformed sequence gives one "?" per maximal ill-formed subpart.
+        const Utf8Char c = utf8CharAt(utf8, i);
+        out += c.valid ? cp1252Byte(c.cp) : '?';
+        i += c.length;
     }
     return out;
 }

@@ -518,8 +518,7 @@ void Table::setValue(int field, Value v)
         if (v.kind() == Value::Kind::Float) {
             double d = v.asFloat();
             if (!std::isfinite(d) || d != std::trunc(d) || d < INT32_MIN || d > INT32_MAX)
-                throw Error("'" + formatDecimal(d) + "' não é um número inteiro válido para " +
-                            displayLabel(def.name));
+                throw Error(notAnIntegerFor(formatDecimal(d), displayLabel(def.name)));
             v = Value::integer(static_cast<int32_t>(d));
         } else if (v.kind() == Value::Kind::Bytes) {
             throw Error(refusal("o campo " + displayLabel(def.name) + " recebe um número"));

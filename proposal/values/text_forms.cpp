@@ -318,4 +318,9 @@ std::string tooManyDigitsReason(std::string_view number)
            std::to_string(MaxSignificantDigits);
 }
 
+std::string notAnIntegerFor(std::string_view shown, std::string_view label)
+{
+    return "'" + std::string(shown) + "' não é um número inteiro válido para " + std::string(label);
+}
+
 } // namespace orcavix

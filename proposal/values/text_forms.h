@@ -56,6 +56,10 @@ int significantDigits(std::string_view number);
 // exatamente até 15".
 std::string tooManyDigitsReason(std::string_view number);
 
+// The refusal of a number an integer field cannot hold: "'<shown>' não é um
+// número inteiro válido para <label>", `shown` quoted as it is given.
+std::string notAnIntegerFor(std::string_view shown, std::string_view label);
+
 // Plain digits, "-" for negatives.
 std::string formatInteger(int32_t v);
 

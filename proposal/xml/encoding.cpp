@@ -95,23 +95,9 @@ std::optional<std::string> iconvName(std::initializer_list<std::string> candidat
 // its length.
 char32_t codePointAt(std::string_view s, size_t i, size_t &length)
 {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const size_t left = s.size() - i;
-    auto trail = [&](size_t k) { return static_cast<char32_t>(s[i + k] & 0x3F); };
-    if (b < 0xC0 || left < 2) {
-        length = 1;
-        return b;
-    }
-    if (b < 0xE0) {
-        length = 2;
-        return (char32_t(b & 0x1F) << 6) | trail(1);
-    }
-    if (b < 0xF0 || left < 4) {
-        length = left < 3 ? left : 3;
-        return (char32_t(b & 0x0F) << 12) | (trail(1) << 6) | (left > 2 ? trail(2) : 0);
-    }
-    length = 4;
-    return (char32_t(b & 0x07) << 18) | (trail(1) << 12) | (trail(2) << 6) | trail(3);
+    const Utf8Char c = utf8CharAt(s, i, Utf8Check::Trusted);
+    length = c.length;
+    return c.cp;
 }
 
 void appendReference(std::string &out, char32_t cp)
