@@ -15,9 +15,32 @@ struct Style
     bool packet;
 };
 
+// Whether a character is written other than as itself.
+bool needsEscape(char c)
+{
+    switch (c) {
+    case '&':
+    case '<':
+    case '>':
+    case '"':
+    case '\'':
+    case '\\':
+        return true;
+    default:
+        return static_cast<unsigned char>(c) < 0x20;
+    }
+}
+
 void escape(std::string &out, std::string_view value, bool attribute, Style style)
 {
-    for (char c : value) {
+    size_t plain = 0; // start of the characters not yet written
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (!needsEscape(c))
+            continue;
+        // Runs of plain characters go out whole: most of a file is such.
+        out.append(value.data() + plain, i - plain);
+        plain = i + 1;
         switch (c) {
         case '&':
             out += "&amp;";
@@ -51,6 +74,7 @@ void escape(std::string &out, std::string_view value, bool attribute, Style styl
             out += isUnwritableControl(c) ? '?' : c;
         }
     }
+    out.append(value.data() + plain, value.size() - plain);
 }
 
 void writeElement(std::string &out, const ElementNode *n, Style style)
