@@ -111,8 +111,9 @@ private:
 };
 
 // Rows of the re-read file, each answering one change only: the first in
-// file order that still has the wanted values. Items are found through a hash
-// index (built on first use), proposals, few, by a scan.
+// file order that still has the wanted values. Many items are found through
+// a hash index (built on first use); proposals, few, and a few items by a
+// scan.
 template <class Row> class RowFinder
 {
 public:
@@ -190,6 +191,9 @@ int descriptionField(const std::vector<FieldDef> &itemFields)
             return static_cast<int>(i);
     return -1;
 }
+
+// Up to this many rows wanted in one table, each is found by a scan.
+constexpr size_t ScannedLookups = 16;
 
 class ChangeMerge
 {
@@ -279,7 +283,11 @@ private:
 
     void mergeItems(const ProposalRecord &r, ProposalRecord &target)
     {
-        RowFinder<ItemRow> finder(target.items, m_descField, true);
+        // A few changes are found by a scan sooner than the index is built.
+        size_t lookups = r.deletedItems.size();
+        for (const ItemRow &item : r.items)
+            lookups += item.status == RowStatus::Modified;
+        RowFinder<ItemRow> finder(target.items, m_descField, lookups > ScannedLookups);
         const std::vector<size_t> deleted =
             locateDeleted(r.deletedItems, finder, m_itemFields, m_tables.items);
         std::vector<ItemRow> inserted;
