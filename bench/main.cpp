@@ -617,12 +617,26 @@ int main(int argc, char **argv)
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
     xmlInitParser();
 
+    // The benchmark's files for other checks (bench/compare_builds.py).
+    if (argc == 4 && std::string(argv[1]) == "--generate") {
+        const int items = std::atoi(argv[2]);
+        try {
+            check(items > 0, std::string("not an item count: ") + argv[2]);
+            writeBytes(argv[3], bench::generateProposalFile(items));
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "orcavix-bench: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
+
     std::vector<int> sizes;
     try {
         sizes = sizesFrom(argc, argv);
     } catch (const std::invalid_argument &e) {
         std::fprintf(stderr, "orcavix-bench: not an item count: \"%s\"\n", e.what());
-        std::fprintf(stderr, "usage: orcavix-bench [ITEMS...]   (default: 1000 10000 100000)\n");
+        std::fprintf(stderr, "usage: orcavix-bench [ITEMS...]   (default: 1000 10000 100000)\n"
+                             "       orcavix-bench --generate ITEMS FILE\n");
         return 2;
     }
 
