@@ -5,6 +5,7 @@
 #include "proposal/exchange/data_packet.h"
 #include "proposal/exchange/mapping_document.h"
 #include "proposal/exchange/proposal_reading.h"
+#include "proposal/tables/field_names.h"
 #include "proposal/xml/xml_writer.h"
 #include "resources/embedded.h"
 #include "tests/testsupport.h"
@@ -275,6 +276,45 @@ private slots:
             QCOMPARE(writeXmlFile(write.toFile(r.data), r.encoding),
                      writeXmlFile(write.toFile(writePacket(r.data)), r.encoding));
         }
+    }
+
+    // A price the file holds with 16 digits, kept in the table with more,
+    // still finds its item when changed again: one by one or many at once.
+    void decimalsWrittenShorterAreFoundAgain_data()
+    {
+        QTest::addColumn<int>("changed");
+        QTest::newRow("a few items") << 3;
+        QTest::newRow("many items") << 40;
+    }
+    void decimalsWrittenShorterAreFoundAgain()
+    {
+        QFETCH(int, changed);
+        testsupport::Workspace ws;
+        std::vector<ItemSpec> items;
+        for (int i = 1; i <= 50; ++i)
+            items.push_back(item(std::to_string(i), "3", "1"));
+        ws.writeProposal(proposalFile(propostaXml(items)));
+        TablePair pair;
+        ws.provider.open(pair);
+        Table &rows = pair.items();
+        auto reprice = [&](double price) {
+            for (int r = 0; r < changed; ++r) {
+                rows.moveTo(r);
+                rows.setFloat(fields::Valor, price + r);
+            }
+            rows.checkBrowseMode();
+            const SaveResult result = ws.provider.applyUpdates(pair);
+            QVERIFY(result.written);
+            QCOMPARE(result.failures.size(), size_t(0));
+        };
+        // 0.1 + 0.2 is written "0.3", and read back as another double.
+        reprice(0.1 + 0.2);
+        reprice(5);
+        const ProposalContent saved = ws.provider.read();
+        int repriced = 0;
+        for (const ItemRow &row : saved.records.at(0).items)
+            repriced += row.values[rows.fieldIndex(fields::Valor)].asFloat() >= 5;
+        QCOMPARE(repriced, changed);
     }
 };
 

@@ -4,6 +4,8 @@
 #include "proposal/values/text_forms.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <optional>
 #include <unordered_map>
 
@@ -36,6 +38,21 @@ bool rowMatches(const std::vector<Value> &wanted, const std::vector<Value> &row,
     return true;
 }
 
+// A hash that decimals written alike share. formatDecimal writes the 16
+// significant digits this gives, and differs where they differ.
+size_t decimalKey(double d)
+{
+    if (!std::isfinite(d))
+        return std::hash<std::string>()(formatDecimal(d));
+    // 0 and -0 compare equal, so they must hash alike.
+    if (d == 0)
+        d = 0.0;
+    char digits[40];
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, d, std::chars_format::scientific, 15).ptr;
+    return std::hash<std::string_view>()(std::string_view(digits, end - digits));
+}
+
 // A hash of a row's values that rows equal by rowMatches share.
 size_t rowKey(const std::vector<Value> &row, int skipField)
 {
@@ -54,8 +71,7 @@ size_t rowKey(const std::vector<Value> &row, int skipField)
             mix(static_cast<size_t>(v.asInteger()));
             break;
         case Value::Kind::Float:
-            // 0 and -0 compare equal, so they must hash alike.
-            mix(hs(formatDecimal(v.asFloat() == 0 ? 0.0 : v.asFloat())));
+            mix(decimalKey(v.asFloat()));
             break;
         case Value::Kind::Bytes:
             mix(hs(v.asBytes()));
