@@ -100,15 +100,16 @@ public:
     }
 
     // The values in the file's layout: its fields the tables lack are null.
-    std::vector<Value> translate(const std::vector<Value> &values) const
+    // Valid until the next call; the same layouts translate without a copy.
+    const std::vector<Value> &translate(const std::vector<Value> &values) const
     {
         if (m_identity)
             return values;
-        std::vector<Value> out(m_toSize);
+        m_translated.assign(m_toSize, Value());
         for (size_t i = 0; i < values.size() && i < m_to.size(); ++i)
             if (m_to[i] >= 0)
-                out[m_to[i]] = values[i];
-        return out;
+                m_translated[m_to[i]] = values[i];
+        return m_translated;
     }
 
     // Stores into `target` each value the change log shows as changed.
@@ -124,6 +125,7 @@ private:
     std::vector<int> m_to;
     size_t m_toSize;
     bool m_identity = false;
+    mutable std::vector<Value> m_translated;
 };
 
 // Rows of the re-read file, each answering one change only: the first in
