@@ -4,7 +4,7 @@
 usage: compare_builds.py OLD_BIN NEW_BIN [SOURCE_DIR]
 
 OLD_BIN and NEW_BIN are the bin/ folders of two builds (orcavix-tool in both,
-orcavix-bench in NEW_BIN). For every proposal fixture under tests/ and for
+orcavix-bench in NEW_BIN). For every proposal under tests/ and examples/ and for
 generated files of 1,000 and 100,000 items, both builds dump the file, then
 save it with one item's price changed and with every item's price changed
 (orcavix-tool apply, through the tables as the window edits); exit status,
@@ -66,6 +66,8 @@ def compare(old_tool, new_tool, path, work):
             problems.append("apply (%s) answers differently" % what)
         if results[0][1] != results[1][1]:
             problems.append("apply (%s) saves other bytes" % what)
+        elif results[0][0][0] == 0 and results[0][1] == path.read_bytes():
+            problems.append("apply (%s) saved nothing to compare" % what)
     return problems
 
 
@@ -77,7 +79,7 @@ def main():
     source = pathlib.Path(sys.argv[3] if len(sys.argv) == 4 else
                           pathlib.Path(__file__).resolve().parent.parent)
     old_tool, new_tool = str(old_bin / "orcavix-tool"), str(new_bin / "orcavix-tool")
-    files = sorted((source / "tests").rglob("*.xml"))
+    files = sorted((source / "tests").rglob("*.xml")) + sorted((source / "examples").rglob("*.xml"))
     failed = 0
     with tempfile.TemporaryDirectory(prefix="orcavix-compare-") as tmp:
         work = pathlib.Path(tmp)
