@@ -211,7 +211,9 @@ constexpr size_t PieceSize = 64 * 1024;
 class FileInput
 {
 public:
-    FileInput(InputFile &file, ReadProgress *progress) : m_file(file), m_progress(progress)
+    // The bytes read advance `progress` from 0 to `progressEnd` percent.
+    FileInput(InputFile &file, ReadProgress *progress, int progressEnd)
+        : m_file(file), m_progress(progress), m_progressEnd(progressEnd)
     {
         std::string head(HeadSize, '\0');
         head.resize(readSome(head.data(), head.size()));
@@ -254,7 +256,7 @@ private:
     {
         if (!m_progress || (m_file.bytesRead() < m_nextReport && !m_atEnd))
             return;
-        m_progress->advance(0, readsteps::ParseEnd, m_file.bytesRead(), m_file.size());
+        m_progress->advance(0, m_progressEnd, m_file.bytesRead(), m_file.size());
         m_nextReport = m_file.bytesRead() + std::max<uint64_t>(m_file.size() / 100, PieceSize);
     }
 
@@ -283,6 +285,7 @@ private:
 
     InputFile &m_file;
     ReadProgress *m_progress;
+    int m_progressEnd;
     uint64_t m_nextReport = 0;
     bool m_atEnd = false;
     std::unique_ptr<encoding::Decoder> m_decoder;
@@ -335,7 +338,8 @@ DocPtr readFile(const std::string &path, std::chrono::milliseconds waitForSaves,
                                                 "\": " + file.failure()
                                           : "o arquivo \"" + path + "\" " + file.failure(),
                                       0, 0));
-    FileInput input(file, progress);
+    // A stream's parse is the whole read but its last step, the tables'.
+    FileInput input(file, progress, stream ? readsteps::MappingEnd : readsteps::ParseEnd);
     // Without a tree there is no DTD (its declaration ends a stream):
     // references resolve to their text in place.
     const int options = stream ? ParseOptions | XML_PARSE_NOENT : ParseOptions;
