@@ -451,13 +451,12 @@ void printSummary(const SizeResult &r)
                 r.items, r.fileBytes / MiB, r.floor.ms, r.floor.peakBytes / MiB,
                 r.load.ms / r.floor.ms, peak(r.load), r.saveOne.ms / r.floor.ms, peak(r.saveOne),
                 r.saveAll.ms / r.floor.ms, peak(r.saveAll));
-    // What sizes the file limit: the load's peak against the file, and its
-    // two parts, libxml2's tree of the file and our data built beside it.
+    // What sizes the file limit: the load's peak against the file (the
+    // floor's own tree of the file beside it, for scale).
     const double file = r.fileBytes;
-    std::printf("  load peak %.2fx the file size: libxml2's tree %.2fx, the data beside it "
-                "%.2fx; a file at the %llu MiB limit would peak near %.0f MiB\n",
+    std::printf("  load peak %.2fx the file size (libxml2's tree of the file alone: %.2fx); a "
+                "file at the %llu MiB limit would peak near %.0f MiB\n",
                 r.load.peakBytes / file, r.floor.peakBytes / file,
-                (r.load.peakBytes - r.floor.peakBytes) / file,
                 static_cast<unsigned long long>(orcavix::MaxProposalBytes / (1024 * 1024)),
                 r.load.peakBytes / file * double(orcavix::MaxProposalBytes) / MiB);
 }
@@ -489,23 +488,22 @@ void printGoals(const std::vector<SizeResult> &results)
     };
     const char *noBig = "100000 items not run";
     std::printf("\ngoals at 100000 items:\n");
-    printGoal("load time", ratio([](const SizeResult &r) { return r.load.ms / r.floor.ms; }), 2,
+    printGoal("load time", ratio([](const SizeResult &r) { return r.load.ms / r.floor.ms; }), 1.2,
               "floor", noBig);
     printGoal("save time, one price changed",
-              ratio([](const SizeResult &r) { return r.saveOne.ms / r.floor.ms; }), 4, "floor",
+              ratio([](const SizeResult &r) { return r.saveOne.ms / r.floor.ms; }), 2, "floor",
               noBig);
     printGoal("save time, every item repriced",
-              ratio([](const SizeResult &r) { return r.saveAll.ms / r.floor.ms; }), 5, "floor",
+              ratio([](const SizeResult &r) { return r.saveAll.ms / r.floor.ms; }), 2.5, "floor",
               noBig);
     std::optional<double> growth;
     if (big && mid)
         growth = big->saveAll.ms / mid->saveAll.ms;
     printGoal("save every item, 100000 vs 10000 items", growth, 12, "10000 items",
               "needs 10000 and 100000 items");
-    printGoal("load peak memory", ratio([](const SizeResult &r) {
-                  return double(r.load.peakBytes) / r.floor.peakBytes;
-              }),
-              1.5, "floor", noBig);
+    printGoal("load peak memory",
+              ratio([](const SizeResult &r) { return double(r.load.peakBytes) / r.fileBytes; }), 3,
+              "file size", noBig);
 }
 
 // ---------------------------------------------------------------- hostile and long inputs
@@ -617,12 +615,26 @@ int main(int argc, char **argv)
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
     xmlInitParser();
 
+    // The benchmark's files for other checks (bench/compare_builds.py).
+    if (argc == 4 && std::string(argv[1]) == "--generate") {
+        const int items = std::atoi(argv[2]);
+        try {
+            check(items > 0, std::string("not an item count: ") + argv[2]);
+            writeBytes(argv[3], bench::generateProposalFile(items));
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "orcavix-bench: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
+
     std::vector<int> sizes;
     try {
         sizes = sizesFrom(argc, argv);
     } catch (const std::invalid_argument &e) {
         std::fprintf(stderr, "orcavix-bench: not an item count: \"%s\"\n", e.what());
-        std::fprintf(stderr, "usage: orcavix-bench [ITEMS...]   (default: 1000 10000 100000)\n");
+        std::fprintf(stderr, "usage: orcavix-bench [ITEMS...]   (default: 1000 10000 100000)\n"
+                             "       orcavix-bench --generate ITEMS FILE\n");
         return 2;
     }
 

@@ -1,12 +1,16 @@
-// A proposal file's bytes, loaded as the program loads them. When they load:
+// A proposal file's bytes, loaded as the program loads them, streamed and
+// through the tree alike (the same content or the same error). When they load:
 // the bytes a save writes must load again and, saved once more, give the
 // same bytes; and a save through the whole save sequence (a change merged
 // into the file on disk) must leave a file that loads.
 #include "fuzz/fuzz_support.h"
 
 #include "proposal/base/error.h"
+#include "proposal/exchange/data_packet.h"
+#include "proposal/exchange/proposal_reading.h"
 #include "proposal/tables/table_pair.h"
 #include "proposal/xml/xml_document.h"
+#include "proposal/xml/xml_writer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -82,12 +86,44 @@ void saveAChange(const std::string &path)
     }
 }
 
+// A read's content and encoding as text, or its error.
+template <class Read> std::string outcome(Read &&read)
+{
+    try {
+        const std::optional<orcavix::ProposalRead> r = read();
+        if (!r)
+            return "(through the tree)";
+        return r->encoding.value_or("(none)") + "\n" +
+               orcavix::writePacketText(orcavix::writePacket(r->data));
+    } catch (const orcavix::Error &e) {
+        return std::string("error: ") + e.what();
+    }
+}
+
+// The streamed read gives what the tree's does, or leaves the file to it.
+void streamedAsTheTree(const std::string &path)
+{
+    const orcavix::XMLTransformProvider provider = fuzz::providerFor(path);
+    const std::string streamed = outcome(
+        [&] { return orcavix::readProposalStreamed(path, provider.transformReadFile, {}); });
+    if (streamed == "(through the tree)")
+        return;
+    const std::string tree = outcome([&] {
+        return std::optional(
+            orcavix::readProposalThroughTree(path, provider.transformReadFile, {}));
+    });
+    if (streamed != tree)
+        broken("the streamed read differs from the tree's",
+               "streamed: " + streamed.substr(0, 400) + "\ntree: " + tree.substr(0, 400));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string path =
         fuzz::writeWorkFile("proposta.xml", {reinterpret_cast<const char *>(data), size});
+    streamedAsTheTree(path);
     orcavix::ProposalContent content;
     try {
         content = fuzz::providerFor(path).read();

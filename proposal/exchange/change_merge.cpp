@@ -4,6 +4,8 @@
 #include "proposal/values/text_forms.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <optional>
 #include <unordered_map>
 
@@ -36,6 +38,21 @@ bool rowMatches(const std::vector<Value> &wanted, const std::vector<Value> &row,
     return true;
 }
 
+// A hash that decimals written alike share. formatDecimal writes the 16
+// significant digits this gives, and differs where they differ.
+size_t decimalKey(double d)
+{
+    if (!std::isfinite(d))
+        return std::hash<std::string>()(formatDecimal(d));
+    // 0 and -0 compare equal, so they must hash alike.
+    if (d == 0)
+        d = 0.0;
+    char digits[40];
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, d, std::chars_format::scientific, 15).ptr;
+    return std::hash<std::string_view>()(std::string_view(digits, end - digits));
+}
+
 // A hash of a row's values that rows equal by rowMatches share.
 size_t rowKey(const std::vector<Value> &row, int skipField)
 {
@@ -54,8 +71,7 @@ size_t rowKey(const std::vector<Value> &row, int skipField)
             mix(static_cast<size_t>(v.asInteger()));
             break;
         case Value::Kind::Float:
-            // 0 and -0 compare equal, so they must hash alike.
-            mix(hs(formatDecimal(v.asFloat() == 0 ? 0.0 : v.asFloat())));
+            mix(decimalKey(v.asFloat()));
             break;
         case Value::Kind::Bytes:
             mix(hs(v.asBytes()));
@@ -84,15 +100,16 @@ public:
     }
 
     // The values in the file's layout: its fields the tables lack are null.
-    std::vector<Value> translate(const std::vector<Value> &values) const
+    // Valid until the next call; the same layouts translate without a copy.
+    const std::vector<Value> &translate(const std::vector<Value> &values) const
     {
         if (m_identity)
             return values;
-        std::vector<Value> out(m_toSize);
+        m_translated.assign(m_toSize, Value());
         for (size_t i = 0; i < values.size() && i < m_to.size(); ++i)
             if (m_to[i] >= 0)
-                out[m_to[i]] = values[i];
-        return out;
+                m_translated[m_to[i]] = values[i];
+        return m_translated;
     }
 
     // Stores into `target` each value the change log shows as changed.
@@ -108,11 +125,13 @@ private:
     std::vector<int> m_to;
     size_t m_toSize;
     bool m_identity = false;
+    mutable std::vector<Value> m_translated;
 };
 
 // Rows of the re-read file, each answering one change only: the first in
-// file order that still has the wanted values. Items are found through a hash
-// index (built on first use), proposals, few, by a scan.
+// file order that still has the wanted values. Many items are found through
+// a hash index (built on first use); proposals, few, and a few items by a
+// scan.
 template <class Row> class RowFinder
 {
 public:
@@ -190,6 +209,9 @@ int descriptionField(const std::vector<FieldDef> &itemFields)
             return static_cast<int>(i);
     return -1;
 }
+
+// Up to this many rows wanted in one table, each is found by a scan.
+constexpr size_t ScannedLookups = 16;
 
 class ChangeMerge
 {
@@ -279,7 +301,11 @@ private:
 
     void mergeItems(const ProposalRecord &r, ProposalRecord &target)
     {
-        RowFinder<ItemRow> finder(target.items, m_descField, true);
+        // A few changes are found by a scan sooner than the index is built.
+        size_t lookups = r.deletedItems.size();
+        for (const ItemRow &item : r.items)
+            lookups += item.status == RowStatus::Modified;
+        RowFinder<ItemRow> finder(target.items, m_descField, lookups > ScannedLookups);
         const std::vector<size_t> deleted =
             locateDeleted(r.deletedItems, finder, m_itemFields, m_tables.items);
         std::vector<ItemRow> inserted;

@@ -58,31 +58,6 @@ std::vector<FieldDef> readFields(const ElementNode *fieldsNode, bool nestedAllow
     return out;
 }
 
-Value convertValue(const FieldDef &def, const std::string_view *text)
-{
-    if (!text)
-        return {};
-    switch (def.type) {
-    case FieldType::Text:
-        return Value::bytes(fitToField(def, utf8ToCp1252(*text)));
-    case FieldType::Integer:
-        if (auto i = parseIntegerText(*text))
-            return Value::integer(*i);
-        return {};
-    case FieldType::Float:
-        if (auto d = parseDecimalText(*text))
-            return Value::number(*d);
-        return {};
-    case FieldType::Memo:
-        if (text->empty())
-            return {};
-        return Value::bytes(base64Decode(*text));
-    case FieldType::Nested:
-        break;
-    }
-    return {};
-}
-
 std::vector<Value> convertRow(const std::vector<FieldDef> &defs, const ElementNode *row)
 {
     std::vector<Value> values;
@@ -90,13 +65,6 @@ std::vector<Value> convertRow(const std::vector<FieldDef> &defs, const ElementNo
     for (const FieldDef &def : defs)
         values.push_back(convertValue(def, row->attribute(def.name)));
     return values;
-}
-
-std::string attributeText(const FieldDef &def, const Value &v)
-{
-    if (v.kind() != Value::Kind::Bytes)
-        return valueText(v);
-    return def.type == FieldType::Memo ? base64Encode(v.asBytes()) : cp1252ToUtf8(v.asBytes());
 }
 
 void writeRowAttributes(ElementTree &doc, ElementNode *node, const std::vector<FieldDef> &defs,
@@ -140,6 +108,38 @@ void writeFieldDefs(ElementTree &doc, ElementNode *parent, const std::vector<Fie
 }
 
 } // namespace
+
+std::string attributeText(const FieldDef &def, const Value &v)
+{
+    if (v.kind() != Value::Kind::Bytes)
+        return valueText(v);
+    return def.type == FieldType::Memo ? base64Encode(v.asBytes()) : cp1252ToUtf8(v.asBytes());
+}
+
+Value convertValue(const FieldDef &def, const std::string_view *text)
+{
+    if (!text)
+        return {};
+    switch (def.type) {
+    case FieldType::Text:
+        return Value::bytes(fitToField(def, utf8ToCp1252(*text)));
+    case FieldType::Integer:
+        if (auto i = parseIntegerText(*text))
+            return Value::integer(*i);
+        return {};
+    case FieldType::Float:
+        if (auto d = parseDecimalText(*text))
+            return Value::number(*d);
+        return {};
+    case FieldType::Memo:
+        if (text->empty())
+            return {};
+        return Value::bytes(base64Decode(*text));
+    case FieldType::Nested:
+        break;
+    }
+    return {};
+}
 
 ProposalContent readPacket(const ElementTree &packet)
 {

@@ -1,6 +1,7 @@
 #include "proposal/exchange/mapping_document.h"
 
 #include "proposal/base/error.h"
+#include "proposal/exchange/data_packet.h"
 #include "proposal/values/text_forms.h"
 
 #include <libxml/tree.h>
@@ -206,6 +207,174 @@ struct TreeSource
                 return s;
         return nullptr;
     }
+};
+
+// Reads table content as the data packet writePacket makes of it, without
+// making it: the packet's metadata is built (it is small), its rows are the
+// content's rows.
+class ContentSource
+{
+public:
+    explicit ContentSource(const ProposalContent &data)
+        : m_data(data), m_itemRowName("ROW" + data.nestedFieldName)
+    {
+        ProposalContent fields;
+        fields.headerFields = data.headerFields;
+        fields.itemFields = data.itemFields;
+        fields.nestedFieldName = data.nestedFieldName;
+        m_packet = writePacket(fields);
+        m_rowdata = m_packet.root()->firstChildNamed("ROWDATA");
+    }
+
+    enum class Kind { Packet, Row, Nested, Item };
+    struct Node
+    {
+        const ContentSource *src = nullptr; // null for no node
+        Kind kind = Kind::Packet;
+        const ElementNode *packet = nullptr;
+        size_t record = 0;
+        size_t item = 0;
+
+        Node() = default;
+        Node(std::nullptr_t) {}
+        explicit operator bool() const { return src != nullptr; }
+        bool operator!=(std::nullptr_t) const { return src != nullptr; }
+    };
+
+    Node root() const { return packetNode(m_packet.root()); }
+
+    static std::string_view name(Node n)
+    {
+        switch (n.kind) {
+        case Kind::Packet:
+            return n.packet->name;
+        case Kind::Row:
+            return "ROW";
+        case Kind::Nested:
+            return n.src->m_data.nestedFieldName;
+        case Kind::Item:
+            return n.src->m_itemRowName;
+        }
+        return {};
+    }
+    template <class F> static Node findChild(Node parent, std::string_view childName, F &&accept)
+    {
+        const ContentSource &s = *parent.src;
+        switch (parent.kind) {
+        case Kind::Packet:
+            if (parent.packet == s.m_rowdata) {
+                if (childName != "ROW")
+                    return nullptr;
+                for (size_t r = 0; r < s.m_data.records.size(); ++r)
+                    if (Node c = s.rowNode(Kind::Row, r, 0); accept(c))
+                        return c;
+                return nullptr;
+            }
+            for (const ElementNode *c = parent.packet->firstChild; c; c = c->next)
+                if (c->name == childName && accept(s.packetNode(c)))
+                    return s.packetNode(c);
+            return nullptr;
+        case Kind::Row:
+            if (!s.m_data.nestedFieldName.empty() && childName == s.m_data.nestedFieldName)
+                if (Node c = s.rowNode(Kind::Nested, parent.record, 0); accept(c))
+                    return c;
+            return nullptr;
+        case Kind::Nested:
+            if (childName != s.m_itemRowName)
+                return nullptr;
+            for (size_t i = 0; i < s.m_data.records[parent.record].items.size(); ++i)
+                if (Node c = s.rowNode(Kind::Item, parent.record, i); accept(c))
+                    return c;
+            return nullptr;
+        case Kind::Item:
+            break;
+        }
+        return nullptr;
+    }
+    static bool hasAttribute(Node n, const std::string &attr)
+    {
+        if (n.kind == Kind::Packet)
+            return n.packet->attribute(attr);
+        const FieldDef *def = nullptr;
+        const Value *v = n.src->field(n, attr, def);
+        return v && !v->isNull();
+    }
+    static std::string attributeValue(Node n, const std::string &attr)
+    {
+        if (n.kind == Kind::Packet) {
+            const std::string_view *v = n.packet->attribute(attr);
+            return v ? std::string(*v) : std::string();
+        }
+        const FieldDef *def = nullptr;
+        const Value *v = n.src->field(n, attr, def);
+        return v && !v->isNull() ? attributeText(*def, *v) : std::string();
+    }
+    // Rows have attributes only; the packet's other elements no text.
+    static std::string text(Node n)
+    {
+        return n.kind == Kind::Packet ? TreeSource::text(n.packet) : std::string();
+    }
+    static Node nextNamed(Node n, std::string_view wanted)
+    {
+        const ContentSource &s = *n.src;
+        switch (n.kind) {
+        case Kind::Packet:
+            for (const ElementNode *c = n.packet->next; c; c = c->next)
+                if (c->name == wanted)
+                    return s.packetNode(c);
+            return nullptr;
+        case Kind::Row:
+            if (wanted == "ROW" && n.record + 1 < s.m_data.records.size())
+                return s.rowNode(Kind::Row, n.record + 1, 0);
+            return nullptr;
+        case Kind::Nested:
+            return nullptr;
+        case Kind::Item:
+            if (wanted == s.m_itemRowName && n.item + 1 < s.m_data.records[n.record].items.size())
+                return s.rowNode(Kind::Item, n.record, n.item + 1);
+            return nullptr;
+        }
+        return nullptr;
+    }
+
+private:
+    Node packetNode(const ElementNode *e) const
+    {
+        Node n;
+        n.src = this;
+        n.packet = e;
+        return n;
+    }
+    Node rowNode(Kind kind, size_t record, size_t item) const
+    {
+        Node n;
+        n.src = this;
+        n.kind = kind;
+        n.record = record;
+        n.item = item;
+        return n;
+    }
+    // A row's value of the field named `attr`, or null.
+    const Value *field(const Node &n, std::string_view attr, const FieldDef *&def) const
+    {
+        const bool item = n.kind == Kind::Item;
+        if (!item && n.kind != Kind::Row)
+            return nullptr;
+        const std::vector<FieldDef> &defs = item ? m_data.itemFields : m_data.headerFields;
+        const ProposalRecord &record = m_data.records[n.record];
+        const std::vector<Value> &values = item ? record.items[n.item].values : record.values;
+        for (size_t i = 0; i < defs.size() && i < values.size(); ++i)
+            if (defs[i].name == attr) {
+                def = &defs[i];
+                return &values[i];
+            }
+        return nullptr;
+    }
+
+    const ProposalContent &m_data;
+    std::string m_itemRowName;
+    ElementTree m_packet;
+    const ElementNode *m_rowdata = nullptr;
 };
 
 // ---------------------------------------------------------------- destinations
@@ -416,6 +585,16 @@ ElementTree MappingDocument::toFile(const ElementTree &packet) const
     TreeDest dest{file};
     Interpreter<TreeSource, TreeDest> interpreter(dest);
     interpreter.apply(m_rules, packet.root(), file.root());
+    return file;
+}
+
+ElementTree MappingDocument::toFile(const ProposalContent &data) const
+{
+    ElementTree file = ElementTree::parse(m_skeleton, "Skeleton");
+    TreeDest dest{file};
+    const ContentSource source(data);
+    Interpreter<ContentSource, TreeDest> interpreter(dest);
+    interpreter.apply(m_rules, source.root(), file.root());
     return file;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "proposal/tables/proposal_record.h"
 #include "proposal/xml/element_tree.h"
 #include "proposal/xml/xml_document.h"
 
@@ -46,6 +47,9 @@ public:
     ElementTree toPacket(const xmlDoc *source, ReadProgress *progress = nullptr) const;
     // Applies the rules to a data packet, giving the proposal file's tree.
     ElementTree toFile(const ElementTree &packet) const;
+    // The same for the data packet of table content (writePacket), read
+    // where it stands instead of built.
+    ElementTree toFile(const ProposalContent &data) const;
 
 private:
     static MappingDocument fromDocument(const xmlDoc *doc, const std::string &name);

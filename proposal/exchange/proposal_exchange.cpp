@@ -5,6 +5,7 @@
 #include "proposal/exchange/change_merge.h"
 #include "proposal/exchange/data_packet.h"
 #include "proposal/exchange/mapping_document.h"
+#include "proposal/exchange/proposal_reading.h"
 #include "proposal/files/file_creation.h"
 #include "proposal/files/file_saving.h"
 #include "proposal/xml/xml_document.h"
@@ -43,40 +44,10 @@ void XMLTransformProvider::checkSettings() const
         throw Error("Os arquivos de transformação não foram informados");
 }
 
-namespace {
-
-struct ReadResult
-{
-    ProposalContent data;
-    std::optional<std::string> encoding;
-};
-
-ReadResult readWithMapping(const std::string &file, const std::string &mappingPath,
-                           std::chrono::milliseconds waitForSaves, ReadProgress *progress = nullptr)
-{
-    // The proposal file first: its error wins when both are faulty.
-    xml::DocPtr doc = xml::parseFile(file, waitForSaves, progress);
-    MappingDocument mapping = MappingDocument::load(mappingPath);
-    ReadResult r;
-    r.encoding = xml::declaredEncoding(doc.get());
-    ElementTree packet = mapping.toPacket(doc.get(), progress);
-    if (progress)
-        progress->advance(readsteps::MappingEnd, 100, 0, 1);
-    doc.reset(); // the source is no longer needed: keep the peak low
-    if (progress)
-        progress->advance(readsteps::MappingEnd, 100, 1, 2);
-    r.data = readPacket(packet);
-    if (progress)
-        progress->advance(readsteps::MappingEnd, 100, 1, 1);
-    return r;
-}
-
-} // namespace
-
 ProposalContent XMLTransformProvider::read(ReadProgress *progress) const
 {
     checkSettings();
-    return readWithMapping(xmlDataFile, transformReadFile, readWait, progress).data;
+    return readProposal(xmlDataFile, transformReadFile, readWait, progress).data;
 }
 
 void XMLTransformProvider::open(TablePair &pair) const
@@ -90,7 +61,7 @@ std::string XMLTransformProvider::writeText(const ProposalContent &data,
                                             const std::optional<std::string> &encoding) const
 {
     MappingDocument mapping = MappingDocument::load(transformWriteFile);
-    ElementTree file = mapping.toFile(writePacket(data));
+    ElementTree file = mapping.toFile(data);
     return writeXmlFile(file, encoding);
 }
 
@@ -108,8 +79,8 @@ SaveResult XMLTransformProvider::applyUpdates(TablePair &pair) const
         // file: each save merges into what the one before it wrote.
         const SaveLock lock(xmlDataFile, saveWait);
         // This save holds the lock: it reads without waiting for itself.
-        ReadResult working =
-            readWithMapping(xmlDataFile, transformReadFile, std::chrono::milliseconds(0));
+        ProposalRead working =
+            readProposal(xmlDataFile, transformReadFile, std::chrono::milliseconds(0));
         failures =
             mergeChanges(pair.data(), working.data, {pair.header().name(), pair.items().name()});
         std::string text = writeText(working.data, working.encoding);

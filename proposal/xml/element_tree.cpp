@@ -129,7 +129,8 @@ void ElementTree::remove(ElementNode *node)
 ElementNode *ElementTree::deepCopy(const ElementNode *node)
 {
     // Names and values are immutable in the arenas: a copy shares them.
-    ElementNode *copy = createElement(node->name);
+    ElementNode *copy = &m_nodes.emplace_back();
+    copy->name = node->name;
     for (const ElementAttribute *a = node->firstAttribute; a; a = a->next)
         addAttribute(copy, a->name, a->value);
     copy->text = node->text;

@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <optional>
+#include <vector>
 
 namespace orcavix::xml {
 
@@ -70,8 +72,104 @@ constexpr int ParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOW
 
 namespace {
 
-// Runs one parse with our options and turns its first error into the message.
-template <class Read> DocPtr parseWith(Read &&read)
+// A parse that builds no tree: libxml2's events go to an ElementEvents, and
+// a document type declaration ends the read (the tree applies what it
+// declares). Exceptions are kept here: they cannot cross libxml2's C code.
+class EventStream
+{
+public:
+    explicit EventStream(ElementEvents &events) : m_events(events) {}
+
+    // Before the guard, which wraps the start of elements in turn.
+    void install(xmlParserCtxt *ctxt)
+    {
+        xmlSAXHandler *sax = ctxt->sax;
+        sax->startElementNs = &EventStream::start;
+        sax->endElementNs = &EventStream::end;
+        sax->characters = &EventStream::characters;
+        sax->ignorableWhitespace = &EventStream::characters;
+        sax->cdataBlock = &EventStream::characters;
+        sax->internalSubset = &EventStream::doctype;
+        sax->comment = nullptr;
+        sax->processingInstruction = nullptr;
+        sax->reference = nullptr;
+    }
+
+    // Whether the read went through; rethrows what a receiver threw.
+    bool finish() const
+    {
+        if (m_thrown)
+            std::rethrow_exception(m_thrown);
+        return !m_ended;
+    }
+    bool sawRoot() const { return m_sawRoot; }
+
+private:
+    static EventStream &of(void *ctx)
+    {
+        return *static_cast<EventStream *>(
+            ParseGuard::of(static_cast<xmlParserCtxt *>(ctx))->handlerData);
+    }
+
+    template <class F> static void deliver(void *ctx, F &&f)
+    {
+        EventStream &s = of(ctx);
+        if (s.m_ended)
+            return;
+        try {
+            if (f(s))
+                return;
+        } catch (...) {
+            s.m_thrown = std::current_exception();
+        }
+        s.m_ended = true;
+        xmlStopParser(static_cast<xmlParserCtxt *>(ctx));
+    }
+
+    static void start(void *ctx, const xmlChar *localname, const xmlChar *, const xmlChar *, int,
+                      const xmlChar **, int nbAttributes, int, const xmlChar **attributes)
+    {
+        deliver(ctx, [&](EventStream &s) {
+            s.m_sawRoot = true;
+            s.m_attributes.clear();
+            // Five pointers each: local name, prefix, URI, value and its end.
+            for (int i = 0; i < nbAttributes; ++i) {
+                const xmlChar **a = attributes + 5 * i;
+                s.m_attributes.push_back({reinterpret_cast<const char *>(a[0]),
+                                          std::string_view(reinterpret_cast<const char *>(a[3]),
+                                                           static_cast<size_t>(a[4] - a[3]))});
+            }
+            return s.m_events.startElement(reinterpret_cast<const char *>(localname),
+                                           s.m_attributes.data(), s.m_attributes.size());
+        });
+    }
+    static void end(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *)
+    {
+        deliver(ctx, [](EventStream &s) { return s.m_events.endElement(); });
+    }
+    static void characters(void *ctx, const xmlChar *ch, int len)
+    {
+        deliver(ctx, [&](EventStream &s) {
+            return s.m_events.text(
+                std::string_view(reinterpret_cast<const char *>(ch), static_cast<size_t>(len)));
+        });
+    }
+    static void doctype(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *)
+    {
+        deliver(ctx, [](EventStream &) { return false; });
+    }
+
+    ElementEvents &m_events;
+    std::vector<ElementEvents::Attribute> m_attributes;
+    std::exception_ptr m_thrown;
+    bool m_ended = false;
+    bool m_sawRoot = false;
+};
+
+// Runs one parse with our options and turns its first error into the
+// message. With a `stream`, no tree is built: the document returned only
+// carries the declaration, and is null when the stream ended early.
+template <class Read> DocPtr parseWith(Read &&read, EventStream *stream = nullptr)
 {
     xmlInitParser();
     ErrorCollector errors;
@@ -79,8 +177,13 @@ template <class Read> DocPtr parseWith(Read &&read)
     std::unique_ptr<xmlParserCtxt, CtxtDeleter> ctxt(xmlNewParserCtxt());
     if (!ctxt)
         throw Error(parseErrorMessage(reasons::OutOfMemory, 0, 0));
-    ParseGuard guard(ctxt.get());
+    if (stream)
+        stream->install(ctxt.get());
+    ParseGuard guard(ctxt.get(), !stream);
+    guard.handlerData = stream;
     DocPtr doc(read(ctxt.get()));
+    if (stream && !stream->finish())
+        return nullptr;
     guard.check();
     if (!doc || !ctxt->wellFormed || errors.seen) {
         if (!errors.seen) {
@@ -91,9 +194,10 @@ template <class Read> DocPtr parseWith(Read &&read)
         }
         throw Error(parseErrorMessage(errors.reason, errors.line, errors.column));
     }
-    if (!xmlDocGetRootElement(doc.get()))
+    if (stream ? !stream->sawRoot() : !xmlDocGetRootElement(doc.get()))
         throw Error(parseErrorMessage(reasons::DocumentEmpty, 1, 1));
-    completeDocument(doc.get());
+    if (!stream)
+        completeDocument(doc.get());
     return doc;
 }
 
@@ -107,7 +211,9 @@ constexpr size_t PieceSize = 64 * 1024;
 class FileInput
 {
 public:
-    FileInput(InputFile &file, ReadProgress *progress) : m_file(file), m_progress(progress)
+    // The bytes read advance `progress` from 0 to `progressEnd` percent.
+    FileInput(InputFile &file, ReadProgress *progress, int progressEnd)
+        : m_file(file), m_progress(progress), m_progressEnd(progressEnd)
     {
         std::string head(HeadSize, '\0');
         head.resize(readSome(head.data(), head.size()));
@@ -150,7 +256,7 @@ private:
     {
         if (!m_progress || (m_file.bytesRead() < m_nextReport && !m_atEnd))
             return;
-        m_progress->advance(0, readsteps::ParseEnd, m_file.bytesRead(), m_file.size());
+        m_progress->advance(0, m_progressEnd, m_file.bytesRead(), m_file.size());
         m_nextReport = m_file.bytesRead() + std::max<uint64_t>(m_file.size() / 100, PieceSize);
     }
 
@@ -179,6 +285,7 @@ private:
 
     InputFile &m_file;
     ReadProgress *m_progress;
+    int m_progressEnd;
     uint64_t m_nextReport = 0;
     bool m_atEnd = false;
     std::unique_ptr<encoding::Decoder> m_decoder;
@@ -218,8 +325,10 @@ DocPtr parseText(std::string_view text, const std::string &name)
     return doc;
 }
 
-DocPtr parseFile(const std::string &path, std::chrono::milliseconds waitForSaves,
-                 ReadProgress *progress)
+namespace {
+
+DocPtr readFile(const std::string &path, std::chrono::milliseconds waitForSaves,
+                ReadProgress *progress, EventStream *stream)
 {
     // Refused before anything is read: loading takes memory in proportion.
     InputFile file(path, MaxProposalBytes, waitForSaves, progress);
@@ -229,13 +338,19 @@ DocPtr parseFile(const std::string &path, std::chrono::milliseconds waitForSaves
                                                 "\": " + file.failure()
                                           : "o arquivo \"" + path + "\" " + file.failure(),
                                       0, 0));
-    FileInput input(file, progress);
+    // A stream's parse is the whole read but its last step, the tables'.
+    FileInput input(file, progress, stream ? readsteps::MappingEnd : readsteps::ParseEnd);
+    // Without a tree there is no DTD (its declaration ends a stream):
+    // references resolve to their text in place.
+    const int options = stream ? ParseOptions | XML_PARSE_NOENT : ParseOptions;
     DocPtr doc;
     try {
-        doc = parseWith([&](xmlParserCtxt *ctxt) {
-            return xmlCtxtReadIO(ctxt, &FileInput::read, &FileInput::close, &input, path.c_str(),
-                                 nullptr, ParseOptions);
-        });
+        doc = parseWith(
+            [&](xmlParserCtxt *ctxt) {
+                return xmlCtxtReadIO(ctxt, &FileInput::read, &FileInput::close, &input,
+                                     path.c_str(), nullptr, options);
+            },
+            stream);
     } catch (const Error &) {
         if (input.decodeError)
             throw *input.decodeError;
@@ -244,8 +359,30 @@ DocPtr parseFile(const std::string &path, std::chrono::milliseconds waitForSaves
                 "não foi possível ler o arquivo \"" + path + "\": " + file.failure(), 0, 0));
         throw;
     }
-    keepDeclaredEncoding(doc.get(), input.detected.declared);
+    if (doc)
+        keepDeclaredEncoding(doc.get(), input.detected.declared);
     return doc;
+}
+
+} // namespace
+
+DocPtr parseFile(const std::string &path, std::chrono::milliseconds waitForSaves,
+                 ReadProgress *progress)
+{
+    return readFile(path, waitForSaves, progress, nullptr);
+}
+
+StreamedFile streamFile(const std::string &path, std::chrono::milliseconds waitForSaves,
+                        ReadProgress *progress, ElementEvents &events)
+{
+    EventStream stream(events);
+    StreamedFile result;
+    const DocPtr doc = readFile(path, waitForSaves, progress, &stream);
+    if (!doc)
+        return result;
+    result.complete = true;
+    result.encoding = declaredEncoding(doc.get());
+    return result;
 }
 
 namespace {

@@ -39,6 +39,39 @@ using NodePtr = std::unique_ptr<xmlNode, NodeDeleter>;
 DocPtr parseFile(const std::string &path,
                  std::chrono::milliseconds waitForSaves = std::chrono::milliseconds(0),
                  ReadProgress *progress = nullptr);
+// Receives a document's elements as the parser meets them: names local (a
+// namespace prefix ignored), values and texts in UTF-8 with every reference
+// resolved. A receiver returns false to end the read early, unfinished.
+class ElementEvents
+{
+public:
+    struct Attribute
+    {
+        std::string_view name;
+        std::string_view value;
+    };
+    virtual ~ElementEvents() = default;
+    virtual bool startElement(std::string_view name, const Attribute *attributes, size_t count) = 0;
+    // Character data and CDATA alike, in pieces as they come.
+    virtual bool text(std::string_view chars) = 0;
+    virtual bool endElement() = 0;
+};
+
+// What streamFile read.
+struct StreamedFile
+{
+    // False when the read ended early: the receiver asked, or the file has
+    // a document type declaration, whose entities and defaults only the
+    // tree applies (parseFile must read it).
+    bool complete = false;
+    std::optional<std::string> encoding; // as declaredEncoding gives it
+};
+
+// Reads a file as parseFile does (same limits, waits, progress, decoding and
+// error messages) without building its tree: its elements go to `events`.
+StreamedFile streamFile(const std::string &path, std::chrono::milliseconds waitForSaves,
+                        ReadProgress *progress, ElementEvents &events);
+
 // Parses text held in memory; `name` is only used in messages.
 DocPtr parseText(std::string_view text, const std::string &name);
 

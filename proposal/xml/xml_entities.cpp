@@ -205,9 +205,9 @@ void completeDocument(xmlDoc *doc)
 
 // ---------------------------------------------------------------- parse guard
 
-ParseGuard::ParseGuard(xmlParserCtxt *ctxt)
+ParseGuard::ParseGuard(xmlParserCtxt *ctxt, bool buildsTree)
     : m_top(ctxt), m_getEntity(ctxt->sax->getEntity), m_startElementNs(ctxt->sax->startElementNs),
-      m_budget(ExpansionBudget)
+      m_buildsTree(buildsTree), m_budget(ExpansionBudget)
 {
     // The parses of entity content run in contexts of their own that share
     // the handlers and carry _private over.
@@ -301,7 +301,8 @@ void ParseGuard::startElementNs(void *ctx, const xmlChar *localname, const xmlCh
 {
     auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
     auto *guard = static_cast<ParseGuard *>(ctxt->_private);
-    if (ctxt->nodeNr >= ElementDepthLimit) {
+    // Both count the open ancestors of the element starting.
+    if ((guard->m_buildsTree ? ctxt->nodeNr : ctxt->nameNr) >= ElementDepthLimit) {
         guard->fail(ctxt, ElementsTooDeep);
         return;
     }

@@ -17,12 +17,19 @@ namespace orcavix::xml {
 class ParseGuard
 {
 public:
-    explicit ParseGuard(xmlParserCtxt *ctxt);
+    // A parse that builds no tree (streamFile) tells the depth by the
+    // parser's own element stack: the tree builder's stays empty.
+    explicit ParseGuard(xmlParserCtxt *ctxt, bool buildsTree = true);
     ParseGuard(const ParseGuard &) = delete;
     ParseGuard &operator=(const ParseGuard &) = delete;
 
     // Throws Error with the parse error message when a limit stopped the parse.
     void check() const;
+
+    // The guard of a parse, from its context; what the parse's own handlers
+    // need travels in `handlerData` (the guard holds the context's _private).
+    static ParseGuard *of(xmlParserCtxt *ctxt) { return static_cast<ParseGuard *>(ctxt->_private); }
+    void *handlerData = nullptr;
 
 private:
     static xmlEntityPtr getEntity(void *ctx, const xmlChar *name);
@@ -36,6 +43,7 @@ private:
     xmlParserCtxt *m_top;
     getEntitySAXFunc m_getEntity;
     startElementNsSAX2Func m_startElementNs;
+    bool m_buildsTree;
     size_t m_budget;
     std::unordered_map<const xmlEntity *, size_t> m_costs;
     bool m_failed = false;

@@ -4,6 +4,12 @@
 #include "proposal/values/text_forms.h"
 #include "proposal/xml/encoding.h"
 
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace orcavix {
 
 namespace {
@@ -15,9 +21,30 @@ struct Style
     bool packet;
 };
 
+// Which bytes are written other than as themselves.
+struct EscapedBytes
+{
+    bool of[256] = {};
+    constexpr EscapedBytes()
+    {
+        for (int c = 0; c < 0x20; ++c)
+            of[c] = true;
+        for (unsigned char c : {'&', '<', '>', '"', '\'', '\\'})
+            of[c] = true;
+    }
+};
+constexpr EscapedBytes Escaped;
+
 void escape(std::string &out, std::string_view value, bool attribute, Style style)
 {
-    for (char c : value) {
+    size_t plain = 0; // start of the characters not yet written
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (!Escaped.of[static_cast<unsigned char>(c)])
+            continue;
+        // Runs of plain characters go out whole: most of a file is such.
+        out.append(value.data() + plain, i - plain);
+        plain = i + 1;
         switch (c) {
         case '&':
             out += "&amp;";
@@ -51,6 +78,7 @@ void escape(std::string &out, std::string_view value, bool attribute, Style styl
             out += isUnwritableControl(c) ? '?' : c;
         }
     }
+    out.append(value.data() + plain, value.size() - plain);
 }
 
 void writeElement(std::string &out, const ElementNode *n, Style style)
@@ -77,6 +105,35 @@ void writeElement(std::string &out, const ElementNode *n, Style style)
     out += '>';
 }
 
+// About the bytes a tree is written in, escapes aside: the text is
+// reserved whole rather than grown through copies.
+size_t writtenSize(const ElementNode *n)
+{
+    size_t size = 2 * n->name.size() + 5 + n->text.size();
+    for (const ElementAttribute *a = n->firstAttribute; a; a = a->next)
+        size += a->name.size() + a->value.size() + 4;
+    for (const ElementNode *c = n->firstChild; c; c = c->next)
+        size += writtenSize(c);
+    return size;
+}
+
+// Reserves the text whole. Filling tens of fresh megabytes page by page
+// costs as much as writing them: a large text asks for huge pages.
+void reserveWhole(std::string &text, size_t size)
+{
+    text.reserve(size);
+#ifdef __linux__
+    constexpr uintptr_t HugePage = 2u << 20;
+    if (size < 4 * HugePage)
+        return;
+    const auto begin = reinterpret_cast<uintptr_t>(text.data());
+    const uintptr_t from = (begin + HugePage - 1) & ~(HugePage - 1);
+    const uintptr_t to = (begin + text.capacity()) & ~(HugePage - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
 std::string unknownEncoding(const std::string &encoding)
 {
     return "O arquivo de proposta declara a codificação \"" + encoding +
@@ -101,7 +158,10 @@ std::string writeXmlFile(const ElementTree &tree, const std::optional<std::strin
         throw Error(unknownEncoding(*encoding));
     if (!encoding::keepsMarkupReadable(*target))
         throw Error(unreadableEncoding(*encoding));
-    std::string text = "<?xml version=\"1.0\"";
+    std::string text;
+    reserveWhole(text, (tree.root() ? writtenSize(tree.root()) : 0) + 64 +
+                           (encoding ? encoding->size() : 0));
+    text += "<?xml version=\"1.0\"";
     if (encoding)
         text += " encoding=\"" + *encoding + "\"";
     text += "?>\n";
