@@ -11,6 +11,7 @@
 #include "proposal/rules/pricing.h"
 #include "proposal/sheets/price_sheet.h"
 #include "proposal/tables/field_names.h"
+#include "tests/scripted_dialogs.h"
 #include "widgets/dialogs.h"
 
 #include <QApplication>
@@ -64,32 +65,6 @@ double priceOf(int item)
 {
     return item % 9000 + 1 + (10 + item % 90) / 100.0;
 }
-
-// Every message box is answered with its default button and counted, so
-// that a refusal shows in the result instead of waiting for a click.
-class CountedDialogs : public dialogs::Provider
-{
-public:
-    CountedDialogs() { dialogs::install(this); }
-    ~CountedDialogs() override { dialogs::install(nullptr); }
-    CountedDialogs(const CountedDialogs &) = delete;
-    CountedDialogs &operator=(const CountedDialogs &) = delete;
-
-    int shown = 0;
-    QString last;
-
-    dialogs::Button message(QWidget *, const dialogs::Message &m) override
-    {
-        ++shown;
-        last = m.text;
-        return m.defaultButton;
-    }
-    QString fileToOpen; // the answer to a file dialog
-    QString openFile(QWidget *, const dialogs::FileRequest &) override { return fileToOpen; }
-    QString saveFile(QWidget *, const dialogs::FileRequest &) override { return {}; }
-    int choose(QWidget *, const dialogs::Choice &) override { return -1; }
-    bool print(QWidget *, QPrinter *, int, int) override { return false; }
-};
 
 // Item numbers in grid order.
 std::vector<int> itemNumbers(const orcavix::Table &items)
@@ -166,9 +141,12 @@ std::unique_ptr<TMainForm> loadedWindow(const QString &dir, const QString &propo
     return form;
 }
 
-void checkEveryItemChanged(const orcavix::Table &items, const CountedDialogs &dialogs)
+void checkEveryItemChanged(const orcavix::Table &items, const ScriptedDialogs &dialogs)
 {
-    check(dialogs.shown == 0, "a message was shown: " + dialogs.last.toStdString());
+    // Every message box is answered with its default button, so that a
+    // refusal shows in the result instead of waiting for a click.
+    check(dialogs.shown.isEmpty(),
+          "a message was shown: " + dialogs.texts().value(0).toStdString());
     check(everyItemRepriced(items), "an item lacks its new price");
     check(items.changeCount() == items.recordCount(), "not every item was changed");
 }
@@ -187,7 +165,7 @@ Result pasteColumn(const QString &dir, const QString &proposal)
         form->itemsModel()->index(0, form->itemsModel()->positionOf(orcavix::fields::Valor)));
     QApplication::processEvents();
 
-    CountedDialogs dialogs;
+    ScriptedDialogs dialogs;
     const double ms = timed([&] {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
         QApplication::sendEvent(grid, &press);
@@ -209,8 +187,8 @@ std::vector<Result> windowSheet(const QString &dir, const QString &proposal)
         out.write(sheet.data(), static_cast<std::streamsize>(sheet.size()));
         check(out.good(), "cannot write the sheet");
     }
-    CountedDialogs dialogs;
-    dialogs.fileToOpen = sheetPath;
+    ScriptedDialogs dialogs;
+    dialogs.files << sheetPath;
     const auto start = std::chrono::steady_clock::now();
     double previewMs = -1;
     std::chrono::steady_clock::time_point accepted;
