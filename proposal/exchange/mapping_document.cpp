@@ -363,12 +363,11 @@ private:
         const std::vector<FieldDef> &defs = item ? m_data.itemFields : m_data.headerFields;
         const ProposalRecord &record = m_data.records[n.record];
         const std::vector<Value> &values = item ? record.items[n.item].values : record.values;
-        for (size_t i = 0; i < defs.size() && i < values.size(); ++i)
-            if (defs[i].name == attr) {
-                def = &defs[i];
-                return &values[i];
-            }
-        return nullptr;
+        const int i = fieldIndexIn(defs, attr);
+        if (i < 0 || size_t(i) >= values.size())
+            return nullptr;
+        def = &defs[i];
+        return &values[i];
     }
 
     const ProposalContent &m_data;

@@ -23,14 +23,6 @@ std::vector<std::string> namesFrom(const MappingPath &p, std::string_view startN
     return p.names;
 }
 
-int fieldIndex(const std::vector<FieldDef> &fields, const std::string &name)
-{
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].name == name)
-            return static_cast<int>(i);
-    return -1;
-}
-
 // One Select into a field: the source path, and the field its value fills
 // (-1 for an attribute no field reads).
 struct FieldRule
@@ -66,7 +58,7 @@ struct ReadPlan
                 continue;
             if (!r.dest.isAttribute() || !namesFrom(r.dest, rowName).empty())
                 return false;
-            level.selects.push_back({r.from, fieldIndex(fields, r.dest.attribute)});
+            level.selects.push_back({r.from, fieldIndexIn(fields, r.dest.attribute)});
         }
         return true;
     }

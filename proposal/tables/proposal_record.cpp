@@ -7,6 +7,14 @@
 
 namespace orcavix {
 
+int fieldIndexIn(const std::vector<FieldDef> &fields, std::string_view name)
+{
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
 std::string fitToField(const FieldDef &def, std::string text)
 {
     if (def.type != FieldType::Text)

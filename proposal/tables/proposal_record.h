@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The records of a proposal file as the tables hold them, and their change log.
@@ -19,6 +20,9 @@ struct FieldDef
     int width = 0;                // text fields: width in Windows-1252 characters
     std::vector<FieldDef> nested; // nested table: the detail's fields
 };
+
+// The position of the first field named `name` among `fields`; -1 when none.
+int fieldIndexIn(const std::vector<FieldDef> &fields, std::string_view name);
 
 // A text as a text field stores it: cut to the field's width (and the layout
 // white space the cut leaves at the end), trailing spaces dropped. Other

@@ -61,11 +61,7 @@ const std::vector<FieldDef> &Table::fields() const
 
 int Table::fieldIndex(std::string_view name) const
 {
-    const auto &f = fields();
-    for (size_t i = 0; i < f.size(); ++i)
-        if (f[i].name == name)
-            return static_cast<int>(i);
-    return -1;
+    return fieldIndexIn(fields(), name);
 }
 
 std::string Table::refusal(const std::string &why) const
